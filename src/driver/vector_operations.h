@@ -1,0 +1,50 @@
+// Vectors of the field computation: points, directions and complex field vectors.
+#pragma once
+
+#include <complex>
+
+// Every quantity of the computation is single precision; a double-precision build
+// (to measure how far single precision drifts) changes these two lines only.
+using REAL = float;
+using COMPLEX = std::complex<REAL>;
+
+// A point, direction or displacement in metres.
+struct Vec3 {
+    REAL x = 0, y = 0, z = 0;
+
+    friend bool operator==(const Vec3&, const Vec3&) = default;
+    friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    friend Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend Vec3 operator*(REAL s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+    // Coordinate by axis number 0 = x, 1 = y, 2 = z.
+    REAL operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
+    REAL& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+};
+
+// An electric field vector: complex peak amplitudes in V/m, time factor e^{+jwt}.
+struct CVec3 {
+    COMPLEX x{}, y{}, z{};
+
+    friend bool operator==(const CVec3&, const CVec3&) = default;
+    friend CVec3 operator+(const CVec3& a, const CVec3& b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z};
+    }
+    friend CVec3 operator*(COMPLEX s, const CVec3& a) { return {s * a.x, s * a.y, s * a.z}; }
+};
+
+namespace VECTOR_OPERATIONS {
+
+// The products are summed in double and rounded to single precision once.
+
+// a . b
+REAL DOT(const Vec3& a, const Vec3& b);
+// a x b, right-handed.
+Vec3 CROSS(const Vec3& a, const Vec3& b);
+// |a|
+REAL MAG(const Vec3& a);
+// e . r with complex e and real r; nothing is conjugated.
+COMPLEX CDOT(const CVec3& e, const Vec3& r);
+// Amplitude and phase (degrees, -180 < phase <= 180) of z.
+void MAGPH(COMPLEX z, REAL& amplitude, REAL& phase);
+
+}  // namespace VECTOR_OPERATIONS

@@ -1,0 +1,186 @@
+#include "driver/wavix.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "driver/basic_problem_data.h"
+#include "driver/input_file.h"
+#include "images/image_tree.h"
+#include "io/records.h"
+#include "paths/path_and_field.h"
+#include "reports/graphics.h"
+#include "reports/panel_characteristics.h"
+#include "results/receivers.h"
+#include "results/result_files.h"
+#include "results/transmitter_grid.h"
+#include "scene/floor_plan.h"
+#include "scene/points.h"
+#include "scene/wall.h"
+#include "sources/sources.h"
+
+namespace WAVIX {
+
+namespace {
+
+using RECORDS::FREE;
+
+constexpr std::string_view MAIN_TITLE = "WAVIX Program, Version 1K(A), February 17, 2003.";
+
+void console_line(std::string_view text) {
+    CONSOLE::console().line(text);
+}
+
+// The three progress lines of one transmitter position.
+std::string progress_lines(int counter, int count, const Vec3& location) {
+    return FREE("Transmitter # ", counter, " of ", count) + "\n" +
+           FREE(location.x, location.y, location.z) + "\n" +
+           FREE("Computing the field at ", THE_RECEIVERS::state().NUM_RECEIVERS,
+                " receiver locations...") +
+           "\n";
+}
+
+// UPDATE.DAT is written whole under a temporary name and renamed over the old one, so
+// that whoever lists it to watch the run never sees a half-written file.
+void rewrite_update_file(const std::string& text) {
+    const char* temporary = "UPDATE.DAT.tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text;
+    }
+    std::rename(temporary, "UPDATE.DAT");
+}
+
+void single_transmitter_run() {
+    THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    int kind = 0;
+    THE_RECEIVERS::RCVR_TYPE(kind);
+    if (kind == 3) {
+        THE_IMAGE_TREE::WRITE_IMAGES_TO_FILE();
+        THE_RECEIVERS::OPEN_RAYS_FILE();
+    }
+    PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(1);
+    if (kind == 3) THE_RECEIVERS::CLOSE_RAYS_FILE();
+    THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
+}
+
+void transmitter_grid_run() {
+    TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+    console_line(FREE());
+    console_line(FREE("File UPDATE.DAT is updated for each transmitter"));
+    console_line(FREE("and can be listed to monitor the progress of"));
+    console_line(FREE("the calculation."));
+    console_line(FREE());
+    for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
+        const Vec3 location = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
+        SOURCE_BASE_CLASS::state().SOURCE_LOCATION = location;
+        const std::string progress = progress_lines(counter, grid.NUM_GRID_XMITTERS, location);
+        CONSOLE::console().out() << progress;
+        rewrite_update_file(progress);
+        THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+        THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+        PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
+        THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+    }
+    TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();
+}
+
+}  // namespace
+
+void DELETE_STANDARD_OUTPUT_FILES() {
+    THE_RECEIVERS::DELETE_RECEIVER_FILES();
+    TRANSMITTER_GRID::DELETE_XMIT_FILES();
+}
+
+void INITIALIZATION() {
+    BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
+    THE_FLOOR_PLAN::DEFINE_FLOOR_AND_CEILING();
+    THE_FLOOR_PLAN::INITIALIZE_ALL_WALL_PARAMETERS();
+    ALL_SOURCES_CLASS::INITIALIZE_SOURCE();
+    SOURCE_BASE_CLASS::SET_CUTOFF_FIELD_STRENGTH();
+}
+
+void WAVIX_MAIN() {
+    BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    basic.MAINTITLE = FixedText<80>(MAIN_TITLE);
+    DELETE_STANDARD_OUTPUT_FILES();
+    BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
+    THE_INPUT_FILE::READ_INPUT();
+    INITIALIZATION();
+    THE_FLOOR_PLAN::WALL_ERROR_CHECKING();
+    THE_GRAPHICS::GRAPHICS_SETUP();
+    THE_FLOOR_PLAN::WRITE_ALL_WALLS();
+    OUTPUT_DRAWING::DRAW_THE_FLOOR_PLAN();
+
+    if (basic.GEOMETRY_FLAG == 'Y') {
+        if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1) {
+            TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+        }
+        console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
+        console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));
+        return;
+    }
+
+    // Every computation below uses the wavelength.
+    BASIC_PROBLEM_DATA::REQUIRE_POSITIVE_FREQUENCY();
+    if (PANEL_CHARACTERISTICS::state().IREFFREQFLAG == 1) {
+        PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_FREQ();
+    }
+    if (PANEL_CHARACTERISTICS::state().IREFANGLEFLAG == 1) {
+        PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_ANGLE();
+    }
+    THE_RECEIVERS::CHECK_FOR_RECEIVERS();
+    TRANSMITTER_GRID::VERIFY_TRANSMITTER_POSITIONS();
+    if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 0) {
+        single_transmitter_run();
+    } else {
+        transmitter_grid_run();
+    }
+    if (basic.IRAYLIST_FLAG == 1) console_line(FREE("The ray list file is RAYLISTS.DAT"));
+    console_line(FREE("The input file name is:", basic.INPUT_FILE));
+    THE_IMAGE_TREE::REPORT_HOW_MANY_IMAGES();
+}
+
+void RESET_ALL_MODULES() {
+    BASIC_PROBLEM_DATA::reset();
+    THE_INPUT_FILE::reset();
+    THE_POINTS::reset();
+    THE_MATERIALS::reset();
+    WALL_TYPE_DEFINITIONS::reset();
+    THE_FLOOR_PLAN::reset();
+    SOURCE_BASE_CLASS::reset();
+    DIPOLE_SOURCE_CLASS::reset();
+    IMPORTED_SOURCE_CLASS::reset();
+    ALL_SOURCES_CLASS::reset();
+    THE_IMAGE_TREE::reset();
+    THE_RECEIVERS::reset();
+    TRANSMITTER_GRID::reset();
+    THE_GRAPHICS::reset();
+    PANEL_CHARACTERISTICS::reset();
+}
+
+int RUN(CONSOLE::Console& console, const std::string& deck_name) {
+    CONSOLE::set_console(&console);
+    THE_INPUT_FILE::state().PRESET_ANSWER = deck_name;
+    int status = 0;
+    try {
+        WAVIX_MAIN();
+    } catch (const CONSOLE::FatalStop&) {
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        console.line(FREE("Fatal error: the computer has run out of memory."));
+        status = 1;
+    }
+    THE_RECEIVERS::CLOSE_RAYS_FILE();
+    THE_GRAPHICS::reset();  // closes PLAN.LAB
+    console.line(FREE(CONSOLE::STOP_LINE));
+    console.out().flush();
+    CONSOLE::set_console(nullptr);
+    return status;
+}
+
+}  // namespace WAVIX

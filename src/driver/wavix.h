@@ -1,0 +1,24 @@
+// The run: its phases in order, from the deletion of old result files to the stop line.
+#pragma once
+
+#include <string>
+
+#include "io/console.h"
+
+namespace WAVIX {
+
+// Runs the program on the given console. deck_name, when not empty, answers the
+// file-name prompt (the prompt is still shown). Returns the exit status: 0 after a
+// normal end, 1 after a fatal stop.
+int RUN(CONSOLE::Console& console, const std::string& deck_name = "");
+
+// Puts every module back to its state at program start, so that a run can be
+// repeated in one process.
+void RESET_ALL_MODULES();
+
+// The phases called by the run, in their order.
+void DELETE_STANDARD_OUTPUT_FILES();
+void INITIALIZATION();
+void WAVIX_MAIN();
+
+}  // namespace WAVIX

@@ -1,0 +1,45 @@
+#include "io/console.h"
+
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+namespace CONSOLE {
+
+void Console::line(std::string_view text) {
+    out_ << text << '\n';
+}
+
+bool Console::read_line(std::string& text) {
+    out_.flush();
+    if (!std::getline(in_, text)) return false;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return true;
+}
+
+void Console::pause() {
+    line(" ?");
+    std::string ignored;
+    read_line(ignored);
+}
+
+namespace {
+Console* installed = nullptr;
+}
+
+Console& console() {
+    if (installed) return *installed;
+    static Console standard(std::cin, std::cout);
+    return standard;
+}
+
+void set_console(Console* c) {
+    installed = c;
+}
+
+void FATAL(std::initializer_list<std::string_view> lines) {
+    for (std::string_view l : lines) console().line(l);
+    throw FatalStop{};
+}
+
+}  // namespace CONSOLE

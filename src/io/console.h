@@ -1,0 +1,46 @@
+// The console dialogue and the fatal stop.
+#pragma once
+
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace CONSOLE {
+
+// The run's console: lines written to an output stream, answers read from an input
+// stream. Tests drive it with string streams.
+class Console {
+  public:
+    Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+    // Writes one line (the text is written as given; no leading blank is added).
+    void line(std::string_view text);
+    // Reads one line without its end-of-line; false when the input has ended.
+    bool read_line(std::string& text);
+    // Shows the prompt "?" and waits for Enter. Input that has ended lets the run go
+    // on, so batch runs with no console input finish.
+    void pause();
+    std::ostream& out() { return out_; }
+
+  private:
+    std::istream& in_;
+    std::ostream& out_;
+};
+
+// The console of the current run (standard input and output unless a test installs
+// its own).
+Console& console();
+// Installs a console for the current run; nullptr goes back to the standard streams.
+void set_console(Console* c);
+
+// A fatal stop: the console lines have been written; the run ends. Carries nothing.
+struct FatalStop {};
+
+// Writes each text as one console line, then stops the run.
+[[noreturn]] void FATAL(std::initializer_list<std::string_view> lines);
+
+// The line every run ends with.
+inline constexpr std::string_view STOP_LINE = "Stop - Program terminated.";
+
+}  // namespace CONSOLE
