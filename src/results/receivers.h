@@ -1,0 +1,55 @@
+// The receivers: one point, a line or a grid, and the choice of optional result files.
+#pragma once
+
+#include <fstream>
+#include <vector>
+
+#include "driver/vector_operations.h"
+#include "io/fixed_text.h"
+
+inline constexpr int MAX_RECEIVERS = 160000;
+
+struct RECEIVER_RECORD {
+    Vec3 LOCATION;  // m
+    CVec3 FIELD;    // V/m
+};
+
+namespace THE_RECEIVERS {
+
+struct State {
+    std::vector<RECEIVER_RECORD> RECEIVER_LIST;  // receiver i (1-based) is element i-1
+    int NUM_RECEIVERS = 0;
+    int IRCVR_SEMAPHORE = 0;  // 0 none, 1 line, 2 grid, 3 point
+    REAL SEPARATION = 0;      // m
+    REAL UST = 0, VST = 0;
+    int NUMU = 0, NUMV = 0;
+    FixedText<2> RCVR_PLANE;
+    int RPLFLAG = 0;
+    int RPLVARIABLE = 0;  // 0 along the line, 1 along an axis, 2 from the antenna
+    int TBLFLAG = 0;
+    Name14 RCVRFILE{"RCVR.DAT"};
+    Name14 RPLFILE{"RCVR.RPL"};
+    // The rays file ("RAYS.DAT" or "RAYS.RPL"): open from OPEN_RAYS_FILE until
+    // CLOSE_RAYS_FILE; reset() closes it.
+    std::ofstream RAYS;
+};
+
+State& state();
+void reset();
+
+void READ_RCVRPOINT(const DeckLine& line);
+void READ_RCVRLINE(const DeckLine& line);
+void READ_RCVRGRID(const DeckLine& line);
+void SET_RPL_FLAG(const DeckLine& line);
+void SET_TBL_FLAG();
+void RCVR_TYPE(int& kind);
+void ZERO_RECEIVER_FIELDS();
+void ZERO_RECEIVERS_INSIDE_WALLS();
+void CHECK_FOR_RECEIVERS();
+
+// |c| = sqrt(re^2 + im^2), summed in double and rounded once.
+REAL MODULUS(COMPLEX c);
+// Et = sqrt(|Ex|^2 + |Ey|^2 + |Ez|^2) of a field vector, V/m.
+REAL TOTAL_FIELD(const CVec3& field);
+
+}  // namespace THE_RECEIVERS
