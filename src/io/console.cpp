@@ -25,9 +25,11 @@ void Console::pause() {
 
 namespace {
 Console* installed = nullptr;
-}
+thread_local Console* thread_installed = nullptr;
+}  // namespace
 
 Console& console() {
+    if (thread_installed) return *thread_installed;
     if (installed) return *installed;
     static Console standard(std::cin, std::cout);
     return standard;
@@ -35,6 +37,10 @@ Console& console() {
 
 void set_console(Console* c) {
     installed = c;
+}
+
+void set_thread_console(Console* c) {
+    thread_installed = c;
 }
 
 void FATAL(std::initializer_list<std::string_view> lines) {

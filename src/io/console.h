@@ -33,6 +33,9 @@ class Console {
 Console& console();
 // Installs a console for the current run; nullptr goes back to the standard streams.
 void set_console(Console* c);
+// Redirects console() on the calling thread only (nullptr ends the redirection), so a
+// worker thread can hold back its messages until they are due.
+void set_thread_console(Console* c);
 
 // A fatal stop: the console lines have been written; the run ends. Carries nothing.
 struct FatalStop {};

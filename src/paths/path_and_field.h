@@ -1,0 +1,79 @@
+// Ray paths from a receiver back to the source through an image, and the field they
+// deliver.
+//
+// A path is built backward by the image method: the last reflection point is where the
+// line from the image to the receiver crosses the image's face, the one before it is
+// where the line from the parent image to that point crosses the parent's face, and so
+// on up to the level-1 image. Fields are complex peak amplitudes (V/m), time factor
+// e^{+jwt}.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "driver/vector_operations.h"
+#include "images/image_record.h"
+#include "images/image_tree.h"
+
+namespace PATH_AND_FIELD_CALCULATION {
+
+inline constexpr int MAX_PATH_NODES = 400;
+
+struct PATH_NODE {
+    Vec3 POINT;
+    int WALL_NUMBER = 0;
+};
+
+// One ray path: THE_PATH[0] is the reflection nearest the receiver, THE_PATH[n-1] the one
+// nearest the source. Each thread that traces paths owns one.
+struct RAY_PATH {
+    std::array<PATH_NODE, MAX_PATH_NODES> THE_PATH;
+    int NUM_PATH_NODES = 0;  // 0: the direct ray
+};
+
+// Reflection point of the ray from the image to target on the image's face. fail = 1
+// when the ray runs parallel to the face or the point is not between image and target.
+void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail);
+
+// The path from the receiver r back to the source through node `index` of the image
+// tree; fail = 1 when a reflection point misses its window or two points coincide.
+void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
+                RAY_PATH& path, int& fail);
+
+// The reflection, or transmission, of wall iwall (1-based) applied to efield; dir is the
+// unit direction of the incident ray.
+void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
+void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
+// Transmission of every panel whose mid-plane the segment p_from-p_to crosses, in wall
+// order.
+void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                                   CVec3& efield);
+
+// Field delivered at r by the path, and the path's unfolded length (m): the source's
+// field toward the first reflection point, changed by every wall on the way, times
+// e^{-j*BETA0*L}/L.
+void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& epath);
+
+// Magnitude sqrt(sum |E_k|^2) of a field vector.
+REAL FIELD_MAGNITUDE(const CVec3& e);
+
+// What is reported of the paths of one receiver besides its field.
+struct PATH_REPORT {
+    std::string* raylist = nullptr;  // RAYLISTS.DAT text of this receiver, when listing
+    bool single_receiver = false;    // draw the paths and write the rays records
+};
+
+// Sum of the fields of all valid paths to r, visiting the images newest first (the
+// direct ray last).
+void FIND_THE_FIELD(const Vec3& r, CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report);
+
+// Fills the field of every receiver; flag 1 writes one progress line per receiver.
+// Receivers are evaluated on WAVIX_THREADS threads (default: every core); everything
+// written for them comes out in receiver order, as a one-thread run writes it.
+void FIND_RECEIVER_FIELDS(int flag);
+
+// Number of threads the receiver loop uses.
+int RECEIVER_THREADS();
+
+}  // namespace PATH_AND_FIELD_CALCULATION
