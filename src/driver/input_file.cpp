@@ -217,7 +217,8 @@ void NAMELEFT(Name14& name) {
     std::size_t q = 0;
     while (q < 14 && name[q] == ' ') ++q;
     if (q == 14 || q == 0) return;
-    name.assign(name.view().substr(q));
+    const std::string moved(name.view().substr(q));
+    name.assign(moved);
 }
 
 namespace {

@@ -1,0 +1,56 @@
+// Runs the built wavix program in a directory, as a user would from a shell.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+struct WavixRun {
+    int status = -1;     // exit status of the program
+    std::string output;  // everything it wrote on the console
+};
+
+// Runs wavix in dir with console_input on its standard input and, when given, the deck
+// name as its argument. extra_env is prepended to the command (e.g. "WAVIX_THREADS=1").
+inline WavixRun run_wavix(const std::filesystem::path& dir, const std::string& console_input,
+                          const std::string& argument = "", const std::string& extra_env = "") {
+    { std::ofstream(dir / "console.in", std::ios::binary) << console_input; }
+    const std::string command = "cd '" + dir.string() + "' && " + extra_env + " '" +
+                                std::string(WAVIX_EXE) + "' " + argument +
+                                " < console.in > console.out 2> console.err";
+    const int raw = std::system(command.c_str());
+    WavixRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream out(dir / "console.out", std::ios::binary);
+    std::ostringstream text;
+    text << out.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+// A fresh temporary directory, removed when the object goes.
+struct TemporaryDirectory {
+    std::filesystem::path path;
+    TemporaryDirectory() {
+        char pattern[] = "/tmp/wavix-e2e-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path / name); }
+};
