@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -504,6 +505,61 @@ TEST(RealField, AnythingElseIsAFailure) {
         float v = 99;
         EXPECT_FALSE(READ_REAL_FIELD(field, 1, v));
         EXPECT_EQ(v, 99.0f);
+    }
+}
+
+// ---- Round trips and robustness -------------------------------------------------
+
+TEST(RoundTrip, WrittenRealsReadBackWithinTheirSevenDigits) {
+    // Values spread over the float range, both signs, and both free-format forms.
+    std::vector<float> values = {1.0f, -1.0f, 0.1f, 9999999.0f, 1e7f, 3.4e38f, 1.2e-38f, 0.5f};
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const float mantissa = float(seed % 1000000u) / 1000000.0f + 0.05f;
+        const int exponent = int(seed >> 24) % 70 - 35;
+        values.push_back((k % 2 ? -1.0f : 1.0f) * mantissa * std::pow(10.0f, float(exponent)));
+    }
+    for (const float v : values) {
+        SCOPED_TRACE(testing::Message() << v);
+        // half a unit in the seventh digit, plus the float's own rounding when read
+        const double tolerance = (5e-7 + 6e-8) * std::fabs(double(v));
+        float e = 0, free_read = 0;
+        ASSERT_TRUE(READ_REAL_FIELD(FMT_E(v, 15, 7), 7, e));
+        EXPECT_NEAR(double(e), double(v), tolerance);
+        ASSERT_TRUE(READ_LIST(FREE_REAL(v), 1, 15, free_read));
+        EXPECT_NEAR(double(free_read), double(v), tolerance);
+    }
+}
+
+TEST(Robustness, EveryShortLineIsReadWithoutFault) {
+    // Every line of up to four characters over the characters the readers treat
+    // specially: a reader may fail, but must not read outside the line or yield a
+    // number that is not finite.
+    const std::string alphabet = " ,/'\"1.eD+-a";
+    std::vector<std::string> lines = {""};
+    for (std::size_t begin = 0, length = 1; length <= 4; ++length) {
+        const std::size_t end = lines.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (const char c : alphabet) lines.push_back(lines[i] + c);
+        begin = end;
+    }
+    for (const std::string& s : lines) {
+        // a copy of exactly the line's size, so that a read past it is caught by tools
+        const std::vector<char> exact(s.begin(), s.end());
+        const std::string_view line(exact.data(), exact.size());
+        int i = 0;
+        float x = 0, y = 0;
+        Name10 n;
+        std::string w;
+        if (READ_LIST(line, 1, 80, x, n, i, w, y)) {
+            EXPECT_TRUE(std::isfinite(x)) << s;
+            EXPECT_TRUE(std::isfinite(y)) << s;
+        }
+        float f = 0;
+        if (READ_REAL_FIELD(line, 2, f)) {
+            EXPECT_TRUE(std::isfinite(f)) << s;
+        }
     }
 }
 
