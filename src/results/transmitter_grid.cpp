@@ -1,0 +1,259 @@
+#include "results/transmitter_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "driver/basic_problem_data.h"
+#include "io/console.h"
+#include "io/records.h"
+#include "reports/graphics.h"
+#include "results/receivers.h"
+#include "scene/floor_plan.h"
+#include "scene/points.h"
+#include "sources/sources.h"
+
+namespace TRANSMITTER_GRID {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void reset() {
+    state() = State{};
+}
+
+namespace {
+
+using RECORDS::FMT;
+using RECORDS::FREE;
+
+void console_line(std::string_view text) {
+    CONSOLE::console().line(text);
+}
+
+// How the grid's plane maps (u, v) and the fixed coordinate to a position.
+struct PlaneAxes {
+    int u_axis;
+    int v_axis;
+    int fixed_axis;
+};
+
+// Appends one position, refusing the one beyond the table's capacity.
+void append_position(State& s, const Vec3& location) {
+    if (s.NUM_GRID_XMITTERS >= MAX_GRID_XMITTERS) {
+        CONSOLE::FATAL({FREE("Fatal error: too many transmitters!"),
+                        FREE("The maximum number of transmitters that "),
+                        FREE("can be defined is: ", MAX_GRID_XMITTERS)});
+    }
+    s.GRID_XMITTER_LIST.push_back({location, 0});
+    ++s.NUM_GRID_XMITTERS;
+}
+
+// Is s inside the slab of the panel, its thickness widened by the geometric tolerance?
+// Faces and edges count as inside.
+bool too_close_to_panel(const Vec3& s, const WALL_GEOMETRY& panel, REAL tolerance) {
+    using VECTOR_OPERATIONS::DOT;
+    const Vec3 d = s - panel.POINT1;
+    if (std::fabs(DOT(d, panel.NORMAL)) > (panel.THICKNESS + tolerance) * 0.5f) return false;
+    Vec3 u{1, 0, 0};
+    Vec3 v{0, 1, 0};
+    if (panel.NORMAL.x != 0) {
+        u = {0, 1, 0};
+        v = {0, 0, 1};
+    } else if (panel.NORMAL.y != 0) {
+        v = {0, 0, 1};
+    }
+    const REAL a = DOT(d, u);
+    const REAL b = DOT(d, v);
+    if (a < 0 || b < 0) return false;
+    const Vec3 e = panel.POINT2 - panel.POINT1;
+    return !(a > DOT(e, u) || b > DOT(e, v));
+}
+
+void warn_too_close(const Vec3& s, const WALL_GEOMETRY& panel, REAL tolerance) {
+    console_line(FREE("Warning: source too close to a wall panel!"));
+    console_line(FREE("Source location: ", s.x, s.y, s.z));
+    console_line(FREE("Panel corners: "));
+    console_line(FREE("Point 1: ", panel.POINT1.x, panel.POINT1.y, panel.POINT1.z));
+    console_line(FREE("Point 2: ", panel.POINT2.x, panel.POINT2.y, panel.POINT2.z));
+    console_line(FREE("Sources must be further than one-hundredth of a"));
+    console_line(FREE("wavelength from the surface of wall panels."));
+    console_line(FREE("One hundredth wavlength = ", tolerance));
+}
+
+void check_position(const Vec3& s) {
+    const REAL tolerance = BASIC_PROBLEM_DATA::state().TOLERANCE;
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    for (int i = 0; i < plan.NUM_SOLID_WALLS; ++i) {
+        const WALL_GEOMETRY& panel = plan.SOLID_WALLS[i].GEOMETRY;
+        if (too_close_to_panel(s, panel, tolerance)) warn_too_close(s, panel, tolerance);
+    }
+    for (int i = 0; i < plan.NUM_LAYERED_WALLS; ++i) {
+        const WALL_GEOMETRY& panel = plan.LAYERED_WALLS[i].GEOMETRY;
+        if (too_close_to_panel(s, panel, tolerance)) warn_too_close(s, panel, tolerance);
+    }
+}
+
+}  // namespace
+
+void READ_XMIT_GRID(const DeckLine& line) {
+    State& s = state();
+    s.XMIT_GRID_FLAG = 1;
+    // Columns 10 on for both spellings of the keyword.
+    if (!RECORDS::READ_LIST(line.view(), 10, 80, s.POINT1, s.POINT2, s.SEPARATION)) {
+        CONSOLE::FATAL({FREE("Fatal error! Cannot read input line:"), FREE(line)});
+    }
+    s.SEPARATION = s.SEPARATION * 0.01f;
+    if (s.SEPARATION <= 0) {
+        CONSOLE::FATAL({FREE("Fatal error: the separation of the transmitter"),
+                        FREE("locations in the XMITGRID cannot be negative "), FREE("or zero.")});
+    }
+    Vec3 p1, p2;
+    THE_POINTS::LOOK_UP_COORDS(s.POINT1, p1.x, p1.y, p1.z);
+    THE_POINTS::LOOK_UP_COORDS(s.POINT2, p2.x, p2.y, p2.z);
+
+    // The plane is the coordinate the corners share, x tested first.
+    PlaneAxes axes{};
+    std::string_view zero_size;
+    if (p1.x == p2.x) {
+        s.XMIT_PLANE = "yz";
+        axes = {1, 2, 0};
+        zero_size = "zero size in y or in z.";
+    } else if (p1.y == p2.y) {
+        s.XMIT_PLANE = "xz";
+        axes = {0, 2, 1};
+        zero_size = "zero size in x or in z.";
+    } else if (p1.z == p2.z) {
+        s.XMIT_PLANE = "xy";
+        axes = {0, 1, 2};
+        zero_size = "zero size in x or in y.";
+    } else {
+        CONSOLE::FATAL({FREE("Fatal Error: The grid of transmit locations must"),
+                        FREE("lie on an xy, xz or yz plane.")});
+    }
+    if (p1[axes.u_axis] == p2[axes.u_axis] || p1[axes.v_axis] == p2[axes.v_axis]) {
+        CONSOLE::FATAL({FREE("Fatal Error: the transmit grid cannot have "), FREE(zero_size)});
+    }
+
+    s.UST = std::min(p1[axes.u_axis], p2[axes.u_axis]);
+    s.VST = std::min(p1[axes.v_axis], p2[axes.v_axis]);
+    const REAL u_end = std::max(p1[axes.u_axis], p2[axes.u_axis]);
+    const REAL v_end = std::max(p1[axes.v_axis], p2[axes.v_axis]);
+
+    // Columns outer, positions inner; each coordinate comes from its integer count,
+    // rounded to single precision, so no running sum drifts.
+    s.NUMU = 0;
+    for (REAL u = s.UST; u <= u_end; u = REAL(s.NUMU) * s.SEPARATION + s.UST) {
+        s.NUMV = 0;
+        for (REAL v = s.VST; v <= v_end; v = REAL(s.NUMV) * s.SEPARATION + s.VST) {
+            Vec3 location;
+            location[axes.u_axis] = u;
+            location[axes.v_axis] = v;
+            location[axes.fixed_axis] = p1[axes.fixed_axis];
+            append_position(s, location);
+            ++s.NUMV;
+        }
+        ++s.NUMU;
+    }
+}
+
+void VERIFY_TRANSMITTER_POSITIONS() {
+    const State& s = state();
+    if (s.XMIT_GRID_FLAG == 0) {
+        check_position(SOURCE_BASE_CLASS::state().SOURCE_LOCATION);
+        return;
+    }
+    for (int i = 0; i < s.NUM_GRID_XMITTERS; ++i) check_position(s.GRID_XMITTER_LIST[i].LOCATION);
+}
+
+void DRAW_XMIT_GRID_LOCATION() {
+    const State& s = state();
+    Vec3 c1, c2;
+    THE_POINTS::RETURN_COORDS(s.POINT1, c1);
+    THE_POINTS::RETURN_COORDS(s.POINT2, c2);
+    THE_GRAPHICS::DRAW_DASHED_BOX(c1, c2);
+}
+
+void SAVE_MAX_FIELD(int i) {
+    State& s = state();
+    if (i < 1 || i > s.NUM_GRID_XMITTERS) return;
+    // Receivers inside walls are not zeroed in a grid run: they take part too.
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    const int n = std::min<int>(receivers.NUM_RECEIVERS, int(receivers.RECEIVER_LIST.size()));
+    REAL m = 0;
+    for (int j = 0; j < n; ++j) {
+        const REAL et = THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD);
+        if (et > m) m = et;
+    }
+    s.GRID_XMITTER_LIST[i - 1].MAX_FIELD = m;
+}
+
+void WRITE_XMIT_LOCATION_FIELDS() {
+    const State& s = state();
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    std::ofstream out(std::string(s.XMITFILE.trimmed()), std::ios::trunc);
+    if (!out) {
+        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.XMITFILE)});
+    }
+    const auto record = [&out](std::string_view text) { out << text << '\n'; };
+
+    record(FMT("(A14)", {s.XMITFILE}));
+    record("CM");
+    record("CM");
+    record("CM TBL FILE CREATED BY PROGRAM WAVIX");
+    record("CM");
+    record(FMT("('CM Date: ',A11)", {basic.DAY}));
+    record("CM");
+    record(FMT("('CM Input File: ',A14)", {basic.INPUT_FILE}));
+    for (int k = 0; k < 4; ++k) record("CM");
+    record("CM This file contains the maximum field over all the ");
+    record("CM receiver locations at each transmitter location over");
+    record("CM a grid of transmitter locations.  The coordinates in this");
+    record("CM file are the coordinates of each transmitter location.  ");
+    record("CM The field is the largest field found for all receiver");
+    record("CM positions when the transmitter is at the given location.");
+    record("CM");
+    record("CM");
+    record("SQUARE    1");
+    record("COLOR HOT-SCALE SPECTRUM");
+    record("ZTITLE         Electric Field Strength (V/m)       ");
+    record("TITLE1 Electric Field Strengths Computed by Program WAVIX");
+    record("TITLE2 Maximum receiver field over a transmitter grid.");
+    record(FMT("('TITLE2 Using Input File: ',A14)", {basic.INPUT_FILE}));
+    record("TFLAG     0");
+    record("XLABEL    0.00000.5000             1         4");
+    record("YLABEL    0.00000.5000             1         4");
+    record("ZLABEL    0.00000.2000             1         3");
+    record("MODE      0");
+    record("CONDEL0.2000        0.0000         6");
+    record("BOXES   240  120");
+    record("YDIRN    UP");
+    record("CM  ");
+    record("CM ");
+    record(FMT("('XTITLE         Distance in ',A1)", {s.XMIT_PLANE.view().substr(0, 1)}));
+    record(FMT("('YTITLE         Distance in ',A1)", {s.XMIT_PLANE.view().substr(1, 1)}));
+    record("END  ");
+
+    // The first NUMU x NUMV maxima on the coordinates of the last grid command (the
+    // table holds at least that many positions: the last grid's own).
+    int k = 0;
+    for (int c = 1; c <= s.NUMU; ++c) {
+        record(FMT("(2E11.4)", {REAL(c - 1) * s.SEPARATION + s.UST}));
+        for (int r = 1; r <= s.NUMV && k < s.NUM_GRID_XMITTERS; ++r) {
+            record(FMT("(2E11.4)",
+                       {REAL(r - 1) * s.SEPARATION + s.VST, s.GRID_XMITTER_LIST[k].MAX_FIELD}));
+            ++k;
+        }
+    }
+}
+
+void DELETE_XMIT_FILES() {
+    std::remove(std::string(state().XMITFILE.trimmed()).c_str());
+}
+
+}  // namespace TRANSMITTER_GRID
