@@ -1,0 +1,29 @@
+// One image of the source: where it lies, which panel mirrors it, on which face, and the
+// window on that face through which its rays pass.
+#pragma once
+
+#include <array>
+
+#include "driver/vector_operations.h"
+#include "io/fixed_text.h"
+
+// In-plane axes (U, V) of a face: "X" -> (y, z), "Y" -> (x, z), "Z" -> (x, y).
+struct IMAGE_RECORD {
+    Vec3 LOCATION;                   // m
+    int WALL_NUMBER = 0;             // wall that mirrors this image; 0 for the source
+    char ORIENTATION = ' ';          // 'X', 'Y' or 'Z': the axis normal to that panel
+    REAL POSITION = 0;               // coordinate of the mirroring face on that axis
+    std::array<REAL, 2> WINDOW_U{};  // U1 <= U2
+    std::array<REAL, 2> WINDOW_V{};  // V1 <= V2
+
+    friend bool operator==(const IMAGE_RECORD&, const IMAGE_RECORD&) = default;
+};
+
+// Node names: level in columns 1-8 and sequence number in columns 9-16 (2I8).
+Name16 IMAGE_NODE_NAME(int level, int sequence);
+// Level read back from columns 1-8 of a node name (0 when they hold no integer).
+int IMAGE_NODE_LEVEL(const Name16& name);
+// Sequence number read back from columns 9-16.
+int IMAGE_NODE_SEQUENCE(const Name16& name);
+
+inline const Name16 FOREST_ROOT_NAME{"forest_root"};

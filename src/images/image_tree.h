@@ -1,0 +1,77 @@
+// The tree of mirror images of the source for the current transmitter position.
+//
+// The tree is stored flat, in creation order: node 0 is the source, every node knows the
+// index of its parent, so a step to the parent is one index, and a name leads to its node
+// through the sequence number. Once built it is read-only and many receivers may walk it
+// at the same time. Nodes are created level by level: the source (sequence number 1),
+// the level-1 images in wall order, then for each further level the children of the
+// newest parent of the level above first, each parent's children in wall order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "images/image_record.h"
+#include "scene/wall.h"
+
+namespace THE_IMAGE_TREE {
+
+struct IMAGE_NODE {
+    IMAGE_RECORD IMAGE;
+    std::int32_t PARENT = -1;  // index of the parent node; -1 for the source
+    std::int32_t LEVEL = 0;
+    std::int32_t SEQUENCE = 0;  // sequence number of the node's name
+};
+
+struct State {
+    std::vector<IMAGE_NODE> NODES;  // creation order; NODES[0] is the source
+    // Index in NODES of the node with sequence number s, -1 for a number not used.
+    std::vector<std::int32_t> INDEX_OF_SEQUENCE;
+    int NODE_SEQUENCE_NUMBER = 0;
+    int NLEVELS = 0;
+    // Working variables of the walks (RETRIEVE_ITERATOR).
+    Name16 NODE_NAME;
+    Name16 PARENT_NODE;
+    IMAGE_RECORD THE_IMAGE;
+    std::int32_t WALK_CURSOR = -1;  // index of the next node of the walk
+};
+
+State& state();
+void reset();
+
+void MAKE_IMAGE_TREE();
+// The nodes of the tree last built, in creation order (walk it from the back for the
+// newest-first order of the image list).
+const std::vector<IMAGE_NODE>& IMAGES();
+void RETRIEVE_ITERATOR(Name16& name, IMAGE_RECORD& image, Name16& parent_name);
+void GET_NLEVELS(int& n);
+void GET_NSOURCES(int& n);
+void WRITE_IMAGES_TO_FILE();
+void REPORT_HOW_MANY_IMAGES();
+// Releases the tree of the current position (the counts of the last tree are kept for
+// the final report).
+void RELEASE_IMAGE_TREE();
+
+// O(1) access by name: index in IMAGES() of the node of that name, -1 when there is none.
+std::int32_t NODE_INDEX(const Name16& name);
+// The name of node index, and of its parent ("forest_root" for the source).
+Name16 NODE_NAME_OF(std::int32_t index);
+Name16 PARENT_NAME_OF(std::int32_t index);
+
+// The steps of the construction. skip / err / empty: 0 = go on, 1 = no image.
+// No level-1 image in a panel whose thickness holds the point.
+void DO_WE_NEED_FIRST_IMAGE(const WALL_GEOMETRY& wall, const Vec3& point, int& skip);
+// No child of parent in a panel wholly on the parent's own side of its face, or whose
+// thickness holds the parent.
+void DO_WE_NEED_THE_IMAGE(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, int& skip);
+// Mirror image of point in the panel's face on the point's side; err = 1 when the point
+// lies within the thickness widened by TOLERANCE on both sides.
+void FIND_IMAGE_POSITION(const Vec3& point, const WALL_GEOMETRY& wall, Vec3& image_location,
+                         int& err);
+// ORIENTATION of the panel and POSITION of its face on point's side.
+void FIND_POSITION_AND_ORIENTATION(const WALL_GEOMETRY& wall, const Vec3& point,
+                                   IMAGE_RECORD& image);
+// Window := the whole panel.
+void SET_WHOLE_WALL_WINDOW(const WALL_GEOMETRY& wall, IMAGE_RECORD& image);
+
+}  // namespace THE_IMAGE_TREE
