@@ -1,0 +1,18 @@
+// wavix-plot: pictures of a finished WAVIX run (plan, heat maps, curves) as SVG, and index.html.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "plot_run.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        return wavix_plot::run_wavix_plot(arguments, std::cout, std::cerr);
+    } catch (const std::exception& failure) {
+        // Out of memory or a file system failure beyond the checks: a message, not a crash.
+        std::cerr << "wavix-plot: " << failure.what() << '\n';
+        return wavix_plot::kExitUnwritableDirectory;
+    }
+}

@@ -1,0 +1,66 @@
+#include "html_index.h"
+
+#include <sstream>
+
+#include "svg_writer.h"
+
+namespace wavix_plot {
+
+namespace {
+
+constexpr const char* kStyle =
+    "body { font-family: 'DejaVu Sans', Helvetica, Arial, sans-serif; margin: 16px; "
+    "color: #222222; }\n"
+    "h1 { font-size: 20px; margin: 0 0 8px 0; }\n"
+    "table.facts { border-collapse: collapse; font-size: 13px; margin-bottom: 12px; }\n"
+    "table.facts th { text-align: left; padding: 1px 12px 1px 0; font-weight: normal; "
+    "color: #555555; }\n"
+    "table.facts td { padding: 1px 12px 1px 0; }\n"
+    "table.facts td.from { color: #888888; font-size: 11px; }\n"
+    "div.pictures { display: flex; flex-wrap: wrap; gap: 12px; }\n"
+    "figure { margin: 0; width: 560px; }\n"
+    "figure img { width: 560px; height: auto; border: 1px solid #dddddd; }\n"
+    "figcaption { font-size: 13px; margin-top: 2px; }\n"
+    "ul.notes { font-size: 13px; color: #8a4b00; }\n";
+
+}  // namespace
+
+std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
+                       const std::vector<RunFact>& facts, const std::vector<std::string>& notes) {
+    std::ostringstream page;
+    page << "<!DOCTYPE html>\n"
+         << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
+         << "<head>\n<meta charset=\"utf-8\"/>\n"
+         << "<title>" << escape_xml(heading) << "</title>\n"
+         << "<style>\n"
+         << kStyle << "</style>\n</head>\n<body>\n"
+         << "<h1>" << escape_xml(heading) << "</h1>\n";
+
+    if (!facts.empty()) {
+        page << "<table class=\"facts\">\n";
+        for (const RunFact& fact : facts)
+            page << "<tr><th>" << escape_xml(fact.label) << "</th><td>" << escape_xml(fact.value)
+                 << "</td><td class=\"from\">" << escape_xml(fact.file) << "</td></tr>\n";
+        page << "</table>\n";
+    }
+
+    page << "<div class=\"pictures\">\n";
+    for (const Picture& picture : pictures) {
+        const std::string file = escape_xml(picture.file);
+        page << "<figure><a href=\"" << file << "\"><img src=\"" << file << "\" alt=\""
+             << escape_xml(picture.caption) << "\"/></a><figcaption>" << escape_xml(picture.caption)
+             << "</figcaption></figure>\n";
+    }
+    page << "</div>\n";
+    if (pictures.empty()) page << "<p>No picture could be made from this directory.</p>\n";
+
+    if (!notes.empty()) {
+        page << "<ul class=\"notes\">\n";
+        for (const std::string& note : notes) page << "<li>" << escape_xml(note) << "</li>\n";
+        page << "</ul>\n";
+    }
+    page << "</body>\n</html>\n";
+    return page.str();
+}
+
+}  // namespace wavix_plot

@@ -1,0 +1,21 @@
+// The page "index.html" that shows every picture of a run with the run's figures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_facts.h"
+
+namespace wavix_plot {
+
+struct Picture {
+    std::string file;     // "et.svg", beside the page
+    std::string caption;  // "Total field, ET.TBL"
+};
+
+// A well-formed XHTML page: the facts as a table, every picture as an <img>, and the notes
+// (files skipped or refused) as a list.
+std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
+                       const std::vector<RunFact>& facts, const std::vector<std::string>& notes);
+
+}  // namespace wavix_plot

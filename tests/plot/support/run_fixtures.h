@@ -1,0 +1,114 @@
+// Result files of a run, written by the tests from their documented record layouts, and a
+// scratch directory to hold them.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plot_test {
+
+// Fixed-column fields: Ew.d ("0.1250000E+02"), Fw.d, Iw, and the free-format real (15 columns).
+std::string fortran_e(double value, int width, int decimals);
+std::string fortran_f(double value, int width, int decimals);
+std::string fortran_i(long value, int width);
+std::string free_real(double value);
+
+// A fresh directory under the system's temporary directory, removed with its content at the end.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& content);
+std::string read_file(const std::filesystem::path& path);
+
+// A receiver or transmitter grid as the deck defines it: u and v start values, separation (m).
+struct GridSpec {
+    double ust = 0.0;
+    double vst = 0.0;
+    double separation = 0.5;
+    int numu = 3;
+    int numv = 4;
+    std::string plane = "xy";
+};
+using FieldOfPoint = std::function<double(double u, double v)>;
+
+struct RunHeader {
+    std::string day = "17-Feb-2003";
+    std::string input_file = "office.wvi";
+    double power_mw = 100.0;
+    double threshold_db = -60.0;
+    int levels = 3;
+    long sources = 1234;
+};
+
+// "EX.TBL" .. "ET.TBL": 35 header records, then the column and point records (2E11.4).
+std::string receiver_table(const std::string& file, const std::string& component,
+                           const GridSpec& grid, const FieldOfPoint& field,
+                           const RunHeader& run = {});
+// "MIF.TBL": 39 header records, then the data block.
+std::string transmitter_table(const GridSpec& grid, const FieldOfPoint& field,
+                              const RunHeader& run = {});
+
+// "RCVR.RPL" for a receiver line: per receiver the abscissa and |Ex|, |Ey|, |Ez|, Et.
+struct LineReceiver {
+    double abscissa = 0.0;
+    std::array<double, 4> fields{};
+};
+std::string receiver_plot_file(const std::vector<LineReceiver>& receivers,
+                               const RunHeader& run = {});
+
+struct Ray {
+    double path_length = 0.0;
+    double field = 0.0;
+};
+// "RAYS.RPL" (with the cutoff records when ecutoff > 0) and "RAYS.DAT".
+std::string rays_plot_file(const std::vector<Ray>& rays, double ecutoff, const RunHeader& run = {});
+std::string rays_data_file(const std::vector<Ray>& rays, const RunHeader& run = {});
+
+struct Wall {
+    std::array<double, 3> point1{};
+    std::array<double, 3> point2{};
+    double thickness = 0.2;
+    bool layered = false;
+};
+// "AllWalls.dat": the normal is the axis along which the two corners agree.
+std::string walls_listing(const std::vector<Wall>& walls);
+
+// "PLAN.LAB" of a scene drawn as the drawing primitives do: named points spanning
+// [xmin, xmax] x [ymin, ymax], the transmitter circle, a dashed receiver outline, the walls.
+struct PlanScene {
+    double xmin = 0, xmax = 10, ymin = 0, ymax = 5;
+    std::array<double, 3> source{2, 2.5, 1.5};
+    std::vector<Wall> walls;
+    bool grid_outline = true;
+    std::array<double, 3> grid_first{0, 0, 1};
+    std::array<double, 3> grid_last{10, 5, 1};
+};
+std::string plan_drawing(const PlanScene& scene);
+// One "LI" record.
+std::string line_record(long u1, long v1, long u2, long v2);
+
+// The office of the examples: a 10 m x 5 m room with an inner wall, floor and ceiling.
+std::vector<Wall> office_walls();
+
+// Writes the result files of a sample run into `directory`: PLAN.LAB, AllWalls.dat, the four
+// receiver tables of a 0.25 m grid at z = 1 m (receivers in walls at zero), RCVR.RPL and RAYS.RPL.
+void write_sample_run(const std::filesystem::path& directory);
+
+// The grid of the sample run and its field (V/m), for checks.
+GridSpec sample_grid();
+double sample_field(double x, double y);
+
+}  // namespace plot_test
