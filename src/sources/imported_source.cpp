@@ -23,11 +23,12 @@ constexpr std::array<REAL, NUM_THETA> PATTERN_THETAS = {
 constexpr REAL DEGREE = 0.01745329f;  // radians per degree
 constexpr REAL PI = 3.1415927f;
 
-// Radians to degrees, divided in double and rounded once: the float nearest pi then
-// gives exactly 180 and 2 pi exactly 360 (in single precision they overshoot by 3e-5,
-// which would put the direction straight down outside the pattern).
+// Radians to degrees with the exact factor, in double, rounded once. The direction
+// straight down, pi in single precision, then gives exactly 180 and 2 pi gives 360;
+// dividing by 0.01745329 (1.4e-7 below pi/180) would give 180.00003 and put the
+// direction straight down outside the pattern.
 REAL to_degrees(REAL radians) {
-    return REAL(double(radians) / double(DEGREE));
+    return REAL(double(radians) * (180.0 / 3.14159265358979323846));
 }
 
 struct FileCloser {
