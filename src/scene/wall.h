@@ -1,0 +1,54 @@
+// Axis-aligned rectangular wall panels and named wall types.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "driver/vector_operations.h"
+#include "io/fixed_text.h"
+
+// One panel, perpendicular to a coordinate axis. POINT1 holds the smaller and POINT2 the
+// larger value of each coordinate; the panel's plane is the coordinate they share, at
+// the middle of its thickness. FRONT is the face on the side the normal points to.
+struct WALL_GEOMETRY {
+    Vec3 POINT1;
+    Vec3 POINT2;
+    REAL THICKNESS = 0;  // m
+    Vec3 NORMAL;         // (1,0,0), (0,1,0) or (0,0,1)
+    REAL FRONT = 0;      // plane coordinate + THICKNESS/2
+    REAL BACK = 0;       // plane coordinate - THICKNESS/2
+};
+
+namespace WALL {
+
+// Stops the run when the two corners cannot span an axis-aligned panel.
+void CHECK_WALL_PLANE(const WALL_GEOMETRY& geometry, const DeckLine& line);
+// NORMAL, FRONT and BACK from the corners and the thickness.
+void INITIALIZE_WALL_GEOMETRY(WALL_GEOMETRY& geometry);
+// The six geometry records of a wall in the walls listing.
+void WRITE_WALL_GEOMETRY(const WALL_GEOMETRY& geometry, std::ostream& listing);
+
+}  // namespace WALL
+
+namespace WALL_TYPE_DEFINITIONS {
+
+inline constexpr int MAX_WALL_DEFINITIONS = 20;
+
+struct WALL_DEFINITION {
+    Name20 NAME;
+    char KIND = ' ';  // 'S' solid, 'L' layered
+    Text80 DEFINITION;
+};
+
+struct State {
+    std::vector<WALL_DEFINITION> DEFINED_WALLS;
+    int NUM_WALL_DEFINITIONS = 0;
+};
+
+State& state();
+void reset();
+
+void READ_WALL_DEFINITION(const DeckLine& line);
+void LOOK_UP_WALL_TYPE(const Name20& name, char& kind, Text80& definition);
+
+}  // namespace WALL_TYPE_DEFINITIONS

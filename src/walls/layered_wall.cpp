@@ -1,0 +1,262 @@
+// Layered walls: a stack of homogeneous layers. Reading of the wall line and of a
+// layered wall type's text, the permittivities at the run's frequency, the listing
+// block, and the multilayer coefficients.
+#include "walls/layered_wall.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string_view>
+#include <utility>
+
+#include "driver/basic_problem_data.h"
+#include "io/console.h"
+#include "io/records.h"
+#include "scene/points.h"
+#include "walls/wall_field.h"
+
+namespace THE_LAYERED_WALLS {
+
+namespace {
+
+[[noreturn]] void cannot_read(const DeckLine& line) {
+    CONSOLE::FATAL(
+        {RECORDS::FREE("Fatal error! Cannot read layered wall line:"), RECORDS::FREE(line)});
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Interface coefficients from medium a into medium b of a stack, both polarisations.
+struct Interface {
+    COMPLEX r_perp, r_par, t_perp, t_par;
+};
+
+// Everything the two recursions need: the one-way phase factor of every layer and the
+// coefficients of its N + 1 interfaces. Media 0 and N + 1 are free space.
+struct Stack {
+    int n = 0;
+    std::array<COMPLEX, MAX_LAYERS> phase{};       // P_k = exp(-j d_k K_k), k = 1..n
+    std::array<Interface, MAX_LAYERS + 1> face{};  // face[m]: from medium m into m + 1
+};
+
+// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2).
+inline void interface_from_k(COMPLEX eps1, REAL mu1, COMPLEX k1, COMPLEX eps2, REAL mu2, COMPLEX k2,
+                             Interface& f) {
+    f.r_perp = (mu2 * k1 - mu1 * k2) / (mu1 * k2 + mu2 * k1);
+    f.r_par = (eps2 * k1 - eps1 * k2) / (eps1 * k2 + eps2 * k1);
+    f.t_perp = 1.0f + f.r_perp;
+    f.t_par = 1.0f + f.r_par;
+}
+
+// Fills the stack for a ray whose cosine of incidence is cos_inc:
+//   K_k = beta0 sqrt(mur_k eps_k - sin^2),   P_k = exp(-j d_k K_k).
+// Each medium's root is taken once and serves both its phase factor and its interfaces.
+inline void build_stack(const LAYERED_WALL_RECORD& wall, REAL cos_inc, Stack& stack) {
+    // A record with no layer, or more than it holds, never comes from the readers;
+    // clamping keeps a damaged record inside its arrays.
+    const int n = std::clamp(wall.NUM_LAYERS, 1, MAX_LAYERS);
+    stack.n = n;
+    const REAL s2 = 1.0f - cos_inc * cos_inc;
+    const REAL beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    const COMPLEX free_eps(1.0f, 0.0f);
+    const COMPLEX free_k = std::sqrt(1.0f * free_eps - s2);
+
+    COMPLEX eps1 = free_eps, k1 = free_k;
+    REAL mu1 = 1.0f;
+    for (int m = 0; m <= n; ++m) {
+        // Medium m + 1 is layer m + 1, or free space behind the last layer.
+        const bool last = m == n;
+        const COMPLEX eps2 = last ? free_eps : wall.LAYER_EPSC[m];
+        const REAL mu2 = last ? 1.0f : wall.LAYER_MUR[m];
+        const COMPLEX k2 = last ? free_k : std::sqrt(mu2 * eps2 - s2);
+        interface_from_k(eps1, mu1, k1, eps2, mu2, k2, stack.face[m]);
+        if (!last) {
+            const COMPLEX kz = beta0 * k2;
+            const REAL d = wall.LAYER_THICKNESS[m];
+            stack.phase[m] = std::exp(COMPLEX(d * kz.imag(), -(d * kz.real())));  // -j d kz
+        }
+        eps1 = eps2;
+        mu1 = mu2;
+        k1 = k2;
+    }
+}
+
+// Reflection of the stack seen from medium 0, built up from the last interface:
+//   G <- (r(m-1,m) + G P_m^2) / (1 + r(m-1,m) G P_m^2),  m = N .. 1.
+inline COMPLEX stack_reflection(const Stack& s, COMPLEX Interface::*r) {
+    COMPLEX g = s.face[s.n].*r;
+    for (int m = s.n; m >= 1; --m) {
+        const COMPLEX p = s.phase[m - 1];
+        const COMPLEX gp2 = g * (p * p);
+        const COMPLEX r_in = s.face[m - 1].*r;
+        g = (r_in + gp2) / (1.0f + r_in * gp2);
+    }
+    return g;
+}
+
+// Transmission of the stack, carried along the same recursion:
+//   tau <- t(m-1,m) P_{m-1} tau / (1 + r(m-1,m) G P_m^2), starting from P_N t(N,N+1);
+// the last step (into layer 1) has no phase factor of its own.
+inline COMPLEX stack_transmission(const Stack& s, COMPLEX Interface::*r, COMPLEX Interface::*t) {
+    COMPLEX g = s.face[s.n].*r;
+    COMPLEX tau = s.phase[s.n - 1] * (s.face[s.n].*t);
+    for (int m = s.n; m >= 2; --m) {
+        const COMPLEX p = s.phase[m - 1];
+        const COMPLEX gp2 = g * (p * p);
+        const COMPLEX r_in = s.face[m - 1].*r;
+        const COMPLEX d = 1.0f + r_in * gp2;
+        g = (r_in + gp2) / d;
+        tau = ((s.face[m - 1].*t) / d) * s.phase[m - 2] * tau;
+    }
+    const COMPLEX p = s.phase[0];
+    const COMPLEX d = 1.0f + (s.face[0].*r) * (g * (p * p));
+    return ((s.face[0].*t) / d) * tau;
+}
+
+}  // namespace
+
+void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 first, second;
+    int n = 0;
+    if (!RECORDS::READ_LIST(line.view(), 14, 120, first, second, n)) cannot_read(line);
+    if (n == 1) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal error: layered wall with only one layer."),
+                        RECORDS::FREE("Use SOLID_WALL for a wall with one layer.")});
+    } else if (n > MAX_LAYERS) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal Error: a layered wall has too many layers!")});
+    } else if (n < 1) {
+        CONSOLE::FATAL(
+            {RECORDS::FREE("Fatal error: layered wall with no layers."), RECORDS::FREE(line)});
+    }
+
+    // Second pass over the same columns, now with the n layers.
+    std::array<Name10, MAX_LAYERS> names;
+    std::array<REAL, MAX_LAYERS> thickness{};
+    {
+        RECORDS::ListReader reader(line.view(), 14, 120);
+        int again = 0;
+        bool ok = reader.next(first) && reader.next(second) && reader.next(again);
+        for (int k = 0; ok && k < n; ++k) ok = reader.next(names[k]) && reader.next(thickness[k]);
+        if (!ok) cannot_read(line);
+    }
+
+    Vec3& a = wall.GEOMETRY.POINT1;
+    Vec3& b = wall.GEOMETRY.POINT2;
+    THE_POINTS::LOOK_UP_COORDS(first, a.x, a.y, a.z);
+    THE_POINTS::LOOK_UP_COORDS(second, b.x, b.y, b.z);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (a[axis] > b[axis]) std::swap(a[axis], b[axis]);
+    }
+    WALL::CHECK_WALL_PLANE(wall.GEOMETRY, line);
+
+    wall.NUM_LAYERS = n;
+    for (int k = 0; k < n; ++k) {
+        THE_MATERIALS::FIND_MATERIAL_PARAMETERS(names[k], wall.LAYER_EPSR[k], wall.LAYER_SIGMA[k],
+                                                wall.LAYER_MUR[k]);
+        wall.LAYER_THICKNESS[k] = thickness[k] * 0.01f;
+    }
+    REAL total = 0;
+    for (int k = 0; k < n; ++k) total += wall.LAYER_THICKNESS[k];
+    wall.GEOMETRY.THICKNESS = total;
+}
+
+void GET_LAYERED_WALL_INFO(const Text80& text, int& n, std::array<Name10, MAX_LAYERS>& names,
+                           std::array<REAL, MAX_LAYERS>& thicknesses) {
+    auto stop = [&text](std::string_view message) {
+        CONSOLE::FATAL({RECORDS::FREE(message), RECORDS::FREE(text)});
+    };
+    const std::string_view t = text.view();
+
+    int count = n;
+    if (!RECORDS::READ_LIST(t, 1, 80, count))
+        stop("Fatal error! Cannot read layered wall definition:");
+    if (count > MAX_LAYERS) stop("Fatal Error: a layered wall has too many layers!");
+    if (count < 1) stop("Fatal error: layered wall with no layers.");
+
+    // Every scan stops at column 80: a list shorter than its count is reported, not read
+    // past its end.
+    std::size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < t.size() && is_blank(t[i])) ++i;
+    };
+    auto next_word = [&]() -> std::string_view {
+        skip_blanks();
+        const std::size_t start = i;
+        while (i < t.size() && !is_blank(t[i])) ++i;
+        return t.substr(start, i - start);
+    };
+    next_word();  // the count
+    for (int k = 0; k < count; ++k) {
+        const std::string_view name = next_word();
+        const std::string_view value = next_word();
+        if (name.empty() || value.empty()) {
+            stop("Fatal error! Layered wall definition lists fewer layers than its count:");
+        }
+        // The thickness is read from its own word only.
+        REAL thickness = thicknesses[k];
+        const int first_col = int(i - value.size()) + 1;
+        if (!RECORDS::READ_LIST(t, first_col, int(i), thickness)) {
+            stop("Fatal error! Cannot read layered wall definition:");
+        }
+        names[k] = Name10(name);
+        thicknesses[k] = thickness;
+    }
+    n = count;
+}
+
+void LAYERED_WALL_INITIALIZATION(LAYERED_WALL_RECORD& wall) {
+    WALL::INITIALIZE_WALL_GEOMETRY(wall.GEOMETRY);
+    const int n = std::clamp(wall.NUM_LAYERS, 0, MAX_LAYERS);
+    for (int k = 0; k < n; ++k) {
+        wall.LAYER_EPSC[k] =
+            WALL_FIELD::complex_permittivity(wall.LAYER_EPSR[k], wall.LAYER_SIGMA[k]);
+    }
+}
+
+void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing) {
+    listing << RECORDS::FREE() << '\n' << RECORDS::FREE("Layered wall:") << '\n';
+    WALL::WRITE_WALL_GEOMETRY(wall.GEOMETRY, listing);
+}
+
+// One plane interface, medium 1 -> medium 2, with K_i = sqrt(mu_i eps_i - s2):
+//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
+//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
+//   t = 1 + r for both.
+void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& rperp, COMPLEX& rpar,
+             COMPLEX& tperp, COMPLEX& tpar) {
+    Interface f;
+    interface_from_k(eps1, mu1, std::sqrt(mu1 * eps1 - s2), eps2, mu2, std::sqrt(mu2 * eps2 - s2),
+                     f);
+    rperp = f.r_perp;
+    rpar = f.r_par;
+    tperp = f.t_perp;
+    tpar = f.t_par;
+}
+
+// The stack is always taken from layer 1 to layer N, whichever face the ray meets.
+// Grazing rays (|cos| < 1e-4) are returned unchanged.
+void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    const Vec3& normal = wall.GEOMETRY.NORMAL;
+    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
+    if (std::fabs(c) < 0.0001f) return;
+    Stack stack;
+    build_stack(wall, std::fabs(c), stack);
+    const COMPLEX r_perp = stack_reflection(stack, &Interface::r_perp);
+    const COMPLEX r_par = stack_reflection(stack, &Interface::r_par);
+    WALL_FIELD::update_field(normal, dir, r_perp, r_par, true, efield);
+}
+
+// Field at the exit face relative to the field at the entry face; unlike the solid
+// wall, no free-space thickness phase is taken back.
+void LAYERED_TRANSMISSION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    const Vec3& normal = wall.GEOMETRY.NORMAL;
+    Stack stack;
+    build_stack(wall, std::fabs(VECTOR_OPERATIONS::DOT(dir, normal)), stack);
+    const COMPLEX t_perp = stack_transmission(stack, &Interface::r_perp, &Interface::t_perp);
+    const COMPLEX t_par = stack_transmission(stack, &Interface::r_par, &Interface::t_par);
+    WALL_FIELD::update_field(normal, dir, t_perp, t_par, false, efield);
+}
+
+}  // namespace THE_LAYERED_WALLS

@@ -1,0 +1,172 @@
+// Solid walls: one homogeneous slab. Reading of the wall, floor and ceiling lines, the
+// permittivity at the run's frequency, the listing block, and the slab coefficients.
+#include "walls/solid_wall.h"
+
+#include <cmath>
+#include <ostream>
+#include <utility>
+
+#include "driver/basic_problem_data.h"
+#include "io/console.h"
+#include "io/records.h"
+#include "scene/points.h"
+#include "walls/wall_field.h"
+
+namespace THE_SOLID_WALLS {
+
+namespace {
+
+[[noreturn]] void cannot_read(const DeckLine& line) {
+    CONSOLE::FATAL({RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
+}
+
+void copy_material(SOLID_WALL_RECORD& wall, const Name10& material) {
+    THE_MATERIALS::FIND_MATERIAL_PARAMETERS(material, wall.EPSR, wall.SIGMA, wall.MUR);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Single-interface Fresnel coefficients of the slab's faces, seen from free space:
+//   S = sqrt(eps_c - sin^2), Gperp = (C - S)/(C + S), Gpar = (eps_c C - S)/(eps_c C + S),
+// with C = cos of the angle of incidence and the principal root (Re S >= 0, so that
+// e^{-j beta0 d S} decays in a lossy slab).
+struct Interface {
+    COMPLEX s, g_perp, g_par;
+};
+
+inline Interface interface_coefficients(COMPLEX epsc, REAL cos_inc) {
+    Interface f;
+    f.s = std::sqrt(epsc - (1.0f - cos_inc * cos_inc));
+    f.g_perp = (cos_inc - f.s) / (cos_inc + f.s);
+    const COMPLEX ec = epsc * cos_inc;
+    f.g_par = (ec - f.s) / (ec + f.s);
+    return f;
+}
+
+// exp(-j * k * s) for real k.
+inline COMPLEX phase_through(REAL k, COMPLEX s) {
+    return std::exp(COMPLEX(k * s.imag(), -(k * s.real())));
+}
+
+}  // namespace
+
+void READ_ONE_SOLID_WALL(SOLID_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 first, second, material;
+    REAL thickness = 0;
+    if (!RECORDS::READ_LIST(line.view(), 12, 80, first, second, material, thickness)) {
+        cannot_read(line);
+    }
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+
+    // POINT1 takes the smaller and POINT2 the larger value of each coordinate.
+    Vec3& a = wall.GEOMETRY.POINT1;
+    Vec3& b = wall.GEOMETRY.POINT2;
+    THE_POINTS::LOOK_UP_COORDS(first, a.x, a.y, a.z);
+    THE_POINTS::LOOK_UP_COORDS(second, b.x, b.y, b.z);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (a[axis] > b[axis]) std::swap(a[axis], b[axis]);
+    }
+    WALL::CHECK_WALL_PLANE(wall.GEOMETRY, line);
+    copy_material(wall, material);
+}
+
+void DEFINE_THE_FLOOR(SOLID_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 material;
+    REAL thickness = 0;
+    if (!RECORDS::READ_LIST(line.view(), 6, 80, material, thickness)) cannot_read(line);
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+    // The upper face (FRONT) lies at z = 0.
+    const REAL z = -wall.GEOMETRY.THICKNESS / 2.0f;
+    wall.GEOMETRY.POINT1.z = z;
+    wall.GEOMETRY.POINT2.z = z;
+    copy_material(wall, material);
+}
+
+void DEFINE_THE_CEILING(SOLID_WALL_RECORD& wall, REAL& height, const DeckLine& line) {
+    Name10 material;
+    REAL thickness = 0;
+    REAL lower_face = 0;
+    if (!RECORDS::READ_LIST(line.view(), 8, 80, material, thickness, lower_face)) {
+        cannot_read(line);
+    }
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+    // The lower face (BACK) lies at the given height.
+    const REAL z = lower_face + wall.GEOMETRY.THICKNESS / 2.0f;
+    wall.GEOMETRY.POINT1.z = z;
+    wall.GEOMETRY.POINT2.z = z;
+    copy_material(wall, material);
+    height = lower_face;
+}
+
+void GET_SOLID_WALL_INFO(const Text80& text, Name10& material, REAL& thickness) {
+    const std::string_view t = text.view();
+    std::size_t first = 0;
+    while (first < t.size() && is_blank(t[first])) ++first;
+    std::size_t end = first;
+    while (end < t.size() && !is_blank(t[end])) ++end;
+
+    // The thickness is read from the column after the material word to column 80; a text
+    // with no word, or a word that runs to column 80, leaves nothing to read.
+    REAL value = thickness;
+    const bool found = first < t.size();
+    if (!found || !RECORDS::READ_LIST(t, int(end) + 1, 80, value)) {
+        CONSOLE::FATAL(
+            {RECORDS::FREE("Fatal error reading a wall definition."), RECORDS::FREE(text)});
+    }
+    material = Name10(t.substr(first, end - first));
+    thickness = value;
+}
+
+void SOLID_WALL_INITIALIZATION(SOLID_WALL_RECORD& wall) {
+    WALL::INITIALIZE_WALL_GEOMETRY(wall.GEOMETRY);
+    wall.EPSC = WALL_FIELD::complex_permittivity(wall.EPSR, wall.SIGMA);
+}
+
+void WRITE_SOLID_WALL(const SOLID_WALL_RECORD& wall, std::ostream& listing) {
+    listing << RECORDS::FREE() << '\n' << RECORDS::FREE("Solid wall:") << '\n';
+    WALL::WRITE_WALL_GEOMETRY(wall.GEOMETRY, listing);
+}
+
+// Slab reflection with every internal bounce, P = exp(-j 2 beta0 d S):
+//   R = G (1 - P) / (1 - G^2 P)   for each polarisation.
+// Grazing rays (|cos| < 1e-4) are returned unchanged.
+void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    const Vec3& normal = wall.GEOMETRY.NORMAL;
+    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
+    if (std::fabs(c) < 0.0001f) return;
+    const REAL cos_inc = std::fabs(c);
+    const Interface f = interface_coefficients(wall.EPSC, cos_inc);
+
+    const REAL beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    const COMPLEX p = phase_through(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
+    const COMPLEX one_minus_p = 1.0f - p;
+    const COMPLEX r_perp = f.g_perp * one_minus_p / (1.0f - f.g_perp * f.g_perp * p);
+    const COMPLEX r_par = f.g_par * one_minus_p / (1.0f - f.g_par * f.g_par * p);
+    WALL_FIELD::update_field(normal, dir, r_perp, r_par, true, efield);
+}
+
+// Slab transmission with every internal bounce, Q = exp(-j beta0 d S):
+//   T = Q (1 - G)(1 + G) / (1 - G^2 Q^2),
+// times exp(+j beta0 d C), which takes back the free-space phase the caller counts over
+// the wall's thickness along the ray.
+void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    const Vec3& normal = wall.GEOMETRY.NORMAL;
+    const REAL cos_inc = std::fabs(VECTOR_OPERATIONS::DOT(dir, normal));
+    const Interface f = interface_coefficients(wall.EPSC, cos_inc);
+
+    const REAL beta_d = BASIC_PROBLEM_DATA::state().BETA0 * wall.GEOMETRY.THICKNESS;
+    const COMPLEX q = phase_through(beta_d, f.s);
+    const COMPLEX q2 = q * q;
+    COMPLEX t_perp =
+        q * ((1.0f - f.g_perp) * (1.0f + f.g_perp)) / (1.0f - f.g_perp * f.g_perp * q2);
+    COMPLEX t_par = q * ((1.0f - f.g_par) * (1.0f + f.g_par)) / (1.0f - f.g_par * f.g_par * q2);
+    const REAL free_phase = beta_d * cos_inc;
+    const COMPLEX thickness_factor(std::cos(free_phase), std::sin(free_phase));
+    t_perp *= thickness_factor;
+    t_par *= thickness_factor;
+    WALL_FIELD::update_field(normal, dir, t_perp, t_par, false, efield);
+}
+
+}  // namespace THE_SOLID_WALLS
