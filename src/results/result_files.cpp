@@ -60,9 +60,28 @@ int receiver_count() {
     return s.NUM_RECEIVERS < held ? s.NUM_RECEIVERS : held;
 }
 
-// A five-value record (5E15.7), the layout of every record of RCVR.DAT.
+// The data records of a grid can number 160000 per file: they are assembled from the
+// single descriptors rather than by parsing their layout again for every record.
+
+// (5E15.7) with one value: a column record of RCVR.DAT.
+std::string e15_7(REAL a) {
+    return RECORDS::FMT_E(a, 15, 7);
+}
+
+// (5E15.7) of a coordinate and the four magnitudes: a receiver record of RCVR.DAT.
 std::string five_values(REAL a, const FieldMagnitudes& m) {
-    return FMT("(5E15.7)", {a, m.ex, m.ey, m.ez, m.et});
+    std::string r;
+    r.reserve(75);
+    for (const REAL x : {a, m.ex, m.ey, m.ez, m.et}) r += RECORDS::FMT_E(x, 15, 7);
+    return r;
+}
+
+// (2E11.4) of one or two values: the data records of a TBL table.
+std::string e11_4(REAL a) {
+    return RECORDS::FMT_E(a, 11, 4);
+}
+std::string e11_4(REAL a, REAL b) {
+    return RECORDS::FMT_E(a, 11, 4) + RECORDS::FMT_E(b, 11, 4);
 }
 
 constexpr std::string_view RCVR_HEADER =
@@ -117,11 +136,11 @@ void write_one_table(const Name14& name, std::string_view code, Value value) {
     const int n = receiver_count();
     int k = 0;
     for (int c = 1; c <= s.NUMU; ++c) {
-        put(out, FMT("(2E11.4)", {REAL(c - 1) * s.SEPARATION + s.UST}));
+        put(out, e11_4(REAL(c - 1) * s.SEPARATION + s.UST));
         for (int r = 1; r <= s.NUMV && k < n; ++r) {
             ++k;
             const REAL v = REAL(r - 1) * s.SEPARATION + s.VST;
-            put(out, FMT("(2E11.4)", {v, value(magnitudes(receiver(k).FIELD))}));
+            put(out, e11_4(v, value(magnitudes(receiver(k).FIELD))));
         }
     }
     finish_file(out, name.trimmed());
@@ -183,7 +202,7 @@ void WRITE_RECEIVER_GRID_OUTPUT() {
     const int n = receiver_count();
     int k = 0;
     for (int c = 1; c <= s.NUMU; ++c) {
-        put(out, FMT("(5E15.7)", {REAL(c - 1) * s.SEPARATION + s.UST}));
+        put(out, e15_7(REAL(c - 1) * s.SEPARATION + s.UST));
         for (int r = 1; r <= s.NUMV && k < n; ++r) {
             ++k;
             const REAL v = REAL(r - 1) * s.SEPARATION + s.VST;
