@@ -48,10 +48,10 @@ IntegerFields read_integers(const TextLine& line, std::size_t count, std::size_t
         }
         const auto value = parse_integer(text);
         if (!value)
-            throw MalformedFile(file, line.number,
-                                "the value " + in_quotes(trim(text)) + " in columns " +
-                                    std::to_string(first + 1) + "-" +
-                                    std::to_string(first + kIntegerWidth) + " is not an integer");
+            throw MalformedFile(
+                file, line.number,
+                "the value " + in_quotes(trim(text)) + " in columns " + std::to_string(first + 1) +
+                    "-" + std::to_string(first + kIntegerWidth) + " is not a valid integer");
         if (k < count) fields.values[k] = *value;
     }
     return fields;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "text_file.h"
@@ -15,6 +16,7 @@ constexpr std::array<std::string_view, 9> kSettingKeywords = {"TF", "PI", "ZA", 
                                                               "LF", "AS", "NO", "LO"};
 
 constexpr std::size_t kLegendSettings = 4;
+constexpr std::size_t kDataRecordLength = 34;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -52,22 +54,40 @@ std::string read_legend(const TextLine& line, const std::string& file) {
     return std::string(trim(rest.substr(0, legend_length)));
 }
 
-CurvePoint read_point(const TextLine& line, std::string_view values, const std::string& file) {
-    const std::vector<std::string_view> items = split_items(values);
+CurvePoint checked_point(const TextLine& line, std::optional<double> x, std::optional<double> y,
+                         std::string_view x_text, std::string_view y_text,
+                         const std::string& file) {
+    if (!x)
+        throw MalformedFile(file, line.number,
+                            "the value " + in_quotes(trim(x_text)) + " is not a valid number");
+    if (!y)
+        throw MalformedFile(file, line.number,
+                            "the value " + in_quotes(trim(y_text)) + " is not a valid number");
+    if (*y < 0.0) throw MalformedFile(file, line.number, "negative field strength");
+    return CurvePoint{*x, *y};
+}
+
+// "A0" and two right-justified reals in columns 3-19 and 20-34.
+CurvePoint read_data_record(const TextLine& line, const std::string& file) {
+    const std::string_view record = trim_right(line.text);
+    if (record.size() != kDataRecordLength)
+        throw MalformedFile(file, line.number,
+                            "data record of " + std::to_string(record.size()) + " columns, " +
+                                std::to_string(kDataRecordLength) + " expected");
+    const std::string_view x_text = columns(record, 2, 17);
+    const std::string_view y_text = columns(record, 19, 15);
+    return checked_point(line, parse_real(x_text), parse_real(y_text), x_text, y_text, file);
+}
+
+// A free-format record of two reals separated by blanks or commas.
+CurvePoint read_free_format_pair(const TextLine& line, const std::string& file) {
+    const std::vector<std::string_view> items = split_items(line.text);
     if (items.size() != 2)
         throw MalformedFile(
             file, line.number,
-            "expected two values (abscissa and field), found " + std::to_string(items.size()));
-    const auto x = parse_real(items[0]);
-    const auto y = parse_real(items[1]);
-    if (!x)
-        throw MalformedFile(file, line.number,
-                            "the value " + in_quotes(items[0]) + " is not a number");
-    if (!y)
-        throw MalformedFile(file, line.number,
-                            "the value " + in_quotes(items[1]) + " is not a number");
-    if (*y < 0.0) throw MalformedFile(file, line.number, "negative field strength");
-    return CurvePoint{*x, *y};
+            "expected two values (path length and field), found " + std::to_string(items.size()));
+    return checked_point(line, parse_real(items[0]), parse_real(items[1]), items[0], items[1],
+                         file);
 }
 
 std::size_t read_rpl_header(const std::vector<TextLine>& lines, PlotFile& plot) {
@@ -114,8 +134,7 @@ PlotFile read_rpl_file(const std::filesystem::path& path, const std::string& dis
             throw MalformedFile(
                 display_name, line.number,
                 "expected a data record \"A0\" to \"A9\", found " + in_quotes(line.text));
-        const CurvePoint point =
-            read_point(line, std::string_view(line.text).substr(2), display_name);
+        const CurvePoint point = read_data_record(line, display_name);
         curve_with_index(plot, *index).points.push_back(point);
     }
     sort_curves(plot);
@@ -138,7 +157,7 @@ PlotFile read_rays_dat_file(const std::filesystem::path& path, const std::string
             continue;
         }
         data_started = true;
-        const CurvePoint point = read_point(line, line.text, display_name);
+        const CurvePoint point = read_free_format_pair(line, display_name);
         if (point.x < 0.0) throw MalformedFile(display_name, line.number, "negative path length");
         rays.points.push_back(point);
     }

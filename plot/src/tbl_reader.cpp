@@ -60,7 +60,7 @@ double read_field(const TextLine& line, std::size_t first, const std::string& fi
         throw MalformedFile(file, line.number,
                             "the value " + in_quotes(trim(text)) + " in columns " +
                                 std::to_string(first + 1) + "-" +
-                                std::to_string(first + kFieldWidth) + " is not a number");
+                                std::to_string(first + kFieldWidth) + " is not a valid number");
     return *value;
 }
 
@@ -71,9 +71,12 @@ void read_data(const std::vector<TextLine>& lines, std::size_t first, FieldTable
         const TextLine& line = lines[i];
         const std::size_t length = trim_right(line.text).size();
         if (length == 0) throw MalformedFile(table.file, line.number, "blank record in the data");
-        if (length > 2 * kFieldWidth)
+        // Values are right-justified in their 11 columns, so a whole record ends at column 11
+        // (a column record) or 22 (a point record); anything else is cut short or foreign.
+        if (length != kFieldWidth && length != 2 * kFieldWidth)
             throw MalformedFile(table.file, line.number,
-                                "data record longer than two 11-column values");
+                                "data record of " + std::to_string(length) +
+                                    " columns: one or two values of 11 columns expected");
         if (length <= kFieldWidth) {
             u = read_field(line, 0, table.file);
             column_open = true;

@@ -33,7 +33,7 @@ std::array<double, 3> read_geometry_record(const TextLine& line, const GeometryR
         const auto value = parse_real(items[k + 1]);
         if (!value)
             throw MalformedFile(file, line.number,
-                                "the value " + in_quotes(items[k + 1]) + " is not a number");
+                                "the value " + in_quotes(items[k + 1]) + " is not a valid number");
         values[k] = *value;
     }
     return values;

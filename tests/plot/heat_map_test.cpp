@@ -1,0 +1,165 @@
+// Heat maps: one cell per grid point, levels in dB re 1 V/m, cells without field kept out of the
+// scale, the colour scale, and the walls over a horizontal grid.
+#include "heat_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "colour_map.h"
+#include "support/run_fixtures.h"
+#include "support/xml_checker.h"
+
+namespace {
+
+using namespace plot_test;
+using wavix_plot::FieldTable;
+using wavix_plot::GridPoint;
+using wavix_plot::HeatMapOptions;
+using wavix_plot::WallPanel;
+
+FieldTable table_of(const std::vector<GridPoint>& points,
+                    const std::string& x_title = "Distance in x",
+                    const std::string& y_title = "Distance in y") {
+    FieldTable table;
+    table.file = "ET.TBL";
+    table.titles = {"Electric Field Strengths Computed by Program WAVIX"};
+    table.x_title = x_title;
+    table.y_title = y_title;
+    table.z_title = "Electric Field Strength (V/m)";
+    table.points = points;
+    return table;
+}
+
+XmlDocument parsed(const std::string& svg) {
+    XmlDocument doc = parse_xml(svg);
+    EXPECT_TRUE(doc.well_formed) << doc.error;
+    EXPECT_EQ(doc.root.name, "svg");
+    return doc;
+}
+
+double number(const XmlElement* element, const std::string& key) {
+    return std::stod(element->attribute(key));
+}
+
+// A 3 x 2 grid at 0.5 m spacing with fields 1, 0.1, 0.01 V/m, one zero and two more.
+std::vector<GridPoint> small_grid() {
+    return {{1.0, 2.0, 1.0}, {1.0, 2.5, 0.1}, {1.5, 2.0, 0.01},
+            {1.5, 2.5, 0.0}, {2.0, 2.0, 0.5}, {2.0, 2.5, 0.02}};
+}
+
+TEST(HeatMap, FieldInDbIsTwentyLogTen) {
+    EXPECT_DOUBLE_EQ(wavix_plot::field_in_db(1.0), 0.0);
+    EXPECT_DOUBLE_EQ(wavix_plot::field_in_db(0.01), -40.0);
+    EXPECT_NEAR(wavix_plot::field_in_db(2.0), 6.0206, 1e-4);
+}
+
+TEST(HeatMap, DrawsOneCellPerGridPointWithItsLevelInDb) {
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, HeatMapOptions{}));
+    const auto cells = doc.root.find_all("rect", "cell");
+    ASSERT_EQ(cells.size(), 6u);
+    const double expected_db[] = {
+        0.0, -20.0, -40.0, NAN, 20 * std::log10(0.5), 20 * std::log10(0.02)};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (std::isnan(expected_db[k])) {
+            EXPECT_TRUE(cells[k]->has_class("no-data"));
+            EXPECT_EQ(cells[k]->attribute("fill"), wavix_plot::kNoDataColour);
+            continue;
+        }
+        EXPECT_NEAR(std::stod(cells[k]->attribute("data-value")), expected_db[k], 1e-4) << k;
+    }
+    // The scale runs from the weakest to the strongest non-zero field: -40 dB darkest, 0 dB
+    // brightest.
+    EXPECT_EQ(cells[2]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(0.0)));
+    EXPECT_EQ(cells[0]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(1.0)));
+    EXPECT_EQ(cells[1]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(0.5)));
+    EXPECT_EQ(doc.root.find_all("rect", "no-data-key").size(), 1u);
+}
+
+TEST(HeatMap, LinearOptionColoursByVoltsPerMetre) {
+    HeatMapOptions options;
+    options.linear_field = true;
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, options));
+    const auto cells = doc.root.find_all("rect", "cell");
+    EXPECT_NEAR(std::stod(cells[1]->attribute("data-value")), 0.1, 1e-9);
+    EXPECT_NEAR(std::stod(cells[2]->attribute("data-value")), 0.01, 1e-9);
+    EXPECT_NE(doc.root.all_text().find("Electric Field Strength (V/m)"), std::string::npos);
+}
+
+TEST(HeatMap, CellsTileTheGridWithVUpwards) {
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, HeatMapOptions{}));
+    const auto cells = doc.root.find_all("rect", "cell");
+    const double width = number(cells[0], "width"), height = number(cells[0], "height");
+    EXPECT_NEAR(width, height, 0.02);  // 0.5 m both ways on a map of equal scales
+    // Next column to the right, touching; next row above, touching.
+    EXPECT_NEAR(number(cells[2], "x"), number(cells[0], "x") + width, 0.02);
+    EXPECT_NEAR(number(cells[1], "y"), number(cells[0], "y") - height, 0.02);
+}
+
+TEST(HeatMap, AllCellsWithoutFieldStillGiveAPicture) {
+    const XmlDocument doc =
+        parsed(heat_map_svg(table_of({{0, 0, 0.0}, {0, 1, 0.0}}), {}, HeatMapOptions{}));
+    EXPECT_EQ(doc.root.find_all("rect", "no-data").size(), 2u);
+    EXPECT_EQ(doc.root.all_text().find("nan"), std::string::npos);
+    EXPECT_EQ(doc.root.all_text().find("inf"), std::string::npos);
+}
+
+TEST(HeatMap, ExtremeButValidNumbersKeepTheDocumentFinite) {
+    const XmlDocument doc =
+        parsed(heat_map_svg(table_of({{-1e38, 1e-30, 1e-38}, {1e38, 1e-30, 3e38}, {0, 0, 1e-6}}),
+                            {}, HeatMapOptions{}));
+    for (const XmlElement* cell : doc.root.find_all("rect", "cell"))
+        for (const char* key : {"x", "y", "width", "height"}) {
+            const double value = number(cell, key);
+            EXPECT_TRUE(std::isfinite(value) && std::abs(value) <= 1e7) << key;
+        }
+}
+
+WallPanel wall(std::array<double, 3> p1, std::array<double, 3> p2, double t) {
+    WallPanel w;
+    w.point1 = p1;
+    w.point2 = p2;
+    w.thickness = t;
+    w.normal = p1[0] == p2[0]   ? std::array<double, 3>{1, 0, 0}
+               : p1[1] == p2[1] ? std::array<double, 3>{0, 1, 0}
+                                : std::array<double, 3>{0, 0, 1};
+    return w;
+}
+
+TEST(HeatMap, DrawsTheVerticalWallsOverAHorizontalGrid) {
+    // A wall at x = 1.25 between the first two columns, one along y = 2.75, and a floor.
+    const std::vector<WallPanel> walls = {wall({1.25, 1.75, 0}, {1.25, 2.75, 3}, 0.1),
+                                          wall({0.75, 2.75, 0}, {2.25, 2.75, 3}, 0.1),
+                                          wall({0, 0, 0}, {3, 3, 0}, 0.3)};
+    HeatMapOptions options;
+    options.draw_walls = true;
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), walls, options));
+    const auto drawn = doc.root.find_all("rect", "wall");
+    ASSERT_EQ(drawn.size(), 2u);  // the floor is not drawn
+    const auto cells = doc.root.find_all("rect", "cell");
+    // The wall x = 1.25 lies on the edge between the cells of u = 1 and u = 1.5.
+    const double edge = number(cells[2], "x");
+    EXPECT_NEAR(number(drawn[0], "x") + number(drawn[0], "width") / 2, edge, 0.02);
+    EXPECT_NEAR(number(drawn[0], "width"), number(cells[0], "width") * 0.1 / 0.5, 0.02);
+
+    options.draw_walls = false;
+    EXPECT_TRUE(parsed(heat_map_svg(table_of(small_grid()), walls, options))
+                    .root.find_all("rect", "wall")
+                    .empty());
+}
+
+TEST(ColourMap, BrightensSteadilyFromDarkPurpleToYellow) {
+    EXPECT_EQ(wavix_plot::hex_colour(wavix_plot::viridis(0.0)), "#440154");
+    EXPECT_EQ(wavix_plot::hex_colour(wavix_plot::viridis(1.0)), "#fde725");
+    EXPECT_EQ(wavix_plot::hex_colour(wavix_plot::viridis(-3.0)), "#440154");
+    EXPECT_EQ(wavix_plot::hex_colour(wavix_plot::viridis(NAN)), "#440154");
+    double previous = -1.0;
+    for (int k = 0; k <= 100; ++k) {
+        const auto c = wavix_plot::viridis(k / 100.0);
+        const double luma = 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+        EXPECT_GT(luma, previous) << k;
+        previous = luma;
+    }
+}
+
+}  // namespace

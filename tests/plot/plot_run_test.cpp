@@ -1,0 +1,288 @@
+// The tool over whole run directories: every picture and the page, files missing or refused,
+// inputs that are not result files at all, and the command line.
+#include "plot_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+#include "support/run_fixtures.h"
+#include "support/xml_checker.h"
+
+namespace {
+
+using namespace plot_test;
+namespace fs = std::filesystem;
+using wavix_plot::make_pictures;
+using wavix_plot::PlotOptions;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun run_in(const fs::path& directory, bool linear = false) {
+    PlotOptions options;
+    options.directory = directory;
+    options.linear_field = linear;
+    std::ostringstream out, err;
+    ToolRun run;
+    run.status = make_pictures(options, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+XmlDocument parsed_file(const fs::path& path) {
+    XmlDocument doc = parse_xml(read_file(path));
+    EXPECT_TRUE(doc.well_formed) << path << ": " << doc.error;
+    return doc;
+}
+
+std::vector<std::string> image_sources(const XmlDocument& page) {
+    std::vector<std::string> sources;
+    for (const XmlElement* img : page.root.find_all("img"))
+        sources.push_back(img->attribute("src"));
+    return sources;
+}
+
+// Rows of the facts table: label -> value.
+std::map<std::string, std::string> fact_rows(const XmlDocument& page) {
+    std::map<std::string, std::string> rows;
+    for (const XmlElement* row : page.root.find_all("tr"))
+        rows[row->find_all("th")[0]->text] = row->find_all("td")[0]->text;
+    return rows;
+}
+
+void write_transmitter_table(const fs::path& directory) {
+    write_file(directory / "MIF.TBL",
+               transmitter_table(GridSpec{1, 1, 0.5, 3, 5, "xy"},
+                                 [](double u, double v) { return 0.1 * u * v; }));
+}
+
+TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
+    ScratchDirectory dir;
+    write_sample_run(dir.path());
+    write_transmitter_table(dir.path());
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+
+    const std::vector<std::string> pictures = {"plan.svg", "et.svg",  "ex.svg",   "ey.svg",
+                                               "ez.svg",   "mif.svg", "rcvr.svg", "rays.svg"};
+    for (const std::string& picture : pictures) {
+        const XmlDocument doc = parsed_file(dir / picture);
+        EXPECT_EQ(doc.root.name, "svg") << picture;
+    }
+    const GridSpec grid = sample_grid();
+    const XmlDocument et = parsed_file(dir / "et.svg");
+    EXPECT_EQ(et.root.find_all("rect", "cell").size(),
+              static_cast<std::size_t>(grid.numu * grid.numv));
+    EXPECT_GT(et.root.find_all("rect", "no-data").size(), 0u);  // receivers inside walls
+    EXPECT_EQ(et.root.find_all("rect", "wall").size(), 5u);     // every wall but floor and ceiling
+    EXPECT_EQ(parsed_file(dir / "mif.svg").root.find_all("rect", "cell").size(), 15u);
+    EXPECT_EQ(parsed_file(dir / "rcvr.svg").root.find_all("polyline", "curve").size(), 4u);
+    EXPECT_EQ(parsed_file(dir / "rays.svg").root.find_all("circle", "ray").size(), 25u);
+
+    const XmlDocument page = parsed_file(dir / "index.html");
+    EXPECT_EQ(page.root.name, "html");
+    EXPECT_EQ(image_sources(page), pictures);
+    const auto facts = fact_rows(page);
+    EXPECT_EQ(facts.at("Input File"), "office.wvi");
+    EXPECT_EQ(facts.at("Date"), "17-Feb-2003");
+    EXPECT_EQ(facts.at("Source Antenna Radiated Power"), "100.00 milliWatts.");
+    EXPECT_EQ(facts.at("Image tree levels"), "3");
+    EXPECT_EQ(facts.at("Image tree sources"), "1234");
+    EXPECT_EQ(facts.at("Cutoff field in dB(1 V/m)"), "-69.90 dB.");
+    EXPECT_TRUE(facts.count("Threshold"));
+    EXPECT_FALSE(facts.count("Field Component"));
+    EXPECT_EQ(page.root.find_all("h1")[0]->text, "WAVIX run of office.wvi");
+}
+
+TEST(PlotRun, LinearOptionGivesFieldsInVoltsPerMetre) {
+    ScratchDirectory dir;
+    write_file(dir / "ET.TBL",
+               receiver_table("ET.TBL", "ET", GridSpec{0, 0, 1, 1, 2},
+                              [](double, double v) { return v == 0 ? 0.01 : 1.0; }));
+    for (const bool linear : {false, true}) {
+        EXPECT_EQ(run_in(dir.path(), linear).status, 0);
+        const auto cells = parsed_file(dir / "et.svg").root.find_all("rect", "cell");
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_DOUBLE_EQ(std::stod(cells[0]->attribute("data-value")), linear ? 0.01 : -40.0);
+        EXPECT_DOUBLE_EQ(std::stod(cells[1]->attribute("data-value")), linear ? 1.0 : 0.0);
+    }
+}
+
+TEST(PlotRun, MissingFilesAreNotedAndThePageIsStillWritten) {
+    ScratchDirectory dir;
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, 0);
+    for (const char* note : {"wavix-plot: PLAN.LAB not found: no plan.svg.\n",
+                             "wavix-plot: ET.TBL not found: no et.svg.\n",
+                             "wavix-plot: MIF.TBL not found: no mif.svg.\n",
+                             "wavix-plot: RCVR.RPL not found: no rcvr.svg.\n",
+                             "wavix-plot: RAYS.RPL not found: no rays.svg.\n",
+                             "wavix-plot: wrote index.html with 0 picture(s)\n"})
+        EXPECT_NE(run.out.find(note), std::string::npos) << note;
+    const XmlDocument page = parsed_file(dir / "index.html");
+    EXPECT_TRUE(image_sources(page).empty());
+    EXPECT_EQ(page.root.find_all("li").size(), 8u);  // one note per missing file
+}
+
+TEST(PlotRun, AMalformedFileGetsNoPictureAndTheOthersAreDrawn) {
+    ScratchDirectory dir;
+    write_sample_run(dir.path());
+    std::string table = read_file(dir / "ET.TBL");
+    // Record 40 is the fourth point of the first column.
+    std::size_t at = 0;
+    for (int n = 1; n < 40; ++n) at = table.find('\n', at) + 1;
+    table.replace(at, table.find('\n', at) - at, " 0.7500E+00 0.1x00E+01");
+    write_file(dir / "ET.TBL", table);
+    write_file(dir / "et.svg", "<svg/>");  // a picture left from an earlier run
+
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.err,
+        "wavix-plot: ET.TBL line 40: the value \"0.1x00E+01\" in columns 12-22 is not a valid "
+        "number; no et.svg written.\n");
+    EXPECT_FALSE(fs::exists(dir / "et.svg"));
+    EXPECT_TRUE(fs::exists(dir / "ex.svg"));
+    const XmlDocument page = parsed_file(dir / "index.html");
+    const auto sources = image_sources(page);
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), "et.svg"), 0);
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), "ex.svg"), 1);
+    EXPECT_NE(page.root.all_text().find("ET.TBL line 40"), std::string::npos);
+}
+
+TEST(PlotRun, AMalformedWallsListingLeavesTheHeatMapsWithoutWalls) {
+    ScratchDirectory dir;
+    write_sample_run(dir.path());
+    write_file(dir / "AllWalls.dat", "\n Solid wall:\n POINT1 1 2\n");
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(
+        run.err,
+        "wavix-plot: AllWalls.dat line 3: POINT1 needs 3 value(s), found 2; the heat maps show "
+        "no walls.\n");
+    const XmlDocument et = parsed_file(dir / "et.svg");
+    EXPECT_TRUE(et.root.find_all("rect", "wall").empty());
+    EXPECT_FALSE(et.root.find_all("rect", "cell").empty());
+}
+
+TEST(PlotRun, OfTwoRaysFilesTheNewerIsDrawn) {
+    ScratchDirectory dir;
+    write_file(dir / "RAYS.RPL", rays_plot_file({{1, 0.5}, {2, 0.25}}, 0));
+    write_file(dir / "RAYS.DAT", rays_data_file({{1, 0.5}, {2, 0.25}, {3, 0.1}}));
+    const auto now = fs::last_write_time(dir / "RAYS.RPL");
+    for (const bool dat_newer : {true, false}) {
+        fs::last_write_time(dir / "RAYS.DAT", now + std::chrono::seconds(dat_newer ? 60 : -60));
+        const ToolRun run = run_in(dir.path());
+        EXPECT_NE(run.out.find(std::string("drawing the newer, ") +
+                               (dat_newer ? "RAYS.DAT" : "RAYS.RPL")),
+                  std::string::npos);
+        EXPECT_EQ(parsed_file(dir / "rays.svg").root.find_all("circle", "ray").size(),
+                  dat_newer ? 3u : 2u);
+    }
+}
+
+// Contents that are no result file: each must give a message naming the file, no picture, no crash.
+std::vector<std::pair<std::string, std::string>> foreign_contents() {
+    std::string binary;
+    for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 7919 + 13) % 256);
+    const std::string huge = "X\nEND\n 0.1000E+01\n 0.1E+99999 0.1000E+01\n";
+    return {
+        {"binary", binary},
+        {"huge numbers", huge},
+        {"nan", "nan\nnan nan nan\nEND\nEN\n       nan        nan\n"},
+        {"very long line", "X\n" + std::string(100000, '7') + "\n"},
+        {"truncated", "RCVR.RPL\nCM\nCM Date: 1"},
+        {"only newlines", "\n\n\n\n"},
+        {"utf-8 and markup", "<svg>&amp;\xC3\xA9\xFF</svg>\n"},
+    };
+}
+
+TEST(PlotRun, ForeignContentNeverCrashesAndGivesNoPicture) {
+    const struct {
+        const char* input;
+        const char* picture;
+    } files[] = {{"PLAN.LAB", "plan.svg"}, {"ET.TBL", "et.svg"},     {"EX.TBL", "ex.svg"},
+                 {"MIF.TBL", "mif.svg"},   {"RCVR.RPL", "rcvr.svg"}, {"RAYS.RPL", "rays.svg"},
+                 {"RAYS.DAT", "rays.svg"}};
+    for (const auto& [label, content] : foreign_contents())
+        for (const auto& file : files) {
+            ScratchDirectory dir;
+            write_file(dir / file.input, content);
+            const ToolRun run = run_in(dir.path());
+            EXPECT_EQ(run.status, 0) << file.input << ", " << label;
+            EXPECT_FALSE(fs::exists(dir / file.picture)) << file.input << ", " << label;
+            EXPECT_EQ(run.err.rfind(std::string("wavix-plot: ") + file.input, 0), 0u)
+                << file.input << ", " << label << ": " << run.err;
+            parsed_file(dir / "index.html");
+        }
+}
+
+TEST(PlotRun, ADirectoryInPlaceOfAFileIsRefused) {
+    ScratchDirectory dir;
+    fs::create_directory(dir / "ET.TBL");
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "wavix-plot: ET.TBL: is a directory, not a file; no et.svg written.\n");
+}
+
+TEST(CommandLine, ReadsOptionsAndDirectory) {
+    using wavix_plot::parse_command_line;
+    auto c = parse_command_line({});
+    EXPECT_EQ(c.options.directory, fs::path("."));
+    EXPECT_FALSE(c.options.linear_field);
+    c = parse_command_line({"--linear", "run1"});
+    EXPECT_TRUE(c.options.linear_field);
+    EXPECT_EQ(c.options.directory, fs::path("run1"));
+    c = parse_command_line({"run1", "--linear"});
+    EXPECT_TRUE(c.options.linear_field && c.error.empty());
+    EXPECT_TRUE(parse_command_line({"--help"}).help);
+    EXPECT_EQ(parse_command_line({"--log"}).error, "unknown option --log");
+    EXPECT_EQ(parse_command_line({"a", "b"}).error, "more than one directory given");
+    EXPECT_EQ(parse_command_line({""}).error, "empty directory name");
+}
+
+TEST(CommandLine, ExitStatusTellsABadCommandLineOrAnUnusableDirectory) {
+    std::ostringstream out, err;
+    EXPECT_EQ(wavix_plot::run_wavix_plot({"--log"}, out, err), wavix_plot::kExitBadCommandLine);
+    EXPECT_EQ(err.str().rfind("wavix-plot: unknown option --log\nusage: wavix-plot", 0), 0u);
+    ScratchDirectory dir;
+    EXPECT_EQ(wavix_plot::run_wavix_plot({(dir / "absent").string()}, out, err),
+              wavix_plot::kExitUnwritableDirectory);
+    write_file(dir / "file", "x");
+    EXPECT_EQ(wavix_plot::run_wavix_plot({(dir / "file").string()}, out, err),
+              wavix_plot::kExitUnwritableDirectory);
+    // /proc cannot take new files, even for root.
+    std::ostringstream proc_err;
+    EXPECT_EQ(wavix_plot::run_wavix_plot({"/proc"}, out, proc_err),
+              wavix_plot::kExitUnwritableDirectory);
+    EXPECT_NE(proc_err.str().find("wavix-plot: cannot write /proc/index.html"), std::string::npos);
+}
+
+int exit_status_of(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Executable, RunsInTheCurrentDirectoryByDefault) {
+    ScratchDirectory dir;
+    write_sample_run(dir.path());
+    const std::string exe = WAVIX_PLOT_EXE;
+    EXPECT_EQ(exit_status_of("cd '" + dir.path().string() + "' && '" + exe + "' > out.txt 2>&1"),
+              0);
+    EXPECT_TRUE(fs::exists(dir / "et.svg"));
+    EXPECT_TRUE(fs::exists(dir / "index.html"));
+    EXPECT_EQ(exit_status_of("'" + exe + "' --bogus > /dev/null 2>&1"), 2);
+    EXPECT_EQ(exit_status_of("'" + exe + "' --help > /dev/null 2>&1"), 0);
+    EXPECT_EQ(exit_status_of("'" + exe + "' '" + (dir / "absent").string() + "' > /dev/null 2>&1"),
+              1);
+}
+
+}  // namespace
