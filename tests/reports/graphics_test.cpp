@@ -2,6 +2,7 @@
 #include "reports/graphics.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,12 @@ TEST_F(GraphicsTest, ClosingKeepsEveryRecordAndIsHarmlessWhenRepeated) {
     // Drawing after the close goes nowhere and does not fail.
     THE_GRAPHICS::DRAW_CROSS(1, 1);
     EXPECT_EQ(file_lines("PLAN.LAB").size(), 2004u);
+}
+
+TEST_F(GraphicsTest, DrawingThatCannotBeCreatedStopsTheRun) {
+    std::filesystem::create_directory("PLAN.LAB");
+    expect_fatal([] { THE_GRAPHICS::GRAPHICS_SETUP(); },
+                 {" Fatal error: cannot create the file PLAN.LAB"});
 }
 
 TEST_F(GraphicsTest, ResetAtTheEndOfARunClosesTheDrawing) {

@@ -421,6 +421,19 @@ TEST_F(ResultFilesTest, ResetClosesAnOpenRaysFileKeepingItsRecords) {
     EXPECT_EQ(file_lines("RAYS.DAT").back(), "    2.000000      0.5000000    ");
 }
 
+TEST_F(ResultFilesTest, FileThatCannotBeCreatedStopsTheRun) {
+    std::filesystem::create_directory("RCVR.DAT");
+    std::filesystem::create_directory("RCVR.DAT/inside");  // not removable as a file
+    deck({"POINT P 1 2 3", "RCVRPOINT P"});
+    THE_RECEIVERS::DELETE_RECEIVER_FILES();  // a failed removal is no error either
+    expect_fatal([] { THE_RECEIVERS::WRITE_RECEIVER_FIELDS(); },
+                 {" Fatal error: cannot create the file RCVR.DAT"});
+    std::filesystem::create_directory("RAYS.DAT");
+    expect_fatal([] { THE_RECEIVERS::OPEN_RAYS_FILE(); },
+                 {" Fatal error: cannot create the file RAYS.DAT"});
+    EXPECT_EQ(THE_RECEIVERS::RAYS_FILE(), nullptr);
+}
+
 // ---- Deleting old results ----------------------------------------------------------------------
 
 TEST_F(ResultFilesTest, DeleteRemovesOnlyTheReceiverResultFiles) {
