@@ -154,6 +154,13 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, Range colours, bool has
     }
 }
 
+// The last title line: which table, and which component, since the titles are alike for all four.
+std::string source_line(const FieldTable& table) {
+    for (const RunFact& fact : table.facts)
+        if (fact.label == "Field Component") return table.file + ", field component " + fact.value;
+    return table.file;
+}
+
 }  // namespace
 
 double field_in_db(double volts_per_metre) {
@@ -173,7 +180,7 @@ std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& 
     const Range colours = usable_range(range_of(values));
 
     std::vector<std::string> titles = table.titles;
-    if (titles.empty()) titles.push_back(table.file);
+    titles.push_back(source_line(table));
     const CellGeometry cells = cell_geometry(table);
     const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18);
     // Below the plot: tick labels, the axis title and the key of the cells without field.

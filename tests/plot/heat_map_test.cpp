@@ -27,6 +27,7 @@ FieldTable table_of(const std::vector<GridPoint>& points,
     table.x_title = x_title;
     table.y_title = y_title;
     table.z_title = "Electric Field Strength (V/m)";
+    table.facts = {{"Field Component", "ET", "ET.TBL"}};
     table.points = points;
     return table;
 }
@@ -74,6 +75,12 @@ TEST(HeatMap, DrawsOneCellPerGridPointWithItsLevelInDb) {
     EXPECT_EQ(cells[0]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(1.0)));
     EXPECT_EQ(cells[1]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(0.5)));
     EXPECT_EQ(doc.root.find_all("rect", "no-data-key").size(), 1u);
+    const auto titles = doc.root.find_all("text", "title");
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0]->text, "Electric Field Strengths Computed by Program WAVIX");
+    EXPECT_EQ(titles[1]->text, "ET.TBL, field component ET");
+    EXPECT_NE(doc.root.all_text().find("Electric Field Strength (dB re 1 V/m)"), std::string::npos);
+    EXPECT_NE(doc.root.all_text().find("Distance in x (m)"), std::string::npos);
 }
 
 TEST(HeatMap, LinearOptionColoursByVoltsPerMetre) {

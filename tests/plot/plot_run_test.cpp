@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "support/run_fixtures.h"
@@ -110,7 +112,8 @@ TEST(PlotRun, LinearOptionGivesFieldsInVoltsPerMetre) {
                               [](double, double v) { return v == 0 ? 0.01 : 1.0; }));
     for (const bool linear : {false, true}) {
         EXPECT_EQ(run_in(dir.path(), linear).status, 0);
-        const auto cells = parsed_file(dir / "et.svg").root.find_all("rect", "cell");
+        const XmlDocument picture = parsed_file(dir / "et.svg");
+        const auto cells = picture.root.find_all("rect", "cell");
         ASSERT_EQ(cells.size(), 2u);
         EXPECT_DOUBLE_EQ(std::stod(cells[0]->attribute("data-value")), linear ? 0.01 : -40.0);
         EXPECT_DOUBLE_EQ(std::stod(cells[1]->attribute("data-value")), linear ? 1.0 : 0.0);
