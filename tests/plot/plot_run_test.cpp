@@ -62,7 +62,7 @@ std::map<std::string, std::string> fact_rows(const XmlDocument& page) {
 
 void write_transmitter_table(const fs::path& directory) {
     write_file(directory / "MIF.TBL",
-               transmitter_table(GridSpec{1, 1, 0.5, 3, 5, "xy"},
+               transmitter_table(GridLayout{1, 1, 0.5, 3, 5, "xy"},
                                  [](double u, double v) { return 0.1 * u * v; }));
 }
 
@@ -80,7 +80,7 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
         const XmlDocument doc = parsed_file(dir / picture);
         EXPECT_EQ(doc.root.name, "svg") << picture;
     }
-    const GridSpec grid = sample_grid();
+    const GridLayout grid = sample_grid();
     const XmlDocument et = parsed_file(dir / "et.svg");
     EXPECT_EQ(et.root.find_all("rect", "cell").size(),
               static_cast<std::size_t>(grid.numu * grid.numv));
@@ -108,7 +108,7 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
 TEST(PlotRun, LinearOptionGivesFieldsInVoltsPerMetre) {
     ScratchDirectory dir;
     write_file(dir / "ET.TBL",
-               receiver_table("ET.TBL", "ET", GridSpec{0, 0, 1, 1, 2},
+               receiver_table("ET.TBL", "ET", GridLayout{0, 0, 1, 1, 2},
                               [](double, double v) { return v == 0 ? 0.01 : 1.0; }));
     for (const bool linear : {false, true}) {
         EXPECT_EQ(run_in(dir.path(), linear).status, 0);

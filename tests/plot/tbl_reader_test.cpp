@@ -30,7 +30,7 @@ std::string fact(const FieldTable& table, const std::string& label) {
 }
 
 TEST(TblReader, ReadsTheGridColumnByColumn) {
-    const GridSpec grid{-1.0, 2.0, 0.5, 3, 4, "xy"};
+    const GridLayout grid{-1.0, 2.0, 0.5, 3, 4, "xy"};
     const auto field = [](double u, double v) { return 0.01 * (u + 3) * v; };
     const FieldTable table = read_table_text("ET.TBL", receiver_table("ET.TBL", "ET", grid, field));
 
@@ -48,7 +48,7 @@ TEST(TblReader, ReadsTheGridColumnByColumn) {
 
 TEST(TblReader, ReadsTitlesAndRunFiguresOfTheHeader) {
     const FieldTable table = read_table_text(
-        "EX.TBL", receiver_table("EX.TBL", "EX", GridSpec{}, [](double, double) { return 1.0; }));
+        "EX.TBL", receiver_table("EX.TBL", "EX", GridLayout{}, [](double, double) { return 1.0; }));
     EXPECT_EQ(table.titles,
               (std::vector<std::string>{"Electric Field Strengths Computed by Program WAVIX",
                                         "Using Input File: office.wvi",
@@ -64,7 +64,7 @@ TEST(TblReader, ReadsTitlesAndRunFiguresOfTheHeader) {
 }
 
 TEST(TblReader, ReadsTheTransmitterGridTable) {
-    GridSpec grid{0, 0, 0.5, 3, 5, "xz"};
+    GridLayout grid{0, 0, 0.5, 3, 5, "xz"};
     const FieldTable table = read_table_text(
         "MIF.TBL", transmitter_table(grid, [](double u, double v) { return u + v + 0.1; }));
     EXPECT_EQ(table.points.size(), 15u);
@@ -79,7 +79,7 @@ TEST(TblReader, ReadsTheTransmitterGridTable) {
 // first `keep` characters of that line.
 std::string edited_table(int number, const std::string& replacement, std::size_t keep = 0) {
     const std::string text =
-        receiver_table("ET.TBL", "ET", GridSpec{}, [](double, double) { return 0.5; });
+        receiver_table("ET.TBL", "ET", GridLayout{}, [](double, double) { return 0.5; });
     std::istringstream in(text);
     std::string line, out;
     for (int n = 1; std::getline(in, line); ++n) {

@@ -90,7 +90,7 @@ std::string padded(const std::string& text, std::size_t width) {
     return field;
 }
 
-void table_data(std::ostringstream& out, const GridSpec& grid, const FieldOfPoint& field) {
+void table_data(std::ostringstream& out, const GridLayout& grid, const FieldOfPoint& field) {
     for (int c = 0; c < grid.numu; ++c) {
         const double u = c * grid.separation + grid.ust;
         out << fortran_e(u, 11, 4) << '\n';
@@ -192,7 +192,8 @@ class Drawing {
 }  // namespace
 
 std::string receiver_table(const std::string& file, const std::string& component,
-                           const GridSpec& grid, const FieldOfPoint& field, const RunHeader& run) {
+                           const GridLayout& grid, const FieldOfPoint& field,
+                           const RunHeader& run) {
     std::ostringstream out;
     out << padded(file, 14) << "\nCM\nCM\nCM TBL FILE CREATED BY PROGRAM WAVIX\nCM\n"
         << "CM Date: " << padded(run.day, 11) << "\nCM\n"
@@ -214,7 +215,7 @@ std::string receiver_table(const std::string& file, const std::string& component
     return out.str();
 }
 
-std::string transmitter_table(const GridSpec& grid, const FieldOfPoint& field,
+std::string transmitter_table(const GridLayout& grid, const FieldOfPoint& field,
                               const RunHeader& run) {
     std::ostringstream out;
     out << padded("MIF.TBL", 14) << "\nCM\nCM\nCM TBL FILE CREATED BY PROGRAM WAVIX\nCM\n"
@@ -371,8 +372,8 @@ std::vector<Wall> office_walls() {
     };
 }
 
-GridSpec sample_grid() {
-    return GridSpec{0.0, 0.0, 0.25, 41, 21, "xy"};
+GridLayout sample_grid() {
+    return GridLayout{0.0, 0.0, 0.25, 41, 21, "xy"};
 }
 
 double sample_field(double x, double y) {
@@ -396,7 +397,7 @@ void write_sample_run(const fs::path& directory) {
     scene.walls = office_walls();
     write_file(directory / "PLAN.LAB", plan_drawing(scene));
     write_file(directory / "AllWalls.dat", walls_listing(scene.walls));
-    const GridSpec grid = sample_grid();
+    const GridLayout grid = sample_grid();
     const struct {
         const char* file;
         const char* component;

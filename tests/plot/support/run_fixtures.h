@@ -34,7 +34,7 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
 
 // A receiver or transmitter grid as the deck defines it: u and v start values, separation (m).
-struct GridSpec {
+struct GridLayout {
     double ust = 0.0;
     double vst = 0.0;
     double separation = 0.5;
@@ -55,10 +55,10 @@ struct RunHeader {
 
 // "EX.TBL" .. "ET.TBL": 35 header records, then the column and point records (2E11.4).
 std::string receiver_table(const std::string& file, const std::string& component,
-                           const GridSpec& grid, const FieldOfPoint& field,
+                           const GridLayout& grid, const FieldOfPoint& field,
                            const RunHeader& run = {});
 // "MIF.TBL": 39 header records, then the data block.
-std::string transmitter_table(const GridSpec& grid, const FieldOfPoint& field,
+std::string transmitter_table(const GridLayout& grid, const FieldOfPoint& field,
                               const RunHeader& run = {});
 
 // "RCVR.RPL" for a receiver line: per receiver the abscissa and |Ex|, |Ey|, |Ez|, Et.
@@ -108,7 +108,7 @@ std::vector<Wall> office_walls();
 void write_sample_run(const std::filesystem::path& directory);
 
 // The grid of the sample run and its field (V/m), for checks.
-GridSpec sample_grid();
+GridLayout sample_grid();
 double sample_field(double x, double y);
 
 }  // namespace plot_test
