@@ -7,7 +7,8 @@
 namespace CONSOLE {
 
 void Console::line(std::string_view text) {
-    out_ << text << '\n';
+    // Flushed at once: whoever watches a long run sees each line as it is written.
+    out_ << text << '\n' << std::flush;
 }
 
 bool Console::read_line(std::string& text) {
