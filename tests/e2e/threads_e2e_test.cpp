@@ -1,0 +1,78 @@
+// The receiver loop runs on several threads; the files it writes must not show it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run_wavix.h"
+
+namespace {
+
+const std::string ROOM =
+    "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 12\n"
+    "MATERIAL BRICK 4.4 10 1\nMATERIAL CONCRETE 6 50 1\nMATERIAL GYPSUM 2.8 5 1\n"
+    "POINT P1 0 0 0\nPOINT P2 6 0 3\nPOINT P3 0 5 0\nPOINT P4 6 5 3\n"
+    "POINT P5 0 0 0\nPOINT P6 0 5 3\nPOINT P7 6 0 0\nPOINT P8 6 5 3\n"
+    "POINT Q1 3 0 0\nPOINT Q2 3 3 3\n"
+    "SOLID_WALL P1 P2 BRICK 24\nSOLID_WALL P3 P4 BRICK 24\n"
+    "SOLID_WALL P5 P6 BRICK 24\nSOLID_WALL P7 P8 BRICK 24\n"
+    "LAYERED_WALL Q1 Q2 3 GYPSUM 1.25 BRICK 10 GYPSUM 1.25\n"
+    "FLOOR CONCRETE 20\nCEILING CONCRETE 20 3.0\n"
+    "POINT TX 1 1 2.5\nSOURCE_LOCATION TX\nDIPOLE        0 0.3 1\n";
+
+// Runs the deck once on one thread and once on four, and compares every file written.
+void expect_same_files(const std::string& deck) {
+    TemporaryDirectory one, many;
+    one.write("room.wvi", deck);
+    many.write("room.wvi", deck);
+    const WavixRun a = run_wavix(one.path, "room\n\n", "", "WAVIX_THREADS=1");
+    const WavixRun b = run_wavix(many.path, "room\n\n", "", "WAVIX_THREADS=4");
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(one.path)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(one.read(name), many.read(name)) << name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 6);
+}
+
+}  // namespace
+
+TEST(Threads, GridWithRayListsIsTheSameOnOneAndOnFourThreads) {
+    expect_same_files("grid\n" + ROOM +
+                      "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\n"
+                      "TBLFILE\nRAYLIST\n");
+}
+
+TEST(Threads, SingleReceiverIsTheSameOnOneAndOnFourThreads) {
+    expect_same_files("point\n" + ROOM + "POINT RX 4.5 3.5 1.2\nRCVRPOINT RX\nRAYLIST\nRPLFILE\n");
+}
+
+TEST(Threads, AFatalStopInTheReceiverLoopComesAfterTheReceiversBeforeIt) {
+    // The fifth receiver stands on the floor's image of the source.
+    const std::string deck =
+        "image hit\nFREQUENCY 900\nSOURCE_POWER 10\nMATERIAL CONCRETE 6 50 1\n"
+        "POINT F1 -5 -5 0\nPOINT F2 5 5 0\nFLOOR CONCRETE 20\n"
+        "POINT TX 1 1 2\nSOURCE_LOCATION TX\nDIPOLE        0 0 1\n"
+        "POINT L1 -1 1 -2\nPOINT L2 3 1 -2\nRCVRLINE L1 L2 50\n";
+    std::string outputs[2];
+    const char* threads[2] = {"WAVIX_THREADS=1", "WAVIX_THREADS=4"};
+    for (int k = 0; k < 2; ++k) {
+        TemporaryDirectory dir;
+        dir.write("hit.wvi", deck);
+        const WavixRun run = run_wavix(dir.path, "hit\n\n", "", threads[k]);
+        EXPECT_EQ(run.status, 1);
+        outputs[k] = run.output;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    const std::string tail =
+        " Receiver #            5 of            9\n"
+        " Fatal error in sub. FIND_REFLECTION_POINT\n"
+        " LENGTH is zero! \n"
+        " TARGET =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
+        " image  =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
+        " Stop - Program terminated.\n";
+    ASSERT_GE(outputs[0].size(), tail.size());
+    EXPECT_EQ(outputs[0].substr(outputs[0].size() - tail.size()), tail) << outputs[0];
+}
