@@ -318,4 +318,43 @@ TEST_F(FloorPlanTest, AllWallsOfAnEmptyPlanIsAnEmptyFile) {
     EXPECT_EQ(read_file("AllWalls.dat"), "");
 }
 
+// ---- A whole run ----------------------------------------------------------------------------
+
+// A malformed scene line ends the run: its message, then the stop line, exit status 1.
+TEST_F(FloorPlanTest, MalformedSceneLinesEndTheRunWithTheStopLine) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> tail;
+    };
+    const std::vector<Case> cases = {
+        {"POINT C 1 2", {" Fatal error! Cannot read input line:", echo("POINT C 1 2")}},
+        {"WALL_TYPE X Y",
+         {" Fatal Error: a WALLTYPE must be either", " \"SOLID\" or \"LAYERED\"."}},
+        {"SOLID_WALL A A CONC 10",
+         {" Fatal error: the two points defining a wall", " are identical.",
+          echo("SOLID_WALL A A CONC 10")}},
+        {"LAYERED_WALL A B 0",
+         {" Fatal error: layered wall with no layers.", echo("LAYERED_WALL A B 0")}},
+    };
+    for (const Case& c : cases) {
+        write_file("bad.wvi",
+                   "A deck with one bad line\nFREQUENCY 900\nMATERIAL CONC 5 20 1\n"
+                   "POINT A 0 0 0\nPOINT B 0 4 3\n" +
+                       c.line + "\n");
+        std::istringstream in;
+        std::ostringstream out;
+        CONSOLE::Console console(in, out);
+        WAVIX::RESET_ALL_MODULES();
+        EXPECT_EQ(WAVIX::RUN(console, "bad.wvi"), 1) << c.line;
+        std::vector<std::string> lines;
+        std::istringstream text(out.str());
+        for (std::string l; std::getline(text, l);) lines.push_back(l);
+        std::vector<std::string> tail = c.tail;
+        tail.push_back(" Stop - Program terminated.");
+        ASSERT_GE(lines.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - tail.size(), lines.end()), tail)
+            << out.str();
+    }
+}
+
 }  // namespace
