@@ -57,6 +57,11 @@ REAL length(const Vec3& a) {
 }
 
 // Single-precision bounds that contain the double-precision interval [lo, hi].
+// Distance from the image to a window corner, the length of the virtual part of the ray.
+REAL distance(const Vec3& from, const Vec3& to) {
+    return VECTOR_OPERATIONS::MAG(to - from);
+}
+
 REAL round_down(double v) {
     const REAL f = REAL(v);
     return double(f) > v ? std::nextafter(f, -std::numeric_limits<REAL>::infinity()) : f;
@@ -255,6 +260,17 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
     FIND_PROJECTION(p, c3, q, ea, eb, x3, t3);
     FIND_PROJECTION(p, c2, q, ea, eb, x2, t2);
     FIND_PROJECTION(p, c1, q, ea, eb, x1, t1);
+    // The rays of the parent begin at its window, not at the image: a point where the
+    // line through a corner meets the child's plane before reaching the corner lies on
+    // the virtual part of the ray, which no real ray travels. Measured from the corner,
+    // such a crossing is behind, like one behind the image. Without this, a child whose
+    // plane passes between the image and the parent's face (a partition meeting a wall
+    // beside the image) gets a window that no ray reaches, and chains of such images
+    // among neighbouring panels grow for dozens of levels.
+    t4 -= distance(p, c4);
+    t3 -= distance(p, c3);
+    t2 -= distance(p, c2);
+    t1 -= distance(p, c1);
 
     const REAL lo_u = wall.POINT1[cu], hi_u = wall.POINT2[cu];
     const REAL lo_v = wall.POINT1[cv], hi_v = wall.POINT2[cv];
