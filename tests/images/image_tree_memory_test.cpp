@@ -1,0 +1,68 @@
+// Running out of memory while the image tree grows. The test program's allocation
+// function refuses any single request above a limit while one is set, which is how an
+// exhausted heap shows itself to the tree's store.
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "images/image_scene.h"
+#include "images/image_tree.h"
+#include "support/wavix_test.h"
+
+namespace {
+std::size_t allocation_limit = 0;  // bytes; 0: no limit
+}
+
+void* operator new(std::size_t n) {
+    if (allocation_limit != 0 && n > allocation_limit) throw std::bad_alloc();
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using image_scene::add_panel;
+
+class ImageTreeMemoryTest : public WavixTest {
+  protected:
+    void TearDown() override {
+        allocation_limit = 0;
+        WavixTest::TearDown();
+    }
+};
+
+TEST_F(ImageTreeMemoryTest, OutOfMemoryIsAFatalStopWithTheCountSoFar) {
+    // A closed box and no cutoff: the images never stop.
+    add_panel({0, 0, -0.1f}, {8, 6, -0.1f}, 0.2f);
+    add_panel({0, 0, 3.1f}, {8, 6, 3.1f}, 0.2f);
+    add_panel({0, 0, 0}, {0, 6, 3}, 0.2f);
+    add_panel({8, 0, 0}, {8, 6, 3}, 0.2f);
+    add_panel({0, 0, 0}, {8, 0, 3}, 0.2f);
+    add_panel({0, 6, 0}, {8, 6, 3}, 0.2f);
+    image_scene::set_source({2.2f, 2.1f, 1.6f}, 1, 0);
+    clear_console();
+    allocation_limit = 1 << 20;
+    EXPECT_THROW(THE_IMAGE_TREE::MAKE_IMAGE_TREE(), CONSOLE::FatalStop);
+    allocation_limit = 0;
+    const std::vector<std::string> lines = console_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              " Fatal error: out of memory while building the image tree.");
+    const std::string& count = lines.back();
+    const std::string label = " Number of images made so far: ";
+    ASSERT_EQ(count.substr(0, label.size()), label);
+    ASSERT_EQ(count.size(), label.size() + 12);
+    EXPECT_GT(std::stol(count.substr(label.size())), 10000);
+    // The store is given back.
+    EXPECT_TRUE(THE_IMAGE_TREE::IMAGES().empty());
+    EXPECT_EQ(THE_IMAGE_TREE::IMAGES().capacity(), 0u);
+}
+
+}  // namespace
