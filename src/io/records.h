@@ -96,12 +96,13 @@ inline void append_free(std::string& r, double x) {
 // One free-format record of the given items. FREE() is an empty record (an empty line).
 template <class... Items>
 std::string FREE(const Items&... items) {
-    std::string r;
-    if constexpr (sizeof...(Items) > 0) {
-        r = " ";
+    if constexpr (sizeof...(Items) == 0) {
+        return std::string();
+    } else {
+        std::string r(1, ' ');
         (detail::append_free(r, items), ...);
+        return r;
     }
-    return r;
 }
 
 // ---- Reading ------------------------------------------------------------------------
