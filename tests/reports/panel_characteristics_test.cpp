@@ -330,6 +330,14 @@ TEST_F(PanelCharacteristicsTest, EachWallTypeGetsItsNumberedFiles) {
               console.end());
 }
 
+TEST_F(PanelCharacteristicsTest, TableThatCannotBeWrittenStopsTheRun) {
+    setup({"FREQUENCY 900", "MATERIAL GLASS 6 0 1", "WALL_TYPE WINDOW SOLID GLASS 1"});
+    std::filesystem::create_directory("ANGLE01.DAT");
+    expect_fatal(
+        [] { PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_ANGLE(); },
+        {" Output the ref coeff vs. angle...", " Fatal error: cannot write file: ANGLE01.DAT   "});
+}
+
 TEST_F(PanelCharacteristicsTest, WithoutWallTypesOnlyTheConsoleLinesAndPause) {
     setup({"FREQUENCY 900"});
     PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_ANGLE();

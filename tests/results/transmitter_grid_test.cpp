@@ -374,6 +374,12 @@ TEST_F(TransmitterGridTest, EmptyGridWritesTheHeaderOnly) {
     EXPECT_EQ(file_lines("MIF.TBL").size(), 39u);
 }
 
+TEST_F(TransmitterGridTest, MifTableThatCannotBeWrittenStopsTheRun) {
+    std::filesystem::create_directory("MIF.TBL");
+    expect_fatal([] { TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS(); },
+                 {" Fatal error: cannot write file: MIF.TBL       "});
+}
+
 TEST_F(TransmitterGridTest, DeleteRemovesOnlyMifTable) {
     TRANSMITTER_GRID::DELETE_XMIT_FILES();  // nothing there: no error
     write_file("MIF.TBL", "old\n");
