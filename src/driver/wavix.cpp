@@ -45,11 +45,13 @@ std::string progress_lines(int counter, int count, const Vec3& location) {
 // that whoever lists it to watch the run never sees a half-written file.
 void rewrite_update_file(const std::string& text) {
     const char* temporary = "UPDATE.DAT.tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
+    std::ofstream out(temporary, std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out || std::rename(temporary, "UPDATE.DAT") != 0) {
+        std::remove(temporary);
+        CONSOLE::FATAL({FREE("Fatal error: cannot write file: UPDATE.DAT")});
     }
-    std::rename(temporary, "UPDATE.DAT");
 }
 
 void single_transmitter_run() {
