@@ -19,6 +19,11 @@ struct IMAGE_RECORD {
     friend bool operator==(const IMAGE_RECORD&, const IMAGE_RECORD&) = default;
 };
 
+// Axis (0 x, 1 y, 2 z) named by an orientation letter; -1 for any other character.
+inline int IMAGE_ORIENTATION_AXIS(char orientation) {
+    return orientation == 'X' ? 0 : orientation == 'Y' ? 1 : orientation == 'Z' ? 2 : -1;
+}
+
 // Node names: level in columns 1-8 and sequence number in columns 9-16 (2I8).
 Name16 IMAGE_NODE_NAME(int level, int sequence);
 // Level read back from columns 1-8 of a node name (0 when they hold no integer).

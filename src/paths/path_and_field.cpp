@@ -27,26 +27,6 @@ using RECORDS::FREE;
 
 namespace {
 
-int axis_of_orientation(char orientation) {
-    switch (orientation) {
-        case 'X':
-            return 0;
-        case 'Y':
-            return 1;
-        case 'Z':
-            return 2;
-        default:
-            return -1;
-    }
-}
-
-// The axis of a panel's unit normal.
-int normal_axis(const WALL_GEOMETRY& g) {
-    if (g.NORMAL.x == 1.0f) return 0;
-    if (g.NORMAL.y == 1.0f) return 1;
-    return 2;
-}
-
 Vec3 divided(const Vec3& v, REAL length) {
     return {v.x / length, v.y / length, v.z / length};
 }
@@ -83,7 +63,7 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
                             {target.x, target.y, target.z, p0.x, p0.y, p0.z})});
     }
     d = divided(d, length);
-    const int a = axis_of_orientation(image.ORIENTATION);
+    const int a = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
     if (a < 0 || d[a] == 0.0f) {
         fail = 1;
         return;
@@ -151,7 +131,9 @@ void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const V
     const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
     for (int iw = 1; iw <= num_walls; ++iw) {
         const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
-        const int a = normal_axis(g);
+        // The panel's axis: x or y when that normal component is 1, otherwise z.
+        int a = WALL::NORMAL_AXIS(g);
+        if (a < 0) a = 2;
         const REAL da = dir[a];
         // A segment parallel to the panel never crosses it.
         if (da == 0.0f) continue;

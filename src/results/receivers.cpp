@@ -73,26 +73,6 @@ std::size_t receivers_in_use() {
     return std::min(std::size_t(std::max(s.NUM_RECEIVERS, 0)), s.RECEIVER_LIST.size());
 }
 
-// True when the point lies in the slab of the panel, faces and edges included.
-bool inside_panel(const Vec3& point, const WALL_GEOMETRY& g) {
-    using VECTOR_OPERATIONS::DOT;
-    const Vec3 d = point - g.POINT1;
-    if (std::fabs(DOT(d, g.NORMAL)) > g.THICKNESS * 0.5f) return false;
-    Vec3 u{1, 0, 0};
-    Vec3 v{0, 1, 0};
-    if (g.NORMAL.x != 0) {
-        u = {0, 1, 0};
-        v = {0, 0, 1};
-    } else if (g.NORMAL.y != 0) {
-        v = {0, 0, 1};
-    }
-    const REAL a = DOT(d, u);
-    const REAL b = DOT(d, v);
-    if (a < 0 || b < 0) return false;
-    const Vec3 e = g.POINT2 - g.POINT1;
-    return !(a > DOT(e, u) || b > DOT(e, v));
-}
-
 }  // namespace
 
 void READ_RCVRPOINT(const DeckLine& line) {
@@ -248,10 +228,12 @@ void ZERO_RECEIVERS_INSIDE_WALLS() {
     for (std::size_t i = 0; i < n; ++i) {
         RECEIVER_RECORD& r = s.RECEIVER_LIST[i];
         for (std::size_t w = 0; w < num_solid; ++w) {
-            if (inside_panel(r.LOCATION, plan.SOLID_WALLS[w].GEOMETRY)) r.FIELD = CVec3{};
+            if (WALL::WITHIN_PANEL(plan.SOLID_WALLS[w].GEOMETRY, r.LOCATION, 0.0f))
+                r.FIELD = CVec3{};
         }
         for (std::size_t w = 0; w < num_layered; ++w) {
-            if (inside_panel(r.LOCATION, plan.LAYERED_WALLS[w].GEOMETRY)) r.FIELD = CVec3{};
+            if (WALL::WITHIN_PANEL(plan.LAYERED_WALLS[w].GEOMETRY, r.LOCATION, 0.0f))
+                r.FIELD = CVec3{};
         }
     }
 }

@@ -54,27 +54,6 @@ void append_position(State& s, const Vec3& location) {
     ++s.NUM_GRID_XMITTERS;
 }
 
-// Is s inside the slab of the panel, its thickness widened by the geometric tolerance?
-// Faces and edges count as inside.
-bool too_close_to_panel(const Vec3& s, const WALL_GEOMETRY& panel, REAL tolerance) {
-    using VECTOR_OPERATIONS::DOT;
-    const Vec3 d = s - panel.POINT1;
-    if (std::fabs(DOT(d, panel.NORMAL)) > (panel.THICKNESS + tolerance) * 0.5f) return false;
-    Vec3 u{1, 0, 0};
-    Vec3 v{0, 1, 0};
-    if (panel.NORMAL.x != 0) {
-        u = {0, 1, 0};
-        v = {0, 0, 1};
-    } else if (panel.NORMAL.y != 0) {
-        v = {0, 0, 1};
-    }
-    const REAL a = DOT(d, u);
-    const REAL b = DOT(d, v);
-    if (a < 0 || b < 0) return false;
-    const Vec3 e = panel.POINT2 - panel.POINT1;
-    return !(a > DOT(e, u) || b > DOT(e, v));
-}
-
 void warn_too_close(const Vec3& s, const WALL_GEOMETRY& panel, REAL tolerance) {
     console_line(FREE("Warning: source too close to a wall panel!"));
     console_line(FREE("Source location: ", s.x, s.y, s.z));
@@ -91,11 +70,11 @@ void check_position(const Vec3& s) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
     for (int i = 0; i < plan.NUM_SOLID_WALLS; ++i) {
         const WALL_GEOMETRY& panel = plan.SOLID_WALLS[i].GEOMETRY;
-        if (too_close_to_panel(s, panel, tolerance)) warn_too_close(s, panel, tolerance);
+        if (WALL::WITHIN_PANEL(panel, s, tolerance)) warn_too_close(s, panel, tolerance);
     }
     for (int i = 0; i < plan.NUM_LAYERED_WALLS; ++i) {
         const WALL_GEOMETRY& panel = plan.LAYERED_WALLS[i].GEOMETRY;
-        if (too_close_to_panel(s, panel, tolerance)) warn_too_close(s, panel, tolerance);
+        if (WALL::WITHIN_PANEL(panel, s, tolerance)) warn_too_close(s, panel, tolerance);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "scene/wall.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "io/console.h"
@@ -66,6 +67,33 @@ void WRITE_WALL_GEOMETRY(const WALL_GEOMETRY& geometry, std::ostream& listing) {
             << '\n'
             << RECORDS::FMT("(1X,TR9,' FRONT ',E15.7)", {g.FRONT}) << '\n'
             << RECORDS::FMT("(1X,TR9,' BACK  ',E15.7)", {g.BACK}) << '\n';
+}
+
+int NORMAL_AXIS(const WALL_GEOMETRY& geometry) {
+    if (geometry.NORMAL.x == 1.0f) return 0;
+    if (geometry.NORMAL.y == 1.0f) return 1;
+    if (geometry.NORMAL.z == 1.0f) return 2;
+    return -1;
+}
+
+bool WITHIN_PANEL(const WALL_GEOMETRY& geometry, const Vec3& point, REAL margin) {
+    using VECTOR_OPERATIONS::DOT;
+    const Vec3 d = point - geometry.POINT1;
+    if (std::fabs(DOT(d, geometry.NORMAL)) > (geometry.THICKNESS + margin) * 0.5f) return false;
+    // In-plane axes of the panel.
+    Vec3 u{1, 0, 0};
+    Vec3 v{0, 1, 0};
+    if (geometry.NORMAL.x != 0) {
+        u = {0, 1, 0};
+        v = {0, 0, 1};
+    } else if (geometry.NORMAL.y != 0) {
+        v = {0, 0, 1};
+    }
+    const REAL a = DOT(d, u);
+    const REAL b = DOT(d, v);
+    if (a < 0 || b < 0) return false;
+    const Vec3 e = geometry.POINT2 - geometry.POINT1;
+    return !(a > DOT(e, u) || b > DOT(e, v));
 }
 
 }  // namespace WALL
