@@ -45,19 +45,6 @@ int normal_axis(const WALL_GEOMETRY& wall) {
     return -1;
 }
 
-int orientation_axis(char orientation) {
-    switch (orientation) {
-        case 'X':
-            return 0;
-        case 'Y':
-            return 1;
-        case 'Z':
-            return 2;
-        default:
-            return -1;
-    }
-}
-
 std::string tree_size_line(int levels, int sources) {
     return RECORDS::FMT("(' The image tree contains ',I4,' levels and ',I8,' sources.')",
                         {levels, sources});
@@ -185,7 +172,7 @@ void DO_WE_NEED_THE_IMAGE(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent,
     skip = 0;
     // Rays leaving the parent's window travel to the side of its face away from the
     // parent image; the panel must reach into that side.
-    const int a = orientation_axis(parent.ORIENTATION);
+    const int a = IMAGE_ORIENTATION_AXIS(parent.ORIENTATION);
     if (a >= 0) {
         const REAL face = parent.POSITION;
         const REAL p = parent.LOCATION[a];
@@ -234,7 +221,7 @@ void FIND_POSITION_AND_ORIENTATION(const WALL_GEOMETRY& wall, const Vec3& point,
 }
 
 void SET_WHOLE_WALL_WINDOW(const WALL_GEOMETRY& wall, IMAGE_RECORD& image) {
-    const int axis = orientation_axis(image.ORIENTATION);
+    const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
     if (axis < 0) return;
     const int u = axis == 0 ? 1 : 0;
     const int v = axis == 2 ? 1 : 2;

@@ -3,7 +3,8 @@
 // A window is a rectangle [U1, U2] x [V1, V2] on a panel face, measured on the face's
 // in-plane axes: (y, z) for a face normal to x, (x, z) normal to y, (x, y) normal to z.
 // A child image's window is the parent's window seen from the parent image and cast onto
-// the child's face, then clipped to the child's panel.
+// the child's face, then clipped to the child's panel. The rays of an image start at its
+// window: only where they meet the child's face beyond the parent's face do they count.
 #include "images/windows.h"
 
 #include <algorithm>
@@ -19,20 +20,6 @@ namespace {
 // Coordinate axes 0 = x, 1 = y, 2 = z. The in-plane (U, V) axes of a face normal to axis.
 constexpr int U_AXIS[3] = {1, 0, 0};
 constexpr int V_AXIS[3] = {2, 2, 1};
-
-// Axis of an orientation letter, -1 for any other character.
-int orientation_axis(char orientation) {
-    switch (orientation) {
-        case 'X':
-            return 0;
-        case 'Y':
-            return 1;
-        case 'Z':
-            return 2;
-        default:
-            return -1;
-    }
-}
 
 // Axis of a panel's normal: the first component equal to 1, -1 when none is.
 int normal_axis(const WALL_GEOMETRY& wall) {
@@ -57,11 +44,6 @@ REAL length(const Vec3& a) {
 }
 
 // Single-precision bounds that contain the double-precision interval [lo, hi].
-// Distance from the image to a window corner, the length of the virtual part of the ray.
-REAL distance(const Vec3& from, const Vec3& to) {
-    return VECTOR_OPERATIONS::MAG(to - from);
-}
-
 REAL round_down(double v) {
     const REAL f = REAL(v);
     return double(f) > v ? std::nextafter(f, -std::numeric_limits<REAL>::infinity()) : f;
@@ -71,9 +53,11 @@ REAL round_up(double v) {
     return double(f) < v ? std::nextafter(f, std::numeric_limits<REAL>::infinity()) : f;
 }
 
-// Window of a child whose panel is perpendicular to the parent's, the child's normal
-// lying in the parent's face (a floor or ceiling below a wall image, a wall below a floor
-// or ceiling image).
+// Window of a child whose panel is perpendicular to the parent's.
+//
+// The rays of the parent begin at its window: a line from the image through a window
+// point that meets the child's plane before it reaches the parent's face travels a
+// virtual part that no real ray follows. Only the points beyond the parent's face count.
 //
 // Axes: a is the parent's normal, c the child's normal, b the third axis, shared by both
 // faces. A ray leaves the parent image p through the window point w = (P, w_b, w_c) and
@@ -86,9 +70,9 @@ REAL round_up(double v) {
 // found exactly by clipping the t range in turn to the panel's range on a and to the
 // values of t whose segment reaches the panel's range on b. Computed in double and
 // rounded outward, so that the window contains every point where such a ray meets the
-// face inside the panel.
-void crossed_window(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAGE_RECORD& child,
-                    int a, int c, double face, int& empty) {
+// face inside the panel, and EMPTY = 1 exactly when there is none.
+void perpendicular_window(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent,
+                          IMAGE_RECORD& child, int a, int c, double face, int& empty) {
     const int b = 3 - a - c;
     const Vec3& p = parent.LOCATION;
     const double pa = p[a], pb = p[b], pc = p[c];
@@ -121,6 +105,21 @@ void crossed_window(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAGE
         t_lo = d / (near_c - pc);
         if (c2 < pc) t_hi = d / (c2 - pc);
     }
+
+    // A ray that meets the child's face within 1e-6 m of the window point it left makes
+    // no path: two successive reflections that close are refused when the path is built.
+    // The point lies (t - 1) |w - p| from w, so the rays with t below 1 + 1e-6 / |w - p|max
+    // are of no use. Without this bound, two panels meeting in a line (a corner, a T)
+    // would pass a window of no width along that line from image to image forever, the
+    // images taking turns among the same few positions.
+    double reach = 0;
+    for (double wb_k : {b1, b2}) {
+        for (double wc_k : {c1, c2}) {
+            const double da_k = P - pa, db_k = wb_k - pb, dc_k = wc_k - pc;
+            reach = std::max(reach, std::sqrt(da_k * da_k + db_k * db_k + dc_k * dc_k));
+        }
+    }
+    t_lo = std::max(t_lo, 1.0 + 1e-6 / reach);
 
     // The panel's range on a bounds t.
     double ta = (lo_a - pa) / da, tb = (hi_a - pa) / da;
@@ -219,7 +218,7 @@ void FIND_PROJECTION(const Vec3& eye, const Vec3& corner, const Vec3& q, const V
 void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAGE_RECORD& child,
                      int& empty) {
     empty = 0;
-    const int pa = orientation_axis(parent.ORIENTATION);
+    const int pa = IMAGE_ORIENTATION_AXIS(parent.ORIENTATION);
     const int n = normal_axis(wall);
     if (pa < 0 || n < 0) {
         empty = 1;
@@ -231,11 +230,17 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
     Vec3 q = wall.POINT1;
     q[n] = p[n] >= wall.BACK ? wall.FRONT : wall.BACK;
 
-    // A wall image seen on a floor or ceiling, or a floor or ceiling image on a wall.
-    if ((pa == 0 && n == 2) || (pa == 2 && n == 0)) {
-        crossed_window(wall, parent, child, pa, n, q[n], empty);
+    // Panels at right angles: the exact reach of the real rays. Projecting the corners
+    // alone cannot give it: on such a plane the edges of the parent's window project to
+    // slanted lines, and the lines through part of the window may cross the plane on
+    // the image's side of the parent's face.
+    if (pa != n) {
+        perpendicular_window(wall, parent, child, pa, n, q[n], empty);
         return;
     }
+
+    // Parallel panels (the child's plane lies beyond the parent's face; the tree's side
+    // test has made sure of it).
 
     // The parent's window corners in space: C4 = (U1, V1), C3 = (U1, V2), C2 = (U2, V1),
     // C1 = (U2, V2).
@@ -260,17 +265,6 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
     FIND_PROJECTION(p, c3, q, ea, eb, x3, t3);
     FIND_PROJECTION(p, c2, q, ea, eb, x2, t2);
     FIND_PROJECTION(p, c1, q, ea, eb, x1, t1);
-    // The rays of the parent begin at its window, not at the image: a point where the
-    // line through a corner meets the child's plane before reaching the corner lies on
-    // the virtual part of the ray, which no real ray travels. Measured from the corner,
-    // such a crossing is behind, like one behind the image. Without this, a child whose
-    // plane passes between the image and the parent's face (a partition meeting a wall
-    // beside the image) gets a window that no ray reaches, and chains of such images
-    // among neighbouring panels grow for dozens of levels.
-    t4 -= distance(p, c4);
-    t3 -= distance(p, c3);
-    t2 -= distance(p, c2);
-    t1 -= distance(p, c1);
 
     const REAL lo_u = wall.POINT1[cu], hi_u = wall.POINT2[cu];
     const REAL lo_v = wall.POINT1[cv], hi_v = wall.POINT2[cv];
@@ -376,7 +370,7 @@ void RGAUSS(REAL* a, REAL* b, int n, int lda) {
 }  // namespace REAL_GAUSS
 
 void CHECK_THE_WINDOW(const IMAGE_RECORD& image, const Vec3& point, int& outside) {
-    const int axis = orientation_axis(image.ORIENTATION);
+    const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
     if (axis < 0) {
         outside = 1;
         return;

@@ -7,7 +7,10 @@
 namespace THE_IMAGE_TREE {
 
 // The child's window: the parent's window projected from the parent image onto the
-// child's face, intersected with the child's panel; empty = 1 when nothing is left.
+// child's face, intersected with the child's panel; empty = 1 when nothing is left. For
+// parallel panels the central projection of the window's corners; for panels at right
+// angles the bounding rectangle of the points that the rays leaving the parent's window
+// (beyond its face) reach on the child's panel.
 void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAGE_RECORD& child,
                      int& empty);
 // Where the ray from eye through corner meets the plane through q spanned by a and b;

@@ -294,7 +294,7 @@ TEST_F(ImageTreeTest, ImageFileListsEveryParentAfterItsChildren) {
     }
 }
 
-// The closed forms of the two crossed cases, in double: a point where the line from e to
+// Closed forms in double: a point where the line from e to
 // r crosses the plane coordinate[axis] = c.
 D3 cross_plane(const D3& e, const D3& r, int axis, double c) {
     const double t = (c - e[axis]) / (r[axis] - e[axis]);
@@ -401,13 +401,37 @@ TEST_F(ImageTreeTest, NoWallThenFloorImageWhenTheWallHangsAboveTheSource) {
     }
 }
 
+TEST_F(ImageTreeTest, PathBetweenTwoWallsMeetingAtACornerIsFound) {
+    // Wall A at x = 0 (y from 2 to 5) meets wall B at y = 3 (x from 0 to 10) in a T.
+    // S reflects in A below the junction, then in B's south face, and reaches R. The
+    // part of A's window beyond y = 3 sends its lines across B before they reach A: B's
+    // window must still hold the reflection points of the rays through the rest.
+    const int a = add_panel({0, 2, 0}, {0, 5, 2}, 0);
+    const int b = add_panel({0, 3, 0}, {10, 3, 2}, 0);
+    set_source({2, 1, 1}, 1, 0.2f);
+    build();
+    const D3 R{{3, 1.5, 1}};
+    const D3 I1{{-2, 1, 1}}, I2{{-2, 5, 1}};
+    const D3 on_b = cross_plane(I2, R, 1, 3.0);
+    const D3 on_a = cross_plane(I1, on_b, 0, 0.0);
+    ASSERT_GT(on_b[0], 0);
+    ASSERT_GT(on_a[1], 2);
+    ASSERT_LT(on_a[1], 3);
+    const int n = image_scene::node_of({a, b});
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(outside(node(n).IMAGE, on_b), 0);
+    EXPECT_EQ(outside(node(node(n).PARENT).IMAGE, on_a), 0);
+    // The rays through A below the junction meet B between A (x = 0) and x = 2.
+    EXPECT_NEAR(node(n).IMAGE.WINDOW_U[0], 0.0, 1e-6);
+    EXPECT_NEAR(node(n).IMAGE.WINDOW_U[1], 2.0, 1e-5);
+    // At the junction itself the two reflections would coincide: no ray there makes a
+    // path, and the images do not go on reflecting there from wall to wall.
+    EXPECT_LT(IT::IMAGES().size(), 20u);
+}
+
 // A furnished room: four thick walls, floor, ceiling, a partition and a low cabinet
 // top. Every physical path of up to four reflections to a receiver whose images pass the
-// field test must be in the tree, its windows holding its reflection points. Checked for
-// paths whose successive panels are parallel or cross between a wall normal to x and a
-// floor or ceiling; two panels normal to x and y (or y and z) get the window from the
-// midpoints of the projected edges, which stands for an edge that the projection tilts
-// and may leave out some of its rays.
+// field test must be in the tree, its windows holding its reflection points.
 TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWindows) {
     add_panel({0, 0, -0.1f}, {8, 6, -0.1f}, 0.2f);    // floor
     add_panel({0, 0, 3.1f}, {8, 6, 3.1f}, 0.2f);      // ceiling
@@ -425,7 +449,7 @@ TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWi
 
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> x(0.2, 7.8), y(0.2, 5.8), z(0.2, 2.8);
-    int checked = 0, crossed = 0;
+    int checked = 0, perpendicular = 0;
     for (int k = 0; k < 20; ++k) {
         const D3 r{{x(rng), y(rng), z(rng)}};
         for (const image_scene::Path& p :
@@ -435,12 +459,6 @@ TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWi
             for (std::size_t j = 2; j < p.walls.size(); ++j) {
                 const double d = 0.5 * dist(p.images[j - 1], p.images[j]);
                 if (!(eiso / d > ecutoff * 1.001)) passes = false;
-            }
-            if (!passes) continue;
-            for (std::size_t j = 1; j < p.walls.size(); ++j) {
-                const int a1 = image_scene::axis_of(image_scene::panel(p.walls[j - 1]));
-                const int a2 = image_scene::axis_of(image_scene::panel(p.walls[j]));
-                if (a1 != a2 && a1 + a2 != 2) passes = false;
             }
             if (!passes) continue;
             std::vector<int> chain;
@@ -454,18 +472,15 @@ TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWi
                 EXPECT_NEAR(im.LOCATION.z, p.images[j][2], 1e-4);
                 EXPECT_EQ(outside(im, p.points[j]), 0)
                     << "receiver " << k << " level " << j + 1 << " wall " << p.walls[j];
-                if (j > 0) {
-                    const char po = node(node(n).PARENT).IMAGE.ORIENTATION;
-                    if ((po == 'X' && im.ORIENTATION == 'Z') ||
-                        (po == 'Z' && im.ORIENTATION == 'X'))
-                        ++crossed;
+                if (j > 0 && node(node(n).PARENT).IMAGE.ORIENTATION != im.ORIENTATION) {
+                    ++perpendicular;
                 }
             }
             ++checked;
         }
     }
     EXPECT_GT(checked, 500);
-    EXPECT_GT(crossed, 100);
+    EXPECT_GT(perpendicular, 300);
 }
 
 TEST_F(ImageTreeTest, GeometricPruningOfACandidatePanel) {

@@ -266,8 +266,7 @@ TEST_F(WindowsTest, WallImageOnTheFloorSeesTheFloorBeyondTheWall) {
     FIND_THE_WINDOW(FLOOR, WALL_PARENT, child, empty);
     EXPECT_EQ(empty, 0);
     EXPECT_EQ(child.WINDOW_U[0], 0.0f);
-    EXPECT_NEAR(child.WINDOW_U[1], 5.0, 1e-6);
-    EXPECT_GE(child.WINDOW_U[1], 5.0f);
+    EXPECT_NEAR(child.WINDOW_U[1], 5.0, 1e-6);  // up to the last micrometre before the wall
     EXPECT_EQ(child.WINDOW_V[0], 0.0f);
     EXPECT_EQ(child.WINDOW_V[1], 6.0f);
 
@@ -305,7 +304,7 @@ TEST_F(WindowsTest, WallImageOnTheFloorIsEmptyWhenNoRayReachesIt) {
     }
 }
 
-// Reference for the crossed combinations, in double, by polygon clipping. On the child's
+// Reference for panels at right angles, in double, by polygon clipping. On the child's
 // plane, with a the parent's normal and b the shared axis, the rays h = p + t (w - p)
 // that have passed the parent's face (t >= 1) cover a trapezoid: each t that some window
 // coordinate w_c sends to the plane gives a segment on b, at h_a = p_a + t (P - p_a).
@@ -332,11 +331,23 @@ Box reference_box(const double p[3], int a, int b, int c, double P, std::array<R
         far_c = std::min<double>(wc[1], p[c]);
         if (!(near_c < far_c) && !(far_c == near_c && far_c < p[c])) return box;
     }
-    const double t1 = d / (near_c - p[c]);
+    // Rays that meet the plane within 1e-6 m of their window point make no path (two
+    // reflections that close are refused), and the window need not hold them.
+    double reach = 0;
+    for (double w_b : {double(wb[0]), double(wb[1])}) {
+        for (double w_c : {double(wc[0]), double(wc[1])}) {
+            reach =
+                std::max(reach, std::sqrt((P - p[a]) * (P - p[a]) + (w_b - p[b]) * (w_b - p[b]) +
+                                          (w_c - p[c]) * (w_c - p[c])));
+        }
+    }
+    const double t_min = 1 + 1e-6 / reach;
+    const double t1 = std::max(t_min, d / (near_c - p[c]));
     // Rays through p_c itself never arrive: cap t just beyond the panel's far end on a.
     const double t_cap =
         2 + std::max(std::fabs(lo[a] - p[a]), std::fabs(hi[a] - p[a])) / std::fabs(P - p[a]);
     const double t2 = far_c == p[c] ? std::max(t1, t_cap) : d / (far_c - p[c]);
+    if (t2 < t1) return box;
     auto vertex = [&](double t, double w_b) {
         return std::array<double, 2>{p[a] + t * (P - p[a]), p[b] + t * (w_b - p[b])};
     };
@@ -375,10 +386,13 @@ Box reference_box(const double p[3], int a, int b, int c, double P, std::array<R
     return box;
 }
 
-void check_crossed(std::mt19937& rng, char parent_orientation, int trials) {
-    const int a = parent_orientation == 'X' ? 0 : 2;  // parent's normal
-    const int c = 2 - a;                              // child's normal
-    const int b = 1;
+// The in-plane (U, V) axes of a face normal to each axis.
+constexpr int U_OF[3] = {1, 0, 0};
+
+void check_perpendicular(std::mt19937& rng, int a, int c, int trials) {
+    // a: the parent's normal; c: the child's normal; b: the axis both faces contain.
+    const int b = 3 - a - c;
+    const char parent_orientation = "XYZ"[a];
     std::uniform_real_distribution<double> U(-5, 5);
     int nonempty = 0, empties = 0;
     for (int trial = 0; trial < trials; ++trial) {
@@ -398,9 +412,8 @@ void check_crossed(std::mt19937& rng, char parent_orientation, int trials) {
         parent.LOCATION = p;
         parent.ORIENTATION = parent_orientation;
         parent.POSITION = 0;
-        // Parent's (U, V): "X" -> (y, z) = (b, c); "Z" -> (x, y) = (c, b).
-        parent.WINDOW_U = a == 0 ? wb : wc;
-        parent.WINDOW_V = a == 0 ? wc : wb;
+        parent.WINDOW_U = U_OF[a] == b ? wb : wc;
+        parent.WINDOW_V = U_OF[a] == b ? wc : wb;
         const REAL face = REAL(U(rng));
         Vec3 lo, hi;
         lo[c] = hi[c] = face;
@@ -412,7 +425,7 @@ void check_crossed(std::mt19937& rng, char parent_orientation, int trials) {
         const WALL_GEOMETRY g = panel(lo, hi, 0);
         if (std::fabs(double(p[c]) - face) < 1e-3) continue;
         IMAGE_RECORD child;
-        child.ORIENTATION = c == 2 ? 'Z' : 'X';
+        child.ORIENTATION = "XYZ"[c];
         child.POSITION = face;
         int empty = -1;
         FIND_THE_WINDOW(g, parent, child, empty);
@@ -426,9 +439,8 @@ void check_crossed(std::mt19937& rng, char parent_orientation, int trials) {
             continue;
         }
         ++nonempty;
-        // The child's (U, V): "Z" -> (x, y) = (a, b); "X" -> (y, z) = (b, a).
-        const auto& wa = c == 2 ? child.WINDOW_U : child.WINDOW_V;
-        const auto& wbb = c == 2 ? child.WINDOW_V : child.WINDOW_U;
+        const auto& wa = U_OF[c] == a ? child.WINDOW_U : child.WINDOW_V;
+        const auto& wbb = U_OF[c] == a ? child.WINDOW_V : child.WINDOW_U;
         const double tol = 1e-4;
         EXPECT_NEAR(wa[0], ref.a_lo, tol) << "trial " << trial;
         EXPECT_NEAR(wa[1], ref.a_hi, tol) << "trial " << trial;
@@ -452,10 +464,13 @@ void check_crossed(std::mt19937& rng, char parent_orientation, int trials) {
     EXPECT_GT(empties, trials / 10);
 }
 
-TEST_F(WindowsTest, CrossedCombinationsHoldEveryRayThatReachesTheChildPanel) {
+TEST_F(WindowsTest, PerpendicularPanelsHoldExactlyTheRaysThatReachThem) {
     std::mt19937 rng(20030217);
-    check_crossed(rng, 'X', 2000);  // a wall image on a floor or ceiling
-    check_crossed(rng, 'Z', 2000);  // a floor or ceiling image on a wall
+    for (int a = 0; a < 3; ++a) {
+        for (int c = 0; c < 3; ++c) {
+            if (a != c) check_perpendicular(rng, a, c, 1000);
+        }
+    }
 }
 
 }  // namespace
