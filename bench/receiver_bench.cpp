@@ -2,7 +2,7 @@
 // over every image of the tree, on one and on two threads.
 //
 // Counters: receivers per second and path constructions (receivers x images) per
-// second. The deck is examples/office.wvi with its threshold lowered to 20 dB (about
+// second. The deck is examples/office.wvi with its threshold lowered to 16 dB (about
 // 3,300 images) so that one pass takes seconds, not minutes.
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,7 @@ void set_up_office() {
         std::filesystem::path(__FILE__).parent_path().parent_path() / "examples" / "office.wvi";
     std::ifstream in(deck);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("ETHRESHOLD", 0) == 0) line = "ETHRESHOLD 20";
+        if (line.rfind("ETHRESHOLD", 0) == 0) line = "ETHRESHOLD 16";
         if (line.rfind("RCVRGRID", 0) == 0) line = "RCVRGRID G1 G2 7.5";
         THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(line));
     }
