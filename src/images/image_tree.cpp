@@ -37,14 +37,6 @@ void console_line(std::string_view text) {
     CONSOLE::console().line(text);
 }
 
-// Axis 0, 1 or 2 of the panel's normal (the component equal to 1), -1 when none is.
-int normal_axis(const WALL_GEOMETRY& wall) {
-    if (wall.NORMAL.x == 1.0f) return 0;
-    if (wall.NORMAL.y == 1.0f) return 1;
-    if (wall.NORMAL.z == 1.0f) return 2;
-    return -1;
-}
-
 std::string tree_size_line(int levels, int sources) {
     return RECORDS::FMT("(' The image tree contains ',I4,' levels and ',I8,' sources.')",
                         {levels, sources});
@@ -162,7 +154,7 @@ void reset() {
 
 void DO_WE_NEED_FIRST_IMAGE(const WALL_GEOMETRY& wall, const Vec3& point, int& skip) {
     skip = 0;
-    const int axis = normal_axis(wall);
+    const int axis = WALL::NORMAL_AXIS(wall);
     if (axis < 0) return;
     const REAL c = point[axis];
     if (wall.BACK <= c && c <= wall.FRONT) skip = 1;
@@ -214,7 +206,7 @@ void FIND_IMAGE_POSITION(const Vec3& point, const WALL_GEOMETRY& wall, Vec3& ima
 
 void FIND_POSITION_AND_ORIENTATION(const WALL_GEOMETRY& wall, const Vec3& point,
                                    IMAGE_RECORD& image) {
-    const int axis = normal_axis(wall);
+    const int axis = WALL::NORMAL_AXIS(wall);
     if (axis < 0) return;
     image.ORIENTATION = "XYZ"[axis];
     image.POSITION = wall.FRONT < point[axis] ? wall.FRONT : wall.BACK;

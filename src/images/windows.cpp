@@ -21,14 +21,6 @@ namespace {
 constexpr int U_AXIS[3] = {1, 0, 0};
 constexpr int V_AXIS[3] = {2, 2, 1};
 
-// Axis of a panel's normal: the first component equal to 1, -1 when none is.
-int normal_axis(const WALL_GEOMETRY& wall) {
-    if (wall.NORMAL.x == 1.0f) return 0;
-    if (wall.NORMAL.y == 1.0f) return 1;
-    if (wall.NORMAL.z == 1.0f) return 2;
-    return -1;
-}
-
 Vec3 unit_vector(int axis) {
     Vec3 e;
     e[axis] = 1.0f;
@@ -219,7 +211,7 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
                      int& empty) {
     empty = 0;
     const int pa = IMAGE_ORIENTATION_AXIS(parent.ORIENTATION);
-    const int n = normal_axis(wall);
+    const int n = WALL::NORMAL_AXIS(wall);
     if (pa < 0 || n < 0) {
         empty = 1;
         return;
