@@ -1,9 +1,9 @@
-// The receiver loop on the office example: a grid of 42,720 receivers (7.5 cm apart)
+// The receiver loop on the office example: a grid of 40,194 receivers (7.5 cm apart)
 // over every image of the tree, on one and on two threads.
 //
 // Counters: receivers per second and path constructions (receivers x images) per
 // second. The deck is examples/office.wvi with its threshold lowered to 16 dB (about
-// 3,300 images) so that one pass takes seconds, not minutes.
+// 1,300 images) so that one pass takes seconds, not minutes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
