@@ -35,7 +35,9 @@ std::optional<int> indexed_keyword(std::string_view record, std::string_view ste
 Curve& curve_with_index(PlotFile& plot, int index) {
     for (Curve& curve : plot.curves)
         if (curve.index == index) return curve;
-    plot.curves.push_back(Curve{index, "A" + std::to_string(index), {}});
+    std::string name(1, 'A');
+    name += std::to_string(index);
+    plot.curves.push_back(Curve{index, name, {}});
     return plot.curves.back();
 }
 

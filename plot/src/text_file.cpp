@@ -168,8 +168,10 @@ std::string text_after(std::string_view record, std::size_t keyword_length) {
 
 std::string in_quotes(std::string_view text) {
     constexpr std::size_t kLongest = 40;
-    if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, kLongest)) + "...\"";
+    std::string quoted(1, '"');
+    quoted += text.substr(0, kLongest);
+    quoted += text.size() <= kLongest ? "\"" : "...\"";
+    return quoted;
 }
 
 }  // namespace wavix_plot

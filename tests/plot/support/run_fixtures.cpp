@@ -301,7 +301,7 @@ std::string rays_data_file(const std::vector<Ray>& rays, const RunHeader& run) {
 
 std::string walls_listing(const std::vector<Wall>& walls) {
     std::ostringstream out;
-    const std::string lead = " " + std::string(9, ' ');
+    const std::string lead(10, ' ');  // a blank, then TR9
     for (const Wall& wall : walls) {
         const std::array<double, 3> normal = normal_of(wall);
         const int axis = normal[0] == 1 ? 0 : normal[1] == 1 ? 1 : 2;
