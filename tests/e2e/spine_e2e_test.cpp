@@ -68,7 +68,9 @@ TEST(Spine, FatalStopsEndWithTheStopLineAndStatusOne) {
         std::string console;     // console input
         std::string last_lines;  // expected end of the console, before the stop line
     };
-    const char binary_bytes[] = "\x7f" "ELF\0\0\x01\xff\xfe\n\x00\x00garbage\0\n";
+    const char binary_bytes[] =
+        "\x7f"
+        "ELF\0\0\x01\xff\xfe\n\x00\x00garbage\0\n";
     const std::string binary(binary_bytes, sizeof binary_bytes - 1);
     const Case cases[] = {
         {"no such file", "", "nothing\n", " Fatal error: cannot open file: nothing.wvi   \n"},
