@@ -36,7 +36,7 @@ void finish_file(std::ofstream& out, std::string_view name) {
     if (out.fail()) CONSOLE::FATAL({FREE("Fatal error: cannot write the file ", name)});
 }
 
-void put(std::ofstream& out, std::string_view record) {
+void put(std::ostream& out, std::string_view record) {
     out << record << '\n';
 }
 
@@ -104,25 +104,10 @@ void write_tbl_header(std::ofstream& out, const Name14& name, std::string_view c
     put(out, "CM");
     put(out, FMT("('CM Source Antenna Radiated Power: ',F10.2,' milliWatts.')", {power}));
     for (int i = 0; i < 4; ++i) put(out, "CM");
-    put(out, "SQUARE    1");
-    put(out, "COLOR HOT-SCALE SPECTRUM");
-    put(out, "ZTITLE         Electric Field Strength (V/m)       ");
-    put(out, "TITLE1 Electric Field Strengths Computed by Program WAVIX");
+    WRITE_TBL_PLOT_START(out);
     put(out, FMT("('TITLE2 Using Input File: ',A14)", {basic.INPUT_FILE}));
     put(out, FMT("('TITLE3 Source Radiated Power:',F10.2,' milliWatts.')", {power}));
-    put(out, "TFLAG     0");
-    put(out, "XLABEL    0.00000.5000             1         4");
-    put(out, "YLABEL    0.00000.5000             1         4");
-    put(out, "ZLABEL    0.00000.2000             1         3");
-    put(out, "MODE      0");
-    put(out, "CONDEL0.2000        0.0000         6");
-    put(out, "BOXES   240  120");
-    put(out, "YDIRN    UP");
-    put(out, "CM  ");
-    put(out, "CM ");
-    put(out, FMT("('XTITLE         Distance in ',A1)", {s.RCVR_PLANE.view().substr(0, 1)}));
-    put(out, FMT("('YTITLE         Distance in ',A1)", {s.RCVR_PLANE.view().substr(1, 1)}));
-    put(out, "END  ");
+    WRITE_TBL_PLOT_END(out, s.RCVR_PLANE);
 }
 
 // One contour table: the header, then per column a record of u alone followed by a
@@ -133,16 +118,8 @@ void write_one_table(const Name14& name, std::string_view code, Value value) {
     std::ofstream out;
     create_file(out, name.trimmed());
     write_tbl_header(out, name, code);
-    const int n = receiver_count();
-    int k = 0;
-    for (int c = 1; c <= s.NUMU; ++c) {
-        put(out, e11_4(REAL(c - 1) * s.SEPARATION + s.UST));
-        for (int r = 1; r <= s.NUMV && k < n; ++r) {
-            ++k;
-            const REAL v = REAL(r - 1) * s.SEPARATION + s.VST;
-            put(out, e11_4(v, value(magnitudes(receiver(k).FIELD))));
-        }
-    }
+    WRITE_TBL_DATA(out, {s.NUMU, s.NUMV, s.SEPARATION, s.UST, s.VST}, receiver_count(),
+                   [&value](int k) { return value(magnitudes(receiver(k).FIELD)); });
     finish_file(out, name.trimmed());
 }
 
@@ -370,6 +347,42 @@ void DELETE_RECEIVER_FILES() {
     for (const char* name : {"RCVR.RPL", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"}) {
         std::error_code ignored;
         std::filesystem::remove(name, ignored);
+    }
+}
+
+void WRITE_TBL_PLOT_START(std::ostream& out) {
+    put(out, "SQUARE    1");
+    put(out, "COLOR HOT-SCALE SPECTRUM");
+    put(out, "ZTITLE         Electric Field Strength (V/m)       ");
+    put(out, "TITLE1 Electric Field Strengths Computed by Program WAVIX");
+}
+
+void WRITE_TBL_PLOT_END(std::ostream& out, const FixedText<2>& plane) {
+    put(out, "TFLAG     0");
+    put(out, "XLABEL    0.00000.5000             1         4");
+    put(out, "YLABEL    0.00000.5000             1         4");
+    put(out, "ZLABEL    0.00000.2000             1         3");
+    put(out, "MODE      0");
+    put(out, "CONDEL0.2000        0.0000         6");
+    put(out, "BOXES   240  120");
+    put(out, "YDIRN    UP");
+    put(out, "CM  ");
+    put(out, "CM ");
+    put(out, FMT("('XTITLE         Distance in ',A1)", {plane.view().substr(0, 1)}));
+    put(out, FMT("('YTITLE         Distance in ',A1)", {plane.view().substr(1, 1)}));
+    put(out, "END  ");
+}
+
+void WRITE_TBL_DATA(std::ostream& out, const TBL_GRID& grid, int count,
+                    const std::function<REAL(int)>& value_of) {
+    int k = 0;
+    for (int c = 1; c <= grid.NUMU; ++c) {
+        put(out, e11_4(REAL(c - 1) * grid.SEPARATION + grid.UST));
+        for (int r = 1; r <= grid.NUMV && k < count; ++r) {
+            ++k;
+            const REAL v = REAL(r - 1) * grid.SEPARATION + grid.VST;
+            put(out, e11_4(v, value_of(k)));
+        }
     }
 }
 

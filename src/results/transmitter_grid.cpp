@@ -12,6 +12,7 @@
 #include "io/records.h"
 #include "reports/graphics.h"
 #include "results/receivers.h"
+#include "results/result_files.h"
 #include "scene/floor_plan.h"
 #include "scene/points.h"
 #include "sources/sources.h"
@@ -198,37 +199,16 @@ void WRITE_XMIT_LOCATION_FIELDS() {
     record("CM positions when the transmitter is at the given location.");
     record("CM");
     record("CM");
-    record("SQUARE    1");
-    record("COLOR HOT-SCALE SPECTRUM");
-    record("ZTITLE         Electric Field Strength (V/m)       ");
-    record("TITLE1 Electric Field Strengths Computed by Program WAVIX");
+    THE_RECEIVERS::WRITE_TBL_PLOT_START(out);
     record("TITLE2 Maximum receiver field over a transmitter grid.");
     record(FMT("('TITLE2 Using Input File: ',A14)", {basic.INPUT_FILE}));
-    record("TFLAG     0");
-    record("XLABEL    0.00000.5000             1         4");
-    record("YLABEL    0.00000.5000             1         4");
-    record("ZLABEL    0.00000.2000             1         3");
-    record("MODE      0");
-    record("CONDEL0.2000        0.0000         6");
-    record("BOXES   240  120");
-    record("YDIRN    UP");
-    record("CM  ");
-    record("CM ");
-    record(FMT("('XTITLE         Distance in ',A1)", {s.XMIT_PLANE.view().substr(0, 1)}));
-    record(FMT("('YTITLE         Distance in ',A1)", {s.XMIT_PLANE.view().substr(1, 1)}));
-    record("END  ");
+    THE_RECEIVERS::WRITE_TBL_PLOT_END(out, s.XMIT_PLANE);
 
     // The first NUMU x NUMV maxima on the coordinates of the last grid command (the
     // table holds at least that many positions: the last grid's own).
-    int k = 0;
-    for (int c = 1; c <= s.NUMU; ++c) {
-        record(FMT("(2E11.4)", {REAL(c - 1) * s.SEPARATION + s.UST}));
-        for (int r = 1; r <= s.NUMV && k < s.NUM_GRID_XMITTERS; ++r) {
-            record(FMT("(2E11.4)",
-                       {REAL(r - 1) * s.SEPARATION + s.VST, s.GRID_XMITTER_LIST[k].MAX_FIELD}));
-            ++k;
-        }
-    }
+    THE_RECEIVERS::WRITE_TBL_DATA(out, {s.NUMU, s.NUMV, s.SEPARATION, s.UST, s.VST},
+                                  s.NUM_GRID_XMITTERS,
+                                  [&s](int k) { return s.GRID_XMITTER_LIST[k - 1].MAX_FIELD; });
 }
 
 void DELETE_XMIT_FILES() {
