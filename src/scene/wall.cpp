@@ -8,6 +8,7 @@
 
 #include "io/console.h"
 #include "io/records.h"
+#include "scene/points.h"
 
 namespace WALL {
 
@@ -67,6 +68,18 @@ void WRITE_WALL_GEOMETRY(const WALL_GEOMETRY& geometry, std::ostream& listing) {
             << '\n'
             << RECORDS::FMT("(1X,TR9,' FRONT ',E15.7)", {g.FRONT}) << '\n'
             << RECORDS::FMT("(1X,TR9,' BACK  ',E15.7)", {g.BACK}) << '\n';
+}
+
+void SET_CORNERS_FROM_POINTS(WALL_GEOMETRY& geometry, const Name10& first, const Name10& second,
+                             const DeckLine& line) {
+    Vec3& a = geometry.POINT1;
+    Vec3& b = geometry.POINT2;
+    THE_POINTS::LOOK_UP_COORDS(first, a.x, a.y, a.z);
+    THE_POINTS::LOOK_UP_COORDS(second, b.x, b.y, b.z);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (a[axis] > b[axis]) std::swap(a[axis], b[axis]);
+    }
+    CHECK_WALL_PLANE(geometry, line);
 }
 
 int NORMAL_AXIS(const WALL_GEOMETRY& geometry) {

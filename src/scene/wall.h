@@ -21,6 +21,10 @@ struct WALL_GEOMETRY {
 
 namespace WALL {
 
+// Corners of a wall line from its two named points: POINT1 takes the smaller and POINT2
+// the larger value of each coordinate; then CHECK_WALL_PLANE.
+void SET_CORNERS_FROM_POINTS(WALL_GEOMETRY& geometry, const Name10& first, const Name10& second,
+                             const DeckLine& line);
 // Stops the run when the two corners cannot span an axis-aligned panel.
 void CHECK_WALL_PLANE(const WALL_GEOMETRY& geometry, const DeckLine& line);
 // NORMAL, FRONT and BACK from the corners and the thickness.

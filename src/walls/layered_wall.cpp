@@ -142,14 +142,7 @@ void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line) {
         if (!ok) cannot_read(line);
     }
 
-    Vec3& a = wall.GEOMETRY.POINT1;
-    Vec3& b = wall.GEOMETRY.POINT2;
-    THE_POINTS::LOOK_UP_COORDS(first, a.x, a.y, a.z);
-    THE_POINTS::LOOK_UP_COORDS(second, b.x, b.y, b.z);
-    for (int axis = 0; axis < 3; ++axis) {
-        if (a[axis] > b[axis]) std::swap(a[axis], b[axis]);
-    }
-    WALL::CHECK_WALL_PLANE(wall.GEOMETRY, line);
+    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
 
     wall.NUM_LAYERS = n;
     for (int k = 0; k < n; ++k) {

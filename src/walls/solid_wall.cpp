@@ -60,15 +60,7 @@ void READ_ONE_SOLID_WALL(SOLID_WALL_RECORD& wall, const DeckLine& line) {
     }
     wall.GEOMETRY.THICKNESS = thickness * 0.01f;
 
-    // POINT1 takes the smaller and POINT2 the larger value of each coordinate.
-    Vec3& a = wall.GEOMETRY.POINT1;
-    Vec3& b = wall.GEOMETRY.POINT2;
-    THE_POINTS::LOOK_UP_COORDS(first, a.x, a.y, a.z);
-    THE_POINTS::LOOK_UP_COORDS(second, b.x, b.y, b.z);
-    for (int axis = 0; axis < 3; ++axis) {
-        if (a[axis] > b[axis]) std::swap(a[axis], b[axis]);
-    }
-    WALL::CHECK_WALL_PLANE(wall.GEOMETRY, line);
+    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
     copy_material(wall, material);
 }
 
