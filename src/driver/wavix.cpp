@@ -8,6 +8,7 @@
 #include "driver/basic_problem_data.h"
 #include "driver/input_file.h"
 #include "images/image_tree.h"
+#include "io/output_files.h"
 #include "io/records.h"
 #include "paths/path_and_field.h"
 #include "reports/graphics.h"
@@ -44,12 +45,12 @@ std::string progress_lines(int counter, int count, const Vec3& location) {
 // UPDATE.DAT is written whole under a temporary name and renamed over the old one, so
 // that whoever lists it to watch the run never sees a half-written file.
 void rewrite_update_file(const std::string& text) {
-    const char* temporary = "UPDATE.DAT.tmp";
+    const std::string temporary = OUTPUT_FILES::located("UPDATE.DAT.tmp");
     std::ofstream out(temporary, std::ios::trunc);
     out << text;
     out.close();
-    if (!out || std::rename(temporary, "UPDATE.DAT") != 0) {
-        std::remove(temporary);
+    if (!out || std::rename(temporary.c_str(), OUTPUT_FILES::path("UPDATE.DAT").c_str()) != 0) {
+        std::remove(temporary.c_str());
         CONSOLE::FATAL({FREE("Fatal error: cannot write file: UPDATE.DAT")});
     }
 }
@@ -163,6 +164,7 @@ void RESET_ALL_MODULES() {
     TRANSMITTER_GRID::reset();
     THE_GRAPHICS::reset();
     PANEL_CHARACTERISTICS::reset();
+    OUTPUT_FILES::reset();
 }
 
 int RUN(CONSOLE::Console& console, const std::string& deck_name) {

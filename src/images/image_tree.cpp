@@ -22,6 +22,7 @@
 
 #include "driver/basic_problem_data.h"
 #include "images/windows.h"
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/floor_plan.h"
@@ -303,7 +304,7 @@ void WRITE_IMAGES_TO_FILE() {
     State& s = state();
     console_line(FREE("Writing the images to file \"image.dat\"..."));
     {
-        std::ofstream out("image.dat", std::ios::trunc);
+        std::ofstream out(OUTPUT_FILES::path("image.dat"), std::ios::trunc);
         const std::string indent(16, ' ');
         std::string records;
         s.NODE_NAME = Name16();

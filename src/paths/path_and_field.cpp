@@ -12,6 +12,7 @@
 
 #include "driver/basic_problem_data.h"
 #include "images/windows.h"
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "reports/graphics.h"
@@ -385,7 +386,7 @@ void FIND_RECEIVER_FIELDS(int flag) {
     ReceiverLoop loop;
     std::ofstream raylists;
     if (loop.listing) {
-        raylists.open("RAYLISTS.DAT", std::ios::trunc);
+        raylists.open(OUTPUT_FILES::path("RAYLISTS.DAT"), std::ios::trunc);
         const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
         raylists << FREE("Transmitter location: ", s.x, s.y, s.z) << '\n';
     }

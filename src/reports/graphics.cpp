@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "results/receivers.h"
@@ -99,7 +100,7 @@ void GRAPHICS_SETUP() {
     s.VOFFSET = -(ymax + ymin) * (s.SCALE * 0.5f);
     s.ZSHIFT = ymax + 1.0f;
 
-    s.PLAN = std::ofstream("PLAN.LAB", std::ios::out | std::ios::trunc);
+    s.PLAN = std::ofstream(OUTPUT_FILES::path("PLAN.LAB"), std::ios::out | std::ios::trunc);
     if (!s.PLAN.is_open()) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot create the file PLAN.LAB")});
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "driver/basic_problem_data.h"
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"
@@ -120,7 +121,7 @@ Name14 table_file_name(std::string_view stem, int type_number) {
 }
 
 std::ofstream open_table(const Name14& name) {
-    std::ofstream out(std::string(name.trimmed()), std::ios::trunc);
+    std::ofstream out(OUTPUT_FILES::path(name.view()), std::ios::trunc);
     if (!out) CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", name)});
     return out;
 }

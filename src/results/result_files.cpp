@@ -12,6 +12,7 @@
 
 #include "driver/basic_problem_data.h"
 #include "images/image_tree.h"
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "results/receivers.h"
@@ -26,7 +27,7 @@ namespace {
 
 // Creates (or empties) a result file; a file that cannot be created stops the run.
 void create_file(std::ofstream& out, std::string_view name) {
-    out.open(std::string(name), std::ios::out | std::ios::trunc);
+    out.open(OUTPUT_FILES::path(name), std::ios::out | std::ios::trunc);
     if (!out.is_open()) CONSOLE::FATAL({FREE("Fatal error: cannot create the file ", name)});
 }
 
@@ -346,7 +347,7 @@ void WRITE_DISTANCE_AND_FIELD(REAL pathlen, REAL emag, int rplflag) {
 void DELETE_RECEIVER_FILES() {
     for (const char* name : {"RCVR.RPL", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"}) {
         std::error_code ignored;
-        std::filesystem::remove(name, ignored);
+        std::filesystem::remove(OUTPUT_FILES::located(name), ignored);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "driver/basic_problem_data.h"
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "reports/graphics.h"
@@ -176,7 +177,7 @@ void SAVE_MAX_FIELD(int i) {
 void WRITE_XMIT_LOCATION_FIELDS() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
-    std::ofstream out(std::string(s.XMITFILE.trimmed()), std::ios::trunc);
+    std::ofstream out(OUTPUT_FILES::path(s.XMITFILE.view()), std::ios::trunc);
     if (!out) {
         CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.XMITFILE)});
     }
@@ -212,7 +213,7 @@ void WRITE_XMIT_LOCATION_FIELDS() {
 }
 
 void DELETE_XMIT_FILES() {
-    std::remove(std::string(state().XMITFILE.trimmed()).c_str());
+    std::remove(OUTPUT_FILES::located(state().XMITFILE.view()).c_str());
 }
 
 }  // namespace TRANSMITTER_GRID

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"
@@ -236,7 +237,7 @@ void WALL_ERROR_CHECKING() {
 
 void WRITE_ALL_WALLS() {
     const State& s = state();
-    std::ofstream listing("AllWalls.dat", std::ios::out | std::ios::trunc);
+    std::ofstream listing(OUTPUT_FILES::path("AllWalls.dat"), std::ios::out | std::ios::trunc);
     if (!listing) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot open file: ", Name14("AllWalls.dat"))});
     }
