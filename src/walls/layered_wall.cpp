@@ -241,14 +241,18 @@ void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, 
     WALL_FIELD::update_field(normal, dir, r_perp, r_par, true, efield);
 }
 
-// Field at the exit face relative to the field at the entry face; unlike the solid
-// wall, no free-space thickness phase is taken back.
+// Field at the exit face relative to the field at the entry face, times the free-space
+// phase over the stack's whole thickness, exp(+j beta0 d C): like the solid wall, the
+// coefficient is referenced to the straight air path whose phase the caller applies.
 void LAYERED_TRANSMISSION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
     const Vec3& normal = wall.GEOMETRY.NORMAL;
+    const REAL cos_inc = std::fabs(VECTOR_OPERATIONS::DOT(dir, normal));
     Stack stack;
-    build_stack(wall, std::fabs(VECTOR_OPERATIONS::DOT(dir, normal)), stack);
-    const COMPLEX t_perp = stack_transmission(stack, &Interface::r_perp, &Interface::t_perp);
-    const COMPLEX t_par = stack_transmission(stack, &Interface::r_par, &Interface::t_par);
+    build_stack(wall, cos_inc, stack);
+    const COMPLEX air_path = WALL_FIELD::air_path_phase(wall.GEOMETRY.THICKNESS, cos_inc);
+    const COMPLEX t_perp =
+        stack_transmission(stack, &Interface::r_perp, &Interface::t_perp) * air_path;
+    const COMPLEX t_par = stack_transmission(stack, &Interface::r_par, &Interface::t_par) * air_path;
     WALL_FIELD::update_field(normal, dir, t_perp, t_par, false, efield);
 }
 

@@ -154,8 +154,7 @@ void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CV
     COMPLEX t_perp =
         q * ((1.0f - f.g_perp) * (1.0f + f.g_perp)) / (1.0f - f.g_perp * f.g_perp * q2);
     COMPLEX t_par = q * ((1.0f - f.g_par) * (1.0f + f.g_par)) / (1.0f - f.g_par * f.g_par * q2);
-    const REAL free_phase = beta_d * cos_inc;
-    const COMPLEX thickness_factor(std::cos(free_phase), std::sin(free_phase));
+    const COMPLEX thickness_factor = WALL_FIELD::air_path_phase(wall.GEOMETRY.THICKNESS, cos_inc);
     t_perp *= thickness_factor;
     t_par *= thickness_factor;
     WALL_FIELD::update_field(normal, dir, t_perp, t_par, false, efield);

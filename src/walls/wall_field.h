@@ -17,6 +17,15 @@ inline COMPLEX complex_permittivity(REAL epsr, REAL sigma) {
     return {epsr, -(2.0f * c.ETA_OVER_FOUR_PI * c.WAVE * sigma)};
 }
 
+// exp(+j beta0 d C) for a wall of thickness d crossed at cosine of incidence C. The caller
+// counts the ray's phase over its whole unfolded length, the wall's thickness included, so
+// a transmission coefficient referenced to the straight air path takes that free-space
+// phase back: solid and layered walls alike.
+inline COMPLEX air_path_phase(REAL thickness, REAL cos_inc) {
+    const REAL phase = BASIC_PROBLEM_DATA::state().BETA0 * thickness * cos_inc;
+    return {std::cos(phase), std::sin(phase)};
+}
+
 // Applies the perpendicular and parallel coefficients of a wall to the field of a ray:
 //   p     = unit(dir x normal)   (perpendicular to the plane of incidence),
 //   q_in  = p x dir,

@@ -224,3 +224,51 @@ TEST(Physics, RayListOfASingleReceiverFollowsTheMirrorGeometry) {
     EXPECT_EQ(lines[7], " End of the ray list for this observer.");
     EXPECT_EQ(lines[8], " End of the list of rays.");
 }
+
+namespace {
+
+// A gypsum wall 12.5 cm thick in the plane x = 0, narrower and lower than the receiver grid
+// that spans both of its sides, so the grid sees rays through it, around it and reflected
+// in it and in the floor.
+std::string gypsum_deck(const std::string& wall_line) {
+    return "one gypsum wall\nFREQUENCY 1000\nSOURCE_POWER 100\nETHRESHOLD 30\n" +
+           std::string(MATERIALS) + "MATERIAL GYPSUM 2.8 5 1\n" +
+           "POINT W1 0 -1.5 0\nPOINT W2 0 1.5 2\n" + wall_line + "\n" +
+           "POINT F1 -4 -4 0\nPOINT F2 4 4 0\nFLOOR CONCRETE 20\n"
+           "POINT TX -2 0.3 1.5\nSOURCE_LOCATION TX\nDIPOLE        0 0 1\n"
+           "POINT G1 -3 -3 1\nPOINT G2 3 3 1\nRCVRGRID G1 G2 100\n";
+}
+
+std::vector<std::vector<double>> gypsum_fields(const std::string& wall_line) {
+    TemporaryDirectory dir;
+    dir.write("gypsum.wvi", gypsum_deck(wall_line));
+    const WavixRun run = run_wavix(dir.path, "gypsum\n\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    // Receiver records only (y, |Ex|, |Ey|, |Ez|, Et), without the x of each grid column.
+    std::vector<std::vector<double>> fields;
+    for (const auto& row : records(dir.read("RCVR.DAT"))) {
+        if (row.size() == 5) fields.push_back(row);
+    }
+    return fields;
+}
+
+}  // namespace
+
+// One physical wall written two ways gives one field: the two-layer stack of the same
+// gypsum carries the same transmission phase as the solid slab, so every coherent sum of
+// rays through it and around it agrees.
+TEST(Physics, LayeredWallOfOneMaterialGivesTheFieldsOfTheSolidWall) {
+    const auto solid = gypsum_fields("SOLID_WALL W1 W2 GYPSUM 12.5");
+    const auto layered = gypsum_fields("LAYERED_WALL W1 W2 2 GYPSUM 6.25 GYPSUM 6.25");
+    ASSERT_EQ(solid.size(), 49u);
+    ASSERT_EQ(layered.size(), solid.size());
+    for (std::size_t i = 0; i < solid.size(); ++i) {
+        ASSERT_EQ(solid[i].size(), layered[i].size());
+        const double total = solid[i].back();
+        for (std::size_t k = 0; k < solid[i].size(); ++k) {
+            const double scale = std::max(std::abs(solid[i][k]), total);
+            EXPECT_LE(std::abs(layered[i][k] - solid[i][k]), 1e-5 * scale)
+                << "receiver " << i << ", column " << k;
+        }
+    }
+}

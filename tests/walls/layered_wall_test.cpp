@@ -39,6 +39,14 @@ class LayeredWallTest : public WavixTest {
 
     static double k0() { return BASIC_PROBLEM_DATA::state().BETA0; }
 
+    // exp(+j k0 d cos theta): the free-space phase over a stack of total thickness d, which a
+    // transmission coefficient referenced to the straight air path takes back.
+    static cd air_path(const std::vector<Material>& layers, double theta) {
+        double d = 0;
+        for (const Material& m : layers) d += m.thickness;
+        return std::polar(1.0, k0() * d * std::cos(theta));
+    }
+
     static void place(WALL_GEOMETRY& g, int axis) {
         g.POINT1 = {0, 0, 0};
         g.POINT2 = {4, 4, 4};
@@ -149,6 +157,7 @@ TEST_F(LayeredWallTest, StackFollowsTheCharacteristicMatrixSolution) {
             const LAYERED_WALL_RECORD w = stack(axis, layers);
             for (double deg : {2.0, 15.0, 50.0, 75.0}) {
                 const auto ref = slab_reference::stack(reference(layers), k0(), deg * kDeg);
+                const cd air = air_path(layers, deg * kDeg);
                 for (int side : {1, -1}) {
                     const Vec3 dir = wall_probe::direction(axis, deg * kDeg, -0.9, side);
                     const auto r = reflect(w, dir);
@@ -157,8 +166,8 @@ TEST_F(LayeredWallTest, StackFollowsTheCharacteristicMatrixSolution) {
                                                     << ", " << deg << " deg, side " << side);
                     EXPECT_LT(std::abs(r.perp - ref.r_perp), 1e-4);
                     EXPECT_LT(std::abs(r.par - ref.r_par), 1e-4);
-                    EXPECT_LT(std::abs(t.perp - ref.t_perp), 1e-4);
-                    EXPECT_LT(std::abs(t.par - ref.t_par), 1e-4);
+                    EXPECT_LT(std::abs(t.perp - ref.t_perp * air), 1e-4);
+                    EXPECT_LT(std::abs(t.par - ref.t_par * air), 1e-4);
                     EXPECT_LT(r.crosstalk, 1e-6);
                     EXPECT_LT(t.crosstalk, 1e-6);
                 }
@@ -177,8 +186,9 @@ TEST_F(LayeredWallTest, NormalIncidenceScalesTheWholeTransverseField) {
     EXPECT_LT(std::abs(cd(r.x) - ref.r_perp * cd(incident.x)), 1e-4);
     EXPECT_LT(std::abs(cd(r.z) - ref.r_perp * cd(incident.z)), 1e-4);
     EXPECT_EQ(r.y, COMPLEX(0));
-    EXPECT_LT(std::abs(cd(t.x) - ref.t_perp * cd(incident.x)), 1e-4);
-    EXPECT_LT(std::abs(cd(t.z) - ref.t_perp * cd(incident.z)), 1e-4);
+    const cd t_perp = ref.t_perp * air_path(kPlasterBrickTile, 0.0);
+    EXPECT_LT(std::abs(cd(t.x) - t_perp * cd(incident.x)), 1e-4);
+    EXPECT_LT(std::abs(cd(t.z) - t_perp * cd(incident.z)), 1e-4);
     EXPECT_EQ(t.y, COMPLEX(0));
 }
 
@@ -195,32 +205,41 @@ TEST_F(LayeredWallTest, LosslessStackConservesEnergy) {
     }
 }
 
+// Two layers of one material are one slab: no interface between them reflects, and both
+// walls reference their transmission to the same straight air path, so the complex
+// coefficients agree, not only their magnitudes.
 TEST_F(LayeredWallTest, TwoLayersOfOneMaterialActAsOneSolidWall) {
-    const Material a{4.5f, 0.05f, 1.0f, 0.07f}, b{4.5f, 0.05f, 1.0f, 0.11f};
-    const Material whole{4.5f, 0.05f, 1.0f, 0.18f};
-    const LAYERED_WALL_RECORD layered = stack(0, {a, b});
-    const SOLID_WALL_RECORD slab = solid(0, whole);
-    for (double deg : {0.5, 20.0, 45.0, 80.0}) {
-        const Vec3 dir = wall_probe::direction(0, deg * kDeg, 1.3);
-        auto solid_probe = [&](bool reflected) {
-            return wall_probe::probe(
-                [&](const Vec3& d, CVec3& e) {
-                    if (reflected) {
-                        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(slab, d, e);
-                    } else {
-                        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(slab, d, e);
-                    }
-                },
-                slab.GEOMETRY.NORMAL, dir, reflected);
-        };
-        const auto rs = solid_probe(true), ts = solid_probe(false);
-        const auto rl = reflect(layered, dir), tl = transmit(layered, dir);
-        // The solid wall also takes back the free-space phase over its thickness.
-        const cd factor = std::polar(1.0, k0() * 0.18 * std::cos(deg * kDeg));
-        EXPECT_LT(std::abs(rl.perp - rs.perp), 2e-5) << deg;
-        EXPECT_LT(std::abs(rl.par - rs.par), 2e-5) << deg;
-        EXPECT_LT(std::abs(tl.perp - ts.perp / factor), 2e-5) << deg;
-        EXPECT_LT(std::abs(tl.par - ts.par / factor), 2e-5) << deg;
+    struct Case {
+        const char* name;
+        float epsr, sigma;
+    };
+    for (const Case& c : {Case{"lossy", 4.5f, 0.05f}, Case{"lossless", 2.9f, 0.0f}}) {
+        const Material a{c.epsr, c.sigma, 1.0f, 0.07f}, b{c.epsr, c.sigma, 1.0f, 0.11f};
+        const LAYERED_WALL_RECORD layered = stack(0, {a, b});
+        SOLID_WALL_RECORD slab = solid(0, {c.epsr, c.sigma, 1.0f, 0.0f});
+        slab.GEOMETRY.THICKNESS = layered.GEOMETRY.THICKNESS;  // 0.07 + 0.11 as the stack adds it
+        for (double deg : {0.01, 0.5, 20.0, 45.0, 70.0, 80.0, 89.0}) {
+            const Vec3 dir = wall_probe::direction(0, deg * kDeg, 1.3);
+            auto solid_probe = [&](bool reflected) {
+                return wall_probe::probe(
+                    [&](const Vec3& d, CVec3& e) {
+                        if (reflected) {
+                            THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(slab, d, e);
+                        } else {
+                            THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(slab, d, e);
+                        }
+                    },
+                    slab.GEOMETRY.NORMAL, dir, reflected);
+            };
+            const auto rs = solid_probe(true), ts = solid_probe(false);
+            const auto rl = reflect(layered, dir), tl = transmit(layered, dir);
+            SCOPED_TRACE(testing::Message() << c.name << ", " << deg << " deg");
+            // Coefficients are at most 1: 2e-5 is a few single-precision roundings.
+            EXPECT_LT(std::abs(rl.perp - rs.perp), 2e-5);
+            EXPECT_LT(std::abs(rl.par - rs.par), 2e-5);
+            EXPECT_LT(std::abs(tl.perp - ts.perp), 2e-5);
+            EXPECT_LT(std::abs(tl.par - ts.par), 2e-5);
+        }
     }
 }
 
