@@ -9,6 +9,8 @@ namespace CONSOLE {
 void Console::line(std::string_view text) {
     // Flushed at once: whoever watches a long run sees each line as it is written.
     out_ << text << '\n' << std::flush;
+    recent_.emplace_back(text);
+    if (recent_.size() > RECENT_LINES) recent_.pop_front();
 }
 
 bool Console::read_line(std::string& text) {
@@ -20,6 +22,7 @@ bool Console::read_line(std::string& text) {
 
 void Console::pause() {
     line(" ?");
+    if (batch_) return;
     std::string ignored;
     read_line(ignored);
 }
