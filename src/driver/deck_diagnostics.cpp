@@ -842,17 +842,9 @@ void SUMMARY() {
     // stays above the cutoff: path lengths up to 10^(threshold/20) m before wall losses.
     const double reach = std::pow(10.0, basic.ETHRESHOLD / 20.0);
     out << "  threshold: " << number(basic.ETHRESHOLD) << " dB: rays are followed up to about "
-        << number(std::round(reach * 10) / 10) << " m of path (before wall losses)";
-    Vec3 low, high;
-    if (scene_box(low, high)) {
-        // Images of a room of the scene's size that lie within that reach: a guide only;
-        // partitions multiply it, lossy walls cut it. --check counts the real tree.
-        double volume = 1;
-        for (int a = 0; a < 3; ++a) volume *= std::max(0.1, double(high[a] - low[a]));
-        const double images = 4.18879 * reach * reach * reach / volume;
-        out << ", roughly " << number(std::round(std::max(1.0, images))) << " images per room";
-    }
-    out << "\n";
+        << number(std::round(reach * 10) / 10)
+        << " m of path before wall losses; every 5 dB more lets them go 1.8 times farther "
+           "and multiplies the images (wavix --check counts them)\n";
     out.flush();
 }
 
