@@ -1,5 +1,7 @@
 #include "driver/wavix.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "driver/input_file.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
+#include "io/progress.h"
 #include "io/records.h"
 #include "paths/path_and_field.h"
 #include "reports/graphics.h"
@@ -82,6 +85,7 @@ void transmitter_grid_run() {
     for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
         const Vec3 location = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
         SOURCE_BASE_CLASS::state().SOURCE_LOCATION = location;
+        PROGRESS::POSITION(counter, grid.NUM_GRID_XMITTERS);
         const std::string progress = progress_lines(counter, grid.NUM_GRID_XMITTERS, location);
         CONSOLE::console().out() << progress;
         rewrite_update_file(progress);
@@ -91,6 +95,7 @@ void transmitter_grid_run() {
         TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
     }
+    PROGRESS::POSITION(0, 0);
     TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();
 }
 
@@ -207,6 +212,8 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     console.set_batch(options.batch || options.check);
     DECK_DIAGNOSTICS::reset();
     DECK_DIAGNOSTICS::set_quiet(options.quiet);
+    // The bar rewrites its terminal line: never in a file or a pipe.
+    PROGRESS::set_enabled(!options.quiet && isatty(STDERR_FILENO) == 1);
     THE_INPUT_FILE::state().PRESET_ANSWER = options.deck;
     int status = 0;
     try {
@@ -220,6 +227,7 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
         DECK_DIAGNOSTICS::EXPLAIN_FATAL_AFTER_DECK();
         status = 1;
     }
+    PROGRESS::CLEAR_LINE();
     THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_GRAPHICS::reset();  // closes PLAN.LAB
     console.line(FREE(CONSOLE::STOP_LINE));

@@ -1,12 +1,16 @@
 #include "io/console.h"
 
 #include <iostream>
+
+#include "io/progress.h"
 #include <istream>
 #include <ostream>
 
 namespace CONSOLE {
 
 void Console::line(std::string_view text) {
+    // A progress bar on the same terminal steps aside for the line.
+    PROGRESS::CLEAR_LINE();
     // Flushed at once: whoever watches a long run sees each line as it is written.
     out_ << text << '\n' << std::flush;
     recent_.emplace_back(text);

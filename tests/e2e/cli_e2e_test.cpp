@@ -342,3 +342,23 @@ TEST(DeckDiagnostics, FatalStopsNameTheirLine) {
         EXPECT_NE(err.find(c.explanation, at), std::string::npos) << err;
     }
 }
+
+// On a terminal the progress bar shows on standard error; standard output is the same.
+TEST(CommandLine, ProgressBarOnlyOnATerminal) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    TemporaryDirectory dir;
+    std::string deck = room_deck("POINT G1 0.5 0.5 1.2\nPOINT G2 5.5 4.5 1.2\nRCVRGRID G1 G2 10\n");
+    deck.erase(deck.find("RCVRPOINT RX\n"), 13);
+    dir.write("room.wvi", deck);
+    const WavixRun piped = run_wavix(dir.path, "", "room.wvi");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(errors(dir).find("\r"), std::string::npos) << "a bar in a pipe";
+    // script(1) gives the program a terminal; its standard output still goes to a file.
+    const std::string command = "cd '" + dir.path.string() + "' && script -qc \"'" +
+                                std::string(WAVIX_EXE) +
+                                "' room.wvi < /dev/null > terminal.out\" /dev/null > tty.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(dir.read("tty.txt").find("receivers ["), std::string::npos);
+    EXPECT_EQ(dir.read("terminal.out"), piped.output);
+    EXPECT_EQ(run_wavix(dir.path, "", "room.wvi").output, piped.output);
+}
