@@ -275,21 +275,25 @@ void check_unmatched(std::string_view line, int number) {
     }
 }
 
-// A 1,5 written for 1.5 reads as two numbers.
-void check_decimal_comma(const std::vector<Token>& values, int number) {
-    if (values.size() < 2) return;
-    for (const Token& t : values) {
-        const std::size_t comma = t.text.find(',');
-        if (comma == std::string::npos || comma == 0 || comma + 1 == t.text.size()) continue;
-        if (t.text.find(',', comma + 1) != std::string::npos) continue;
-        if (!std::isdigit((unsigned char)t.text[comma - 1]) ||
-            !std::isdigit((unsigned char)t.text[comma + 1])) {
+// A 1,5 written for 1.5 reads as two numbers. Only the words where the command's values
+// stand are looked at (a comment may follow the values).
+void check_decimal_comma(const Command& c, const std::vector<Token>& words, int number) {
+    const std::size_t letters = std::size_t(std::count_if(
+        c.values.begin(), c.values.end(), [](char k) { return k != '+'; }));
+    const bool open_ended = c.values.find('+') != std::string_view::npos;
+    if (words.size() < 2) return;
+    for (std::size_t w = 0; w < words.size() && (open_ended || w < letters); ++w) {
+        const std::string& t = words[w].text;
+        const std::size_t comma = t.find(',');
+        if (comma == std::string::npos || comma == 0 || comma + 1 == t.size()) continue;
+        const std::string dotted = t.substr(0, comma) + "." + t.substr(comma + 1);
+        if (!is_number(t.substr(0, comma)) || !is_number(t.substr(comma + 1)) ||
+            !std::isdigit((unsigned char)t[comma - 1]) ||
+            !std::isdigit((unsigned char)t[comma + 1])) {
             continue;
         }
-        std::string dotted = t.text;
-        dotted[comma] = '.';
-        warn(number, quoted(t.text) + " is read as two values, " + t.text.substr(0, comma) +
-                         " and " + t.text.substr(comma + 1) +
+        warn(number, quoted(t) + " is read as two values, " + t.substr(0, comma) + " and " +
+                         t.substr(comma + 1) +
                          " (a comma separates values). For a decimal number write " + dotted);
     }
 }
@@ -318,9 +322,11 @@ void check_matched(int k, std::string_view line, int number) {
                          " (only its first characters are compared). If the line is a "
                          "comment, begin it with a blank");
     }
-    if (line.find('\t') != std::string_view::npos) {
-        warn(number, "the line holds a tab: tabs do not separate values and do not count "
-                     "as columns; use blanks");
+    // A tab between the command word and its first value.
+    const std::size_t value = line.find_first_not_of(" \t", word.size());
+    if (line.substr(word.size(), value - word.size()).find('\t') != std::string_view::npos) {
+        warn(number, "a tab follows the command word: tabs do not separate values and do not "
+                     "count as columns; use blanks");
     }
     if (c.first_column == 0) return;
     const std::size_t from = std::min(word.size(), line.size());
@@ -337,21 +343,25 @@ void check_matched(int k, std::string_view line, int number) {
                          ". Write: " + std::string(c.syntax));
         break;
     }
-    check_decimal_comma(tokens(line, c.first_column, false), number);
+    check_decimal_comma(c, tokens(line, c.first_column, false), number);
     check_name_lengths(c, line, number);
 }
 
 // ---- Explanations of fatal stops ------------------------------------------------------
 
-// The first line of the fatal message the run stopped with.
+// The fatal message the run stopped with: its lines, from the last one that announces an
+// error on.
 std::string fatal_message() {
     const auto& recent = CONSOLE::console().recent_lines();
-    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+    auto first = recent.end();
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
         if (it->find("atal") != std::string::npos || it->find("Error") != std::string::npos) {
-            return *it;
+            first = it;
         }
     }
-    return {};
+    std::string message;
+    for (auto it = first; it != recent.end(); ++it) message += *it + "\n";
+    return message;
 }
 
 std::string trim(const std::string& text) {
@@ -409,7 +419,9 @@ std::string explanation(const std::string& message, int k, std::string_view line
         {"too many solid walls",
          "more than 50 solid walls (FLOOR and CEILING count as one each, a SOLID_BOX as two)"},
         {"too many layered walls", "more than 40 layered walls"},
-        {"only one", "a deck has at most one FLOOR and one CEILING line"},
+        {"layered wall with only one layer",
+         "a LAYERED_WALL needs 2 to 7 layers; a wall of one material is a SOLID_WALL"},
+        {"line is allowed", "a deck has at most one FLOOR and one CEILING line"},
         {"two points defining a wall",
          "the two corner points of this wall are at the same place: a wall needs two opposite "
          "corners"},
@@ -429,8 +441,6 @@ std::string explanation(const std::string& message, int k, std::string_view line
         {"must be either",
          "after the wall type's name comes SOLID or LAYERED in capitals (its first letter, S "
          "or L, decides)"},
-        {"layered wall with only one layer",
-         "a LAYERED_WALL needs 2 to 7 layers; a wall of one material is a SOLID_WALL"},
         {"too many layers", "a layered wall has at most 7 layers"},
         {"layered wall with no layers", "the layer count of a layered wall must be 2 to 7"},
         {"fewer layers than its count",
@@ -501,8 +511,13 @@ std::string explanation(const std::string& message, int k, std::string_view line
         return "no WALLTYPE line before this one defines the wall type " +
                quoted(missing_name()) + " (names are case-sensitive, up to 20 characters)";
     }
-    for (const Rule& r : RULES) {
-        if (has(message, r.part)) return std::string(r.text);
+    // The first line names the error; the lines after it (a deck line, values) only
+    // when the first says too little.
+    const std::string first_line = message.substr(0, message.find('\n'));
+    for (const std::string* text : {&first_line, &message}) {
+        for (const Rule& r : RULES) {
+            if (has(*text, r.part)) return std::string(r.text);
+        }
     }
     return "the run stopped on this line (the message is on standard output)";
 }

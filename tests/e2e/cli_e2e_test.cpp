@@ -237,7 +237,7 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
         {"SOLIDWALL P3 P2 BRICK 24\n", "Did you mean SOLID_WALL?", n},
         {"SOLID_WALL\tP3 P2 BRICK 24\n", "it is followed by a tab", n},
         {"SOLID_BOX P1 P2 BRICK 24\n", "must be followed by two blanks", n},
-        {"FREQUENCY\t900\n", "the line holds a tab", n},
+        {"FREQUENCY\t900\n", "a tab follows the command word", n},
         {"DIPOLE 0 0 1.0      0 0 1\n", "DIPOLE reads its values from column 15", n},
         {"RAYLISTS\n", "the word 'RAYLISTS' is read as the command RAYLIST", n},
         {"POINT Q 1,5 2 3\n", "'1,5' is read as two values, 1 and 5", n},
@@ -293,7 +293,8 @@ TEST(DeckDiagnostics, CommentsThatLookLikeCommandsDoNotWarn) {
                         "Paint the walls\n"
                         "Frequency of the access point is 2.4 GHz\n"
                         "Solid walls are brick\n"
-                        "REFERENCE values follow\n"));
+                        "REFERENCE values follow\n"
+                        "POINT Q 1 2 3   moved from 1,5 \t(see plan)\n"));
     const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(errors(dir).find("warning:"), std::string::npos) << errors(dir);
