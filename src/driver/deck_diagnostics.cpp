@@ -336,8 +336,11 @@ void check_matched(int k, std::string_view line, int number) {
         const std::vector<Token> read = tokens(line, c.first_column);
         warn(number, std::string(c.word) + " reads its values from column " +
                          std::to_string(c.first_column) + ", but this line has " +
-                         quoted(line.substr(i, to - i)) + " in columns " + std::to_string(i + 1) +
-                         "-" + std::to_string(to) + ", which are not read" +
+                         quoted(line.substr(i, to - i)) +
+                         (to == i + 1 ? " in column " + std::to_string(to) + ", which is"
+                                      : " in columns " + std::to_string(i + 1) + "-" +
+                                            std::to_string(to) + ", which are") +
+                         " not read" +
                          (read.empty() ? std::string(" (nothing is read)")
                                        : "; the values read begin with " + quoted(read[0].text)) +
                          ". Write: " + std::string(c.syntax));

@@ -187,6 +187,13 @@ TEST(CommandLine, CheckSizesTheTreeAndStopsBeforeTheReceivers) {
     EXPECT_EQ(run.status, 0) << run.output;
     std::string err = errors(dir);
     EXPECT_NE(err.find("check: no fatal error, 0 warnings"), std::string::npos) << err;
+    // The summary of what was read.
+    for (const char* part : {"room.wvi: read 17 lines: 6 points, 1 materials, 0 wall types\n",
+                             "  walls: 3 (2 solid, 0 layered, a floor)\n",
+                             "  receivers: 1 (a point); transmitter: (1, 1, 2)\n",
+                             "  frequency: 2400 MHz", "  threshold: 10 dB"}) {
+        EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
+    }
     EXPECT_NE(err.find("check: image tree: "), std::string::npos) << err;
     EXPECT_NE(err.find(" MB"), std::string::npos) << err;
     EXPECT_NE(err.find("check: receiver loop: 1 receivers x "), std::string::npos) << err;
