@@ -42,7 +42,4 @@ int WARNINGS();
 // A general line on standard error ("wavix: " and the text).
 void NOTE(std::string_view text);
 
-// Levenshtein distance with adjacent transpositions counted as one edit.
-int EDIT_DISTANCE(std::string_view a, std::string_view b);
-
 }  // namespace DECK_DIAGNOSTICS

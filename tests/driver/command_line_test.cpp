@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/deck_diagnostics.h"
-
 using COMMAND_LINE::Options;
 using COMMAND_LINE::PARSE;
 
@@ -25,20 +23,5 @@ TEST(CommandLine, WrongCommandLines) {
         {"--bogus"}, {"-x"}, {"--output"}, {"--output="}, {"a.wvi", "b.wvi"}, {"--batch=1"}};
     for (const auto& arguments : wrong) {
         EXPECT_FALSE(PARSE(arguments).error.empty()) << arguments[0];
-    }
-}
-
-TEST(DeckDiagnostics, EditDistanceCountsATranspositionAsOneEdit) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int distance;
-    };
-    const Case cases[] = {{"CIELING", "CEILING", 1}, {"SOLIDWALL", "SOLID_WALL", 1},
-                          {"POINT", "PRINT", 1},     {"FLOOR", "FLOOR", 0},
-                          {"", "RAYLIST", 7},        {"ETHRESHOLD", "THRESHOLD", 1},
-                          {"RCVRGIRD", "RCVRGRID", 1}, {"PAINT", "POINT", 1}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(DECK_DIAGNOSTICS::EDIT_DISTANCE(c.a, c.b), c.distance) << c.a << " " << c.b;
     }
 }
