@@ -1,17 +1,29 @@
 // wavix: predicts the electric field of one transmitting antenna inside a building.
 //
-// Usage: wavix [deck]   (without a deck name the program asks for it)
-#include "driver/wavix.h"
-
+// Usage: wavix [options] [deck]   (wavix --help lists the options)
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/wavix.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    if (argc > 2) {
-        std::cerr << "usage: wavix [input-deck]\n";
+    const COMMAND_LINE::Options options =
+        COMMAND_LINE::PARSE(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        std::cerr << "wavix: " << options.error << " (wavix --help lists the options)\n";
         return 2;
     }
+    if (options.help) {
+        std::cout << COMMAND_LINE::USAGE();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << COMMAND_LINE::VERSION_TEXT();
+        return 0;
+    }
     CONSOLE::Console console(std::cin, std::cout);
-    return WAVIX::RUN(console, argc == 2 ? std::string(argv[1]) : std::string());
+    return WAVIX::RUN(console, options);
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "driver/basic_problem_data.h"
+#include "driver/deck_diagnostics.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "reports/panel_characteristics.h"
@@ -52,7 +54,7 @@ struct Keyword {
 
 // Tested in this order; the first match wins. A keyword matches when the line's first
 // columns equal it exactly, blanks and case included.
-const std::array<Keyword, 28> KEYWORDS = {{
+const std::array<Keyword, NUM_KEYWORDS> KEYWORDS = {{
     {"FREQUENCY", BASIC_PROBLEM_DATA::READ_THE_FREQ},
     {"SOURCE_POWER", SOURCE_BASE_CLASS::READ_SOURCE_POWER},
     {"SOURCE_LOCAT", SOURCE_BASE_CLASS::READ_SOURCE_LOCATION},
@@ -97,10 +99,11 @@ void write_banner() {
     console_line(FREE("What is the name of the input file?"));
 }
 
-// The answer to the file-name prompt: the command-line name when one was given,
-// otherwise one console line.
+// The answer to the file-name prompt: the command-line deck's own file name (without
+// its directories) when a path was given, otherwise one console line.
 std::string ask_for_file_name() {
-    if (!state().PRESET_ANSWER.empty()) return state().PRESET_ANSWER;
+    const std::string& given = state().PRESET_ANSWER;
+    if (!given.empty()) return std::filesystem::path(given).filename().string();
     std::string answer;
     if (!CONSOLE::console().read_line(answer)) {
         CONSOLE::FATAL(
@@ -110,10 +113,30 @@ std::string ask_for_file_name() {
     return answer;
 }
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The files tried for the deck, in order. At the prompt: the completed name. For a
+// path given on the command line: the completed name in the path's directory (what the
+// prompt would open there), then the path exactly as given (a name of any length), then
+// the path with the standard extension added.
+std::vector<std::string> deck_candidates(const Name14& completed) {
+    const std::string name(completed.trimmed());
+    const std::string& given = state().PRESET_ANSWER;
+    if (given.empty()) return {name};
+    const std::filesystem::path path(given);
+    std::vector<std::string> candidates;
+    if (!name.empty() && path.filename().string().size() <= Name14::size()) {
+        candidates.push_back((path.parent_path() / name).string());
+    }
+    candidates.push_back(given);
+    if (!path.has_extension()) candidates.push_back(given + ".wvi");
+    return candidates;
+}
+
 // One deck record, cut or padded to 120 columns. False at the end of the deck or on a
 // read error, which ends the deck in the same way. Characters beyond column 120 are
 // skipped without being kept, so a binary file of any size costs no memory.
-bool read_deck_line(std::istream& deck, DeckLine& line) {
+bool read_deck_line(std::istream& deck, DeckLine& line, bool first) {
     std::streambuf* buffer = deck.rdbuf();
     std::string record;
     bool any = false;
@@ -124,6 +147,10 @@ bool read_deck_line(std::istream& deck, DeckLine& line) {
     }
     if (!any) return false;
     if (!record.empty() && record.back() == '\r') record.pop_back();
+    if (first && record.rfind(BYTE_ORDER_MARK, 0) == 0) {
+        record.erase(0, BYTE_ORDER_MARK.size());
+        DECK_DIAGNOSTICS::BYTE_ORDER_MARK_REMOVED();
+    }
     // NUL characters of a binary file would garble the console echo.
     for (char& c : record) {
         if (c == '\0') c = ' ';
@@ -134,14 +161,22 @@ bool read_deck_line(std::istream& deck, DeckLine& line) {
 
 }  // namespace
 
-void DISPATCH_DECK_LINE(const DeckLine& line) {
+int MATCHING_KEYWORD(const DeckLine& line) {
     const std::string_view text = line.view();
-    for (const Keyword& keyword : KEYWORDS) {
-        if (text.substr(0, keyword.characters.size()) == keyword.characters) {
-            keyword.action(line);
-            return;
-        }
+    for (std::size_t k = 0; k < KEYWORDS.size(); ++k) {
+        const std::string_view characters = KEYWORDS[k].characters;
+        if (text.substr(0, characters.size()) == characters) return int(k);
     }
+    return -1;
+}
+
+std::string_view KEYWORD_CHARACTERS(int k) {
+    return KEYWORDS.at(std::size_t(k)).characters;
+}
+
+void DISPATCH_DECK_LINE(const DeckLine& line) {
+    const int k = MATCHING_KEYWORD(line);
+    if (k >= 0) KEYWORDS[std::size_t(k)].action(line);
 }
 
 void READ_INPUT() {
@@ -151,24 +186,40 @@ void READ_INPUT() {
     console_line(FREE("Reading the input file..."));
     AFFIX_STANDARD_EXTENSION(basic.INPUT_FILE, basic.EXTENSION);
 
-    const std::string file_name(basic.INPUT_FILE.trimmed());
     std::ifstream deck;
-    std::error_code not_a_directory;
-    if (!file_name.empty() && !std::filesystem::is_directory(file_name, not_a_directory)) {
-        deck.open(file_name);
+    for (const std::string& candidate : deck_candidates(basic.INPUT_FILE)) {
+        std::error_code not_a_directory;
+        if (std::filesystem::is_directory(candidate, not_a_directory)) continue;
+        deck.open(candidate);
+        if (deck.is_open()) {
+            state().OPENED_PATH = candidate;
+            break;
+        }
     }
     if (!deck.is_open()) {
+        DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(state().PRESET_ANSWER, basic.INPUT_FILE);
         CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
     }
+    DECK_DIAGNOSTICS::START_DECK(state().OPENED_PATH);
 
     DeckLine line;
-    // The title line is echoed, then tested for a keyword like every other line.
-    const bool have_first = read_deck_line(deck, line);
+    // The title line is echoed, then tested for a keyword like every other line. A
+    // UTF-8 byte-order mark, invisible in an editor, would hide a command there.
+    const bool have_first = read_deck_line(deck, line, true);
     console_line(FREE(line));
     if (!have_first) return;
-    do {
-        DISPATCH_DECK_LINE(line);
-    } while (read_deck_line(deck, line));
+    int number = 1;
+    try {
+        do {
+            DECK_DIAGNOSTICS::BEFORE_LINE(line, number);
+            DISPATCH_DECK_LINE(line);
+            DECK_DIAGNOSTICS::AFTER_LINE(line, number);
+            ++number;
+        } while (read_deck_line(deck, line, false));
+    } catch (const CONSOLE::FatalStop&) {
+        DECK_DIAGNOSTICS::EXPLAIN_FATAL_ON_LINE(line, number);
+        throw;
+    }
 }
 
 void AFFIX_STANDARD_EXTENSION(Name14& name, const FixedText<3>& standard) {

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "io/fixed_text.h"
 
 namespace THE_INPUT_FILE {
 
 struct State {
-    // Answer to the file-name prompt given on the command line; empty: ask the console.
+    // Path of the deck given on the command line; empty: ask the console. The prompt
+    // is still shown; INPUT_FILE is formed from the file's own name.
     std::string PRESET_ANSWER;
+    // The path of the deck file that was opened (for diagnostics).
+    std::string OPENED_PATH;
 };
 
 State& state();
@@ -20,6 +24,13 @@ void READ_INPUT();
 // Hands one deck line to the routine of its command; lines without a keyword are
 // skipped in silence.
 void DISPATCH_DECK_LINE(const DeckLine& line);
+
+// Number (0-based, in the order of testing) of the keyword that the line begins with,
+// or -1 when the line holds no command.
+int MATCHING_KEYWORD(const DeckLine& line);
+// The characters compared for keyword number k (0-based).
+std::string_view KEYWORD_CHARACTERS(int k);
+inline constexpr int NUM_KEYWORDS = 28;
 
 void AFFIX_STANDARD_EXTENSION(Name14& name, const FixedText<3>& standard);
 void GET_EXTENSION(const Name14& name, FixedText<3>& found);

@@ -1,14 +1,19 @@
 #include "driver/wavix.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
 
 #include "driver/basic_problem_data.h"
+#include "driver/deck_check.h"
+#include "driver/deck_diagnostics.h"
 #include "driver/input_file.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
+#include "io/progress.h"
 #include "io/records.h"
 #include "paths/path_and_field.h"
 #include "reports/graphics.h"
@@ -80,6 +85,7 @@ void transmitter_grid_run() {
     for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
         const Vec3 location = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
         SOURCE_BASE_CLASS::state().SOURCE_LOCATION = location;
+        PROGRESS::POSITION(counter, grid.NUM_GRID_XMITTERS);
         const std::string progress = progress_lines(counter, grid.NUM_GRID_XMITTERS, location);
         CONSOLE::console().out() << progress;
         rewrite_update_file(progress);
@@ -89,6 +95,7 @@ void transmitter_grid_run() {
         TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
     }
+    PROGRESS::POSITION(0, 0);
     TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();
 }
 
@@ -107,12 +114,14 @@ void INITIALIZATION() {
     SOURCE_BASE_CLASS::SET_CUTOFF_FIELD_STRENGTH();
 }
 
-void WAVIX_MAIN() {
+void WAVIX_MAIN(bool check) {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     basic.MAINTITLE = FixedText<80>(MAIN_TITLE);
     DELETE_STANDARD_OUTPUT_FILES();
     BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
     THE_INPUT_FILE::READ_INPUT();
+    DECK_DIAGNOSTICS::CHECK_DECK();
+    DECK_DIAGNOSTICS::SUMMARY();
     INITIALIZATION();
     THE_FLOOR_PLAN::WALL_ERROR_CHECKING();
     THE_GRAPHICS::GRAPHICS_SETUP();
@@ -125,11 +134,18 @@ void WAVIX_MAIN() {
         }
         console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
         console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));
+        if (check) DECK_CHECK::REPORT_GEOMETRY_ONLY();
         return;
     }
 
     // Every computation below uses the wavelength.
     BASIC_PROBLEM_DATA::REQUIRE_POSITIVE_FREQUENCY();
+    if (check) {
+        THE_RECEIVERS::CHECK_FOR_RECEIVERS();
+        TRANSMITTER_GRID::VERIFY_TRANSMITTER_POSITIONS();
+        DECK_CHECK::SIZE_THE_IMAGE_TREE();
+        return;
+    }
     if (PANEL_CHARACTERISTICS::state().IREFFREQFLAG == 1) {
         PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_FREQ();
     }
@@ -165,20 +181,53 @@ void RESET_ALL_MODULES() {
     THE_GRAPHICS::reset();
     PANEL_CHARACTERISTICS::reset();
     OUTPUT_FILES::reset();
+    DECK_DIAGNOSTICS::reset();
 }
 
 int RUN(CONSOLE::Console& console, const std::string& deck_name) {
+    COMMAND_LINE::Options options;
+    options.deck = deck_name;
+    return RUN(console, options);
+}
+
+namespace {
+
+// The output directory, created when it is missing.
+void set_output_directory(const std::string& directory) {
+    if (directory.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error || !std::filesystem::is_directory(directory)) {
+        DECK_DIAGNOSTICS::NOTE("cannot create the output directory '" + directory + "'" +
+                               (error ? ": " + error.message() : std::string()));
+        CONSOLE::FATAL({FREE("Fatal error: cannot create the output directory: ", directory)});
+    }
+    OUTPUT_FILES::set_directory(directory);
+}
+
+}  // namespace
+
+int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     CONSOLE::set_console(&console);
-    THE_INPUT_FILE::state().PRESET_ANSWER = deck_name;
+    console.set_batch(options.batch || options.check);
+    DECK_DIAGNOSTICS::reset();
+    DECK_DIAGNOSTICS::set_quiet(options.quiet);
+    // The bar rewrites its terminal line: never in a file or a pipe.
+    PROGRESS::set_enabled(!options.quiet && isatty(STDERR_FILENO) == 1);
+    THE_INPUT_FILE::state().PRESET_ANSWER = options.deck;
     int status = 0;
     try {
-        WAVIX_MAIN();
+        set_output_directory(options.output);
+        WAVIX_MAIN(options.check);
     } catch (const CONSOLE::FatalStop&) {
+        DECK_DIAGNOSTICS::EXPLAIN_FATAL_AFTER_DECK();
         status = 1;
     } catch (const std::bad_alloc&) {
         console.line(FREE("Fatal error: the computer has run out of memory."));
+        DECK_DIAGNOSTICS::EXPLAIN_FATAL_AFTER_DECK();
         status = 1;
     }
+    PROGRESS::CLEAR_LINE();
     THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_GRAPHICS::reset();  // closes PLAN.LAB
     console.line(FREE(CONSOLE::STOP_LINE));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/command_line.h"
 #include "io/console.h"
 
 namespace WAVIX {
@@ -11,6 +12,9 @@ namespace WAVIX {
 // file-name prompt (the prompt is still shown). Returns the exit status: 0 after a
 // normal end, 1 after a fatal stop.
 int RUN(CONSOLE::Console& console, const std::string& deck_name = "");
+// The same with the options of the command line (deck path, --batch, --output, --check,
+// --quiet).
+int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options);
 
 // Puts every module back to its state at program start, so that a run can be
 // repeated in one process.
@@ -19,6 +23,6 @@ void RESET_ALL_MODULES();
 // The phases called by the run, in their order.
 void DELETE_STANDARD_OUTPUT_FILES();
 void INITIALIZATION();
-void WAVIX_MAIN();
+void WAVIX_MAIN(bool check = false);
 
 }  // namespace WAVIX

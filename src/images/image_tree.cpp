@@ -24,6 +24,7 @@
 #include "images/windows.h"
 #include "io/output_files.h"
 #include "io/console.h"
+#include "io/progress.h"
 #include "io/records.h"
 #include "scene/floor_plan.h"
 #include "sources/sources.h"
@@ -139,6 +140,7 @@ void build(State& s, const std::vector<WALL_GEOMETRY>& walls) {
         level += 1;
         console_line(FREE("Make images at level: ", level));
         expand_level(s, walls, level, true, &more);
+        PROGRESS::TREE_LEVEL(level, std::int64_t(s.NODES.size()));
     }
 }
 

@@ -1,14 +1,20 @@
 #include "io/console.h"
 
 #include <iostream>
+
+#include "io/progress.h"
 #include <istream>
 #include <ostream>
 
 namespace CONSOLE {
 
 void Console::line(std::string_view text) {
+    // A progress bar on the same terminal steps aside for the line.
+    PROGRESS::CLEAR_LINE();
     // Flushed at once: whoever watches a long run sees each line as it is written.
     out_ << text << '\n' << std::flush;
+    recent_.emplace_back(text);
+    if (recent_.size() > RECENT_LINES) recent_.pop_front();
 }
 
 bool Console::read_line(std::string& text) {
@@ -20,6 +26,7 @@ bool Console::read_line(std::string& text) {
 
 void Console::pause() {
     line(" ?");
+    if (batch_) return;
     std::string ignored;
     read_line(ignored);
 }

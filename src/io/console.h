@@ -1,6 +1,8 @@
 // The console dialogue and the fatal stop.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
@@ -19,13 +21,21 @@ class Console {
     // Reads one line without its end-of-line; false when the input has ended.
     bool read_line(std::string& text);
     // Shows the prompt "?" and waits for Enter. Input that has ended lets the run go
-    // on, so batch runs with no console input finish.
+    // on, so batch runs with no console input finish; in batch mode the prompt is
+    // shown and nothing is read.
     void pause();
+    void set_batch(bool batch) { batch_ = batch; }
     std::ostream& out() { return out_; }
+    // The last lines written (at most RECENT_LINES, oldest first), so that whoever
+    // explains a fatal stop can tell which message the run stopped with.
+    static constexpr std::size_t RECENT_LINES = 32;
+    const std::deque<std::string>& recent_lines() const { return recent_; }
 
   private:
     std::istream& in_;
     std::ostream& out_;
+    bool batch_ = false;
+    std::deque<std::string> recent_;
 };
 
 // The console of the current run (standard input and output unless a test installs

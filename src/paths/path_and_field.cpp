@@ -14,6 +14,7 @@
 #include "images/windows.h"
 #include "io/output_files.h"
 #include "io/console.h"
+#include "io/progress.h"
 #include "io/records.h"
 #include "reports/graphics.h"
 #include "results/receivers.h"
@@ -369,6 +370,7 @@ struct ReceiverLoop {
                 const int failed = first_failure.load();
                 if (failed != 0 && i + 1 > failed) break;
                 evaluate(i, outputs[k], scratch, held, held_text);
+                PROGRESS::RECEIVER_DONE(receivers.NUM_RECEIVERS);
             }
         };
         std::vector<std::thread> pool;

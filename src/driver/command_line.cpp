@@ -1,0 +1,99 @@
+#include "driver/command_line.h"
+
+namespace COMMAND_LINE {
+
+namespace {
+
+constexpr const char* PROGRAM_VERSION = "1K(A)";
+
+#ifdef NDEBUG
+constexpr const char* BUILD_TYPE = "release build";
+#else
+constexpr const char* BUILD_TYPE = "debug build";
+#endif
+
+// "--output DIR" or "--output=DIR"; false when the argument is not this option.
+bool take_value(const std::vector<std::string>& arguments, std::size_t& i,
+                const std::string& option, std::string& value, std::string& error) {
+    const std::string& a = arguments[i];
+    if (a.rfind(option + "=", 0) == 0) {
+        value = a.substr(option.size() + 1);
+    } else if (a == option) {
+        if (i + 1 == arguments.size()) {
+            error = option + " needs a directory";
+            return true;
+        }
+        value = arguments[++i];
+    } else {
+        return false;
+    }
+    if (value.empty() && error.empty()) error = option + " needs a directory";
+    return true;
+}
+
+}  // namespace
+
+Options PARSE(const std::vector<std::string>& arguments) {
+    Options o;
+    bool only_names = false;  // after "--" every argument is a deck path
+    for (std::size_t i = 0; i < arguments.size() && o.error.empty(); ++i) {
+        const std::string& a = arguments[i];
+        const bool option = !only_names && a.size() > 1 && a[0] == '-';
+        if (!option) {
+            if (!o.deck.empty()) {
+                o.error = "more than one deck given ('" + o.deck + "' and '" + a + "')";
+            }
+            o.deck = a;
+        } else if (a == "--") {
+            only_names = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--batch") {
+            o.batch = true;
+        } else if (a == "--quiet" || a == "-q") {
+            o.quiet = true;
+        } else if (a == "--check") {
+            o.check = true;
+        } else if (!take_value(arguments, i, "--output", o.output, o.error)) {
+            o.error = "unknown option '" + a + "'";
+        }
+    }
+    return o;
+}
+
+std::string USAGE() {
+    return "Usage: wavix [options] [deck]\n"
+           "\n"
+           "Predicts the electric field of one transmitting antenna inside a building.\n"
+           "The deck (an input file of commands) is given by its path, or typed at the\n"
+           "prompt when no path is given (\"office\" opens office.wvi). Standard output\n"
+           "carries the program's console text only; diagnostics, warnings, the deck\n"
+           "summary and the progress bar go to standard error.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help        show this text and stop\n"
+           "      --version     show the version and the build type and stop\n"
+           "      --batch       do not wait for Enter at the pauses\n"
+           "      --output DIR  write every output file in DIR (created when missing);\n"
+           "                    the deck and solution files are still found from the\n"
+           "                    directory the program was started in\n"
+           "      --check       read and check the deck, build the image tree, report its\n"
+           "                    size, memory and an estimate of the receiver-loop time,\n"
+           "                    and stop before the receivers are computed (no waiting\n"
+           "                    at the pauses)\n"
+           "  -q, --quiet       no progress bar and no deck summary (warnings and\n"
+           "                    explanations of fatal errors still show)\n"
+           "\n"
+           "Exit status: 0 after a normal end (or a --check without fatal errors),\n"
+           "1 after a fatal error, 2 for a wrong command line.\n"
+           "\n"
+           "The deck format, every command with its columns and units: docs/deck.md\n";
+}
+
+std::string VERSION_TEXT() {
+    return std::string("wavix ") + PROGRAM_VERSION + " (" + BUILD_TYPE + ")\n";
+}
+
+}  // namespace COMMAND_LINE

@@ -1,0 +1,20 @@
+// wavix --check: the deck read and checked, the image tree built and sized, and an
+// estimate of the receiver loop, reported on standard error before any receiver is
+// computed.
+#pragma once
+
+namespace DECK_CHECK {
+
+// Builds the image tree for the (first) transmitter position and reports its size, its
+// memory and an estimate of the time the receiver loop would take.
+void SIZE_THE_IMAGE_TREE();
+// A geometry-only deck: nothing is computed, so there is no tree to size.
+void REPORT_GEOMETRY_ONLY();
+
+// Seconds per receiver and image of the receiver loop on one thread, measured on the
+// office example (examples/office.wvi) with a release build: 176 ns at 20 dB (most
+// images reach the receivers), 72 ns at 25 dB (most are refused early). The estimate
+// is good to a factor of two.
+inline constexpr double SECONDS_PER_PATH = 120e-9;
+
+}  // namespace DECK_CHECK

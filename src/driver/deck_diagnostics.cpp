@@ -1,0 +1,790 @@
+#include "driver/deck_diagnostics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "driver/basic_problem_data.h"
+#include "driver/deck_commands.h"
+#include "driver/input_file.h"
+#include "io/console.h"
+#include "io/records.h"
+#include "results/receivers.h"
+#include "results/transmitter_grid.h"
+#include "scene/floor_plan.h"
+#include "scene/points.h"
+#include "scene/wall.h"
+#include "sources/sources.h"
+
+namespace DECK_DIAGNOSTICS {
+
+namespace {
+
+using namespace DECK_COMMANDS;
+
+
+// ---- State of one run ------------------------------------------------------------------
+
+struct Counts {
+    int walls = 0, points = 0, materials = 0, wall_types = 0;
+};
+
+Counts counts_now() {
+    return {THE_FLOOR_PLAN::state().NUM_WALLS, THE_POINTS::state().NUM_POINTS,
+            THE_MATERIALS::state().NUM_MATERIALS,
+            WALL_TYPE_DEFINITIONS::state().NUM_WALL_DEFINITIONS};
+}
+
+struct Settings {
+    std::ostream* stream = &std::cerr;
+    bool quiet = false;
+};
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+struct State {
+    std::string path;  // the deck as opened
+    int lines = 0;
+    int warnings = 0;
+    bool deck_read = false;
+    bool byte_order_mark = false;
+    Counts before;
+    // Line of each entry, by its 0-based position in its table.
+    std::vector<int> wall_line, point_line, material_line, wall_type_line;
+    // The line of the last command of each keyword (0: none in the deck).
+    std::array<int, THE_INPUT_FILE::NUM_KEYWORDS> last_line{};
+    // Wall-type names as written (before they are cut), for the comparison of cut names.
+    std::vector<std::string> wall_type_written;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// ---- Writing ---------------------------------------------------------------------------
+
+void say(int line, std::string_view kind, const std::string& text) {
+    std::ostream& out = *settings().stream;
+    out << state().path;
+    if (line > 0) out << ':' << line;
+    out << ": " << kind << text << '\n';
+    out.flush();
+}
+
+void warn(int line, const std::string& text) {
+    ++state().warnings;
+    say(line, "warning: ", text);
+}
+
+void explain(int line, const std::string& text) {
+    say(line, "error: ", text);
+}
+
+std::string quoted(std::string_view text) {
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '\'';
+    q += text;
+    q += '\'';
+    return q;
+}
+
+std::string number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// ---- Warnings on one line --------------------------------------------------------------
+
+// A line whose first word looks like a command but which no keyword matched.
+void check_unmatched(std::string_view line, int number) {
+    const std::string_view word = first_word(line);
+    if (word.empty()) return;
+    const std::string up = upper(word);
+    for (const Command& c : COMMANDS) {
+        if (is_form_of(c, word)) {
+            // The word itself is right: what follows it is not.
+            const char after = word.size() < line.size() ? line[word.size()] : ' ';
+            std::string how = after == '\t' ? "it is followed by a tab, not a blank"
+                                            : "it must be followed by two blanks";
+            warn(number, "the line is taken as a comment: " + std::string(c.word) +
+                             " is a command but " + how + ". Write: " + std::string(c.syntax));
+            return;
+        }
+    }
+    for (const Command& c : COMMANDS) {
+        if (!values_fit(c, line)) continue;
+        if (is_form_of(c, up)) {
+            warn(number, "the line is taken as a comment: commands are read in capitals only. "
+                         "Write " + std::string(c.word) + " instead of " + std::string(word) +
+                             ": " + std::string(c.syntax));
+            return;
+        }
+    }
+    // A misspelt command: only words long enough that two edits do not reach ordinary
+    // words, and only when the values after it fit the command.
+    if (up.size() < 5) return;
+    for (const Command& c : COMMANDS) {
+        const int allowed = c.word.size() <= 6 ? 1 : 2;
+        if (edit_distance(up, c.word) <= allowed && values_fit(c, line)) {
+            warn(number, quoted(word) + " is not a command, so the line is taken as a comment. "
+                         "Did you mean " + std::string(c.word) + "? " + std::string(c.syntax));
+            return;
+        }
+    }
+}
+
+// A 1,5 written for 1.5 reads as two numbers. Only the words where the command's values
+// stand are looked at (a comment may follow the values).
+void check_decimal_comma(const Command& c, const std::vector<Token>& words, int number) {
+    const std::size_t letters = std::size_t(std::count_if(
+        c.values.begin(), c.values.end(), [](char k) { return k != '+'; }));
+    const bool open_ended = c.values.find('+') != std::string_view::npos;
+    if (words.size() < 2) return;
+    for (std::size_t w = 0; w < words.size() && (open_ended || w < letters); ++w) {
+        const std::string& t = words[w].text;
+        const std::size_t comma = t.find(',');
+        if (comma == std::string::npos || comma == 0 || comma + 1 == t.size()) continue;
+        const std::string dotted = t.substr(0, comma) + "." + t.substr(comma + 1);
+        if (!is_number(t.substr(0, comma)) || !is_number(t.substr(comma + 1)) ||
+            !std::isdigit((unsigned char)t[comma - 1]) ||
+            !std::isdigit((unsigned char)t[comma + 1])) {
+            continue;
+        }
+        warn(number, quoted(t) + " is read as two values, " + t.substr(0, comma) + " and " +
+                         t.substr(comma + 1) +
+                         " (a comma separates values). For a decimal number write " + dotted);
+    }
+}
+
+// Names are cut to their length (10 characters, 20 for a wall type).
+void check_name_lengths(const Command& c, std::string_view line, int number) {
+    const std::vector<Token> t = tokens(line, c.first_column);
+    for (std::size_t i = 0; i < std::min(t.size(), c.values.size()); ++i) {
+        const char k = c.values[i];
+        const std::size_t length = k == 'N' ? 10 : k == 'T' ? 20 : 0;
+        if (length == 0 || t[i].text.size() <= length) continue;
+        warn(number, "the name " + quoted(t[i].text) + " is longer than " +
+                         std::to_string(length) + " characters and is read as " +
+                         quoted(t[i].text.substr(0, length)) +
+                         "; names that agree in their first " + std::to_string(length) +
+                         " characters are the same name");
+    }
+}
+
+void check_matched(int k, std::string_view line, int number) {
+    const Command& c = COMMANDS[std::size_t(k)];
+    const std::string_view word = first_word(line);
+    if (!is_form_of(c, word)) {
+        warn(number, "the word " + quoted(word) + " is read as the command " +
+                         std::string(THE_INPUT_FILE::KEYWORD_CHARACTERS(k)) +
+                         " (only its first characters are compared). If the line is a "
+                         "comment, begin it with a blank");
+    }
+    // A tab between the command word and its first value.
+    const std::size_t value = line.find_first_not_of(" \t", word.size());
+    if (line.substr(word.size(), value - word.size()).find('\t') != std::string_view::npos) {
+        warn(number, "a tab follows the command word: tabs do not separate values and do not "
+                     "count as columns; use blanks");
+    }
+    if (c.first_column == 0) return;
+    const std::size_t from = std::min(word.size(), line.size());
+    const std::size_t to = std::min(std::size_t(c.first_column - 1), line.size());
+    for (std::size_t i = from; i < to; ++i) {
+        if (line[i] == ' ') continue;
+        const std::vector<Token> read = tokens(line, c.first_column);
+        warn(number, std::string(c.word) + " reads its values from column " +
+                         std::to_string(c.first_column) + ", but this line has " +
+                         quoted(line.substr(i, to - i)) +
+                         (to == i + 1 ? " in column " + std::to_string(to) + ", which is"
+                                      : " in columns " + std::to_string(i + 1) + "-" +
+                                            std::to_string(to) + ", which are") +
+                         " not read" +
+                         (read.empty() ? std::string(" (nothing is read)")
+                                       : "; the values read begin with " + quoted(read[0].text)) +
+                         ". Write: " + std::string(c.syntax));
+        break;
+    }
+    check_decimal_comma(c, tokens(line, c.first_column, false), number);
+    check_name_lengths(c, line, number);
+}
+
+// ---- Explanations of fatal stops ------------------------------------------------------
+
+// The fatal message the run stopped with: its lines, from the last one that announces an
+// error on.
+std::string fatal_message() {
+    const auto& recent = CONSOLE::console().recent_lines();
+    auto first = recent.end();
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (it->find("atal") != std::string::npos || it->find("Error") != std::string::npos) {
+            first = it;
+        }
+    }
+    std::string message;
+    for (auto it = first; it != recent.end(); ++it) message += *it + "\n";
+    return message;
+}
+
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The text after "Cannot find: " in the recent lines (the missing name).
+std::string missing_name() {
+    const auto& recent = CONSOLE::console().recent_lines();
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        const std::size_t p = it->find("Cannot find: ");
+        if (p != std::string::npos) return trim(it->substr(p + 13));
+        const std::size_t q = it->find("Wall type=");
+        if (q != std::string::npos) return trim(it->substr(q + 10));
+    }
+    return {};
+}
+
+bool has(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string read_failure(int k, std::string_view line) {
+    if (k < 0) return "a value of this line cannot be read";
+    const Command& c = COMMANDS[std::size_t(k)];
+    std::string text = "the values of this " + std::string(c.word) +
+                       " line cannot be read (a missing value, or text where a number "
+                       "belongs). Write: " + std::string(c.syntax);
+    const std::vector<Token> all = tokens(line, int(first_word(line).size()) + 1);
+    if (c.first_column > 0 && !all.empty() && all[0].column < c.first_column) {
+        text += ". Here the values start in column " + std::to_string(all[0].column) +
+                ", before column " + std::to_string(c.first_column) + ", and are not all seen";
+    }
+    return text;
+}
+
+// The plain explanation of a fatal message caused by the deck line (k: its keyword).
+std::string explanation(const std::string& message, int k, std::string_view line) {
+    struct Rule {
+        std::string_view part;
+        std::string_view text;
+    };
+    static const Rule RULES[] = {
+        {"too many point definitions",
+         "more than 1000 points (each SOLID_BOX also makes two points)"},
+        {"points must have unique names",
+         "this point's name is already used by an earlier POINT line (names are cut to 10 "
+         "characters, so names that agree in their first 10 characters are the same)"},
+        {"too many material definitions", "more than 10 materials"},
+        {"materials must have unique names",
+         "this material's name is already used by an earlier MATERIAL line (names are cut to "
+         "10 characters)"},
+        {"too many solid walls",
+         "more than 50 solid walls (FLOOR and CEILING count as one each, a SOLID_BOX as two)"},
+        {"too many layered walls", "more than 40 layered walls"},
+        {"layered wall with only one layer",
+         "a LAYERED_WALL needs 2 to 7 layers; a wall of one material is a SOLID_WALL"},
+        {"line is allowed", "a deck has at most one FLOOR and one CEILING line"},
+        {"two points defining a wall",
+         "the two corner points of this wall are at the same place: a wall needs two opposite "
+         "corners"},
+        {"in the yz plane",
+         "the corners share x, so the wall stands across x (a yz wall), but they also share y "
+         "or z: the wall has no area. The two corners must differ in y and in z"},
+        {"in the xz plane",
+         "the corners share y, so the wall stands across y (an xz wall), but they also share x "
+         "or z: the wall has no area. The two corners must differ in x and in z"},
+        {"in the xy plane",
+         "the corners share z, so the panel is horizontal (an xy panel), but they also share x "
+         "or y: the panel has no area. The two corners must differ in x and in y"},
+        {"defining a SOLID_BOX",
+         "the two points of a box must share x or y (within 1 mm): the box is built on the "
+         "upright wall between them, which must stand across x or across y"},
+        {"too many wall definitions", "more than 20 wall types"},
+        {"must be either",
+         "after the wall type's name comes SOLID or LAYERED in capitals (its first letter, S "
+         "or L, decides)"},
+        {"too many layers", "a layered wall has at most 7 layers"},
+        {"layered wall with no layers", "the layer count of a layered wall must be 2 to 7"},
+        {"fewer layers than its count",
+         "the wall type lists fewer material-thickness pairs than its layer count says"},
+        {"reading a wall definition",
+         "the definition of the wall type used here cannot be read: a SOLID wall type takes a "
+         "material name and a thickness in cm"},
+        {"too many receivers",
+         "more than 160000 receivers: choose a larger separation (cm) or a smaller area"},
+        {"receiver already defined",
+         "a deck has one set of receivers: one RCVRPOINT, RCVRLINE or RCVRGRID line"},
+        {"but not both",
+         "a deck has one set of receivers: one RCVRPOINT, RCVRLINE or RCVRGRID line"},
+        {"separation of the reciever",
+         "the separation of the receivers (the third value, in cm) must be positive"},
+        {"endpoints of the line",
+         "the two end points of the receiver line are at the same place"},
+        {"grid of receivers must lie",
+         "the two corners of a receiver grid must share x, y or z: the grid is a rectangle "
+         "in a plane across one axis (for a floor grid, give both corners the same height)"},
+        {"receiver grid cannot have",
+         "the two corners of the receiver grid share two coordinates: the grid has no area"},
+        {"too many transmitters", "more than 10000 transmitter positions: choose a larger "
+                                  "separation (cm)"},
+        {"separation of the transmitter",
+         "the separation of the transmitter positions (the third value, in cm) must be "
+         "positive"},
+        {"grid of transmit locations must",
+         "the two corners of a transmitter grid must share x, y or z (for a horizontal grid, "
+         "give both corners the same height)"},
+        {"transmit grid cannot have",
+         "the two corners of the transmitter grid share two coordinates: the grid has no area"},
+        {"polarization unit vector",
+         "the dipole's axis (three numbers from column 15) is zero: give its direction, e.g. "
+         "0 0 1 for a vertical dipole"},
+        {"reading the source location",
+         "SOURCE_LOCATION reads the name of a POINT from column 16"},
+        {"solution file name is blank",
+         "IMPORT reads the solution file's name from column 17 (nothing was found there)"},
+        {"cannot open the solution file",
+         "the solution file named here cannot be opened: it is looked for in the directory "
+         "the program was started in, by a name of at most 14 characters"},
+        {"solution", "the solution file named on this line is not a valid pattern file (see "
+                     "the message on standard output)"},
+        {"radiated power", "the solution file named on this line is not a valid pattern file "
+                           "(see the message on standard output)"},
+        {"radiation pattern", "the solution file named on this line is not a valid pattern "
+                              "file (see the message on standard output)"},
+        {"field scale factor", "the solution file named on this line gives a zero pattern"},
+        {"REFFREQ sweep", "the REFFREQ start and stop frequencies (MHz) must both be positive"},
+    };
+    if (has(message, "Cannot read") || has(message, "reading input line") ||
+        has(message, "reading a DEFINEWALL")) {
+        return read_failure(k, line);
+    }
+    if (has(message, "cannot find a named point")) {
+        return "no POINT line before this one defines the point " + quoted(missing_name()) +
+               " (names are case-sensitive and cut to 10 characters; a point must be defined "
+               "above the line that uses it)";
+    }
+    if (has(message, "cannot find a named material")) {
+        return "no MATERIAL line before this one defines the material " +
+               quoted(missing_name()) +
+               " (names are case-sensitive and cut to 10 characters; a material must be "
+               "defined above the line that uses it)";
+    }
+    if (has(message, "Wall type has not been defined")) {
+        return "no WALLTYPE line before this one defines the wall type " +
+               quoted(missing_name()) + " (names are case-sensitive, up to 20 characters)";
+    }
+    // The first line names the error; the lines after it (a deck line, values) only
+    // when the first says too little.
+    const std::string first_line = message.substr(0, message.find('\n'));
+    for (const std::string* text : {&first_line, &message}) {
+        for (const Rule& r : RULES) {
+            if (has(*text, r.part)) return std::string(r.text);
+        }
+    }
+    return "the run stopped on this line (the message is on standard output)";
+}
+
+// ---- Checks of the deck as a whole ----------------------------------------------------
+
+int line_of(const std::vector<int>& lines, int index0) {
+    return index0 >= 0 && index0 < int(lines.size()) ? lines[std::size_t(index0)] : 0;
+}
+
+const WALL_GEOMETRY& geometry_of(int wall) {
+    return THE_FLOOR_PLAN::GEOM(wall);
+}
+
+bool is_floor_or_ceiling(int wall) {
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    const THE_FLOOR_PLAN::WALL_ENTRY& e = f.WALLS[std::size_t(wall - 1)];
+    return e.KIND == 'S' && (e.INDEX == f.IFLOOR || e.INDEX == f.ICEILING);
+}
+
+// The axis the two corners share (the wall's normal), or -1.
+int shared_axis(const WALL_GEOMETRY& g) {
+    for (int a = 0; a < 3; ++a) {
+        if (g.POINT1[a] == g.POINT2[a]) return a;
+    }
+    return -1;
+}
+
+const char* AXIS = "xyz";
+
+void check_walls() {
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    const State& s = state();
+    for (int i = 1; i <= f.NUM_WALLS; ++i) {
+        const int line = line_of(s.wall_line, i - 1);
+        const THE_FLOOR_PLAN::WALL_ENTRY& e = f.WALLS[std::size_t(i - 1)];
+        if (e.KIND == 'L') {
+            const LAYERED_WALL_RECORD& w = f.LAYERED_WALLS[std::size_t(e.INDEX - 1)];
+            for (int k = 0; k < w.NUM_LAYERS; ++k) {
+                if (w.LAYER_THICKNESS[std::size_t(k)] <= 0) {
+                    warn(line, "layer " + std::to_string(k + 1) + " of this wall has a thickness "
+                               "of " + number(w.LAYER_THICKNESS[std::size_t(k)] * 100) +
+                               " cm; a layer must be thicker than 0");
+                }
+            }
+        } else if (geometry_of(i).THICKNESS <= 0) {
+            warn(line, "this wall has a thickness of " + number(geometry_of(i).THICKNESS * 100) +
+                           " cm; a wall must be thicker than 0 (thicknesses are in cm)");
+        }
+    }
+    // Two walls in one plane whose rectangles overlap: a ray meets both at once.
+    for (int i = 1; i <= f.NUM_WALLS; ++i) {
+        if (is_floor_or_ceiling(i)) continue;
+        const WALL_GEOMETRY& a = geometry_of(i);
+        const int axis = shared_axis(a);
+        if (axis < 0) continue;
+        for (int j = 1; j < i; ++j) {
+            if (is_floor_or_ceiling(j)) continue;
+            const WALL_GEOMETRY& b = geometry_of(j);
+            if (shared_axis(b) != axis || b.POINT1[axis] != a.POINT1[axis]) continue;
+            bool overlap = true;
+            for (int u = 0; u < 3; ++u) {
+                if (u == axis) continue;
+                if (std::min(a.POINT2[u], b.POINT2[u]) <= std::max(a.POINT1[u], b.POINT1[u])) {
+                    overlap = false;
+                }
+            }
+            if (!overlap) continue;
+            const int other = line_of(s.wall_line, j - 1);
+            warn(line_of(s.wall_line, i - 1),
+                 "this wall overlaps wall # " + std::to_string(j) +
+                     (other > 0 ? " (line " + std::to_string(other) + ")" : std::string()) +
+                     " in the same plane " + AXIS[axis] + " = " + number(a.POINT1[axis]) +
+                     ": rays reflect in and pass through both. Split the walls so that they "
+                     "only meet at their edges");
+            break;
+        }
+    }
+}
+
+void check_materials() {
+    const THE_MATERIALS::State& m = THE_MATERIALS::state();
+    for (int i = 0; i < m.NUM_MATERIALS; ++i) {
+        const THE_MATERIALS::MATERIAL_ENTRY& e = m.MATERIAL[std::size_t(i)];
+        const int line = line_of(state().material_line, i);
+        const std::string name = quoted(e.NAME.trimmed());
+        if (e.EPSR < 1) {
+            warn(line, "material " + name + " has a relative permittivity of " +
+                           number(e.EPSR) + ", below 1 (that of free space)");
+        }
+        if (e.SIGMA < 0) {
+            warn(line, "material " + name + " has a negative conductivity (" +
+                           number(e.SIGMA * 1000) + " mS/m)");
+        }
+        if (e.MUR <= 0) {
+            warn(line, "material " + name + " has a relative permeability of " +
+                           number(e.MUR) + "; it must be positive (1 for most building "
+                           "materials)");
+        }
+    }
+}
+
+void check_wall_types() {
+    const WALL_TYPE_DEFINITIONS::State& t = WALL_TYPE_DEFINITIONS::state();
+    for (int i = 1; i < t.NUM_WALL_DEFINITIONS; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!(t.DEFINED_WALLS[std::size_t(i)].NAME == t.DEFINED_WALLS[std::size_t(j)].NAME)) {
+                continue;
+            }
+            warn(line_of(state().wall_type_line, i),
+                 "the wall type " + quoted(t.DEFINED_WALLS[std::size_t(i)].NAME.trimmed()) +
+                     " is already defined on line " +
+                     std::to_string(line_of(state().wall_type_line, j)) +
+                     " (names are cut to 20 characters); DEFINEWALL lines use the first "
+                     "definition");
+            break;
+        }
+    }
+}
+
+// The box of the scene: every wall's corners (the floor and the ceiling only for their
+// height, as their extent comes from the points).
+bool scene_box(Vec3& low, Vec3& high) {
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    bool any = false;
+    low = {1e38f, 1e38f, 1e38f};
+    high = {-1e38f, -1e38f, -1e38f};
+    for (int i = 1; i <= f.NUM_WALLS; ++i) {
+        const WALL_GEOMETRY& g = geometry_of(i);
+        const bool plane = is_floor_or_ceiling(i);
+        for (int a = plane ? 2 : 0; a < 3; ++a) {
+            low[a] = std::min({low[a], g.POINT1[a], g.POINT2[a]});
+            high[a] = std::max({high[a], g.POINT1[a], g.POINT2[a]});
+        }
+        any = any || !plane;
+    }
+    return any;
+}
+
+// Whether the point lies inside the wall's slab (its faces excluded).
+bool inside_wall(int wall, const Vec3& p) {
+    const WALL_GEOMETRY& g = geometry_of(wall);
+    const int axis = shared_axis(g);
+    if (axis < 0 || g.THICKNESS <= 0) return false;
+    if (std::fabs(p[axis] - g.POINT1[axis]) >= g.THICKNESS * 0.5f) return false;
+    if (is_floor_or_ceiling(wall)) return true;
+    for (int u = 0; u < 3; ++u) {
+        if (u != axis && (p[u] <= g.POINT1[u] || p[u] >= g.POINT2[u])) return false;
+    }
+    return true;
+}
+
+std::string point_text(const Vec3& p) {
+    std::ostringstream out;
+    out << '(' << p.x << ", " << p.y << ", " << p.z << ')';
+    return out.str();
+}
+
+void check_transmitter() {
+    const int line = state().last_line[K_SOURCE_LOCAT];
+    if (line == 0) return;
+    const Vec3 tx = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
+    Vec3 low, high;
+    if (scene_box(low, high)) {
+        for (int a = 0; a < 3; ++a) {
+            if (tx[a] < low[a] || tx[a] > high[a]) {
+                warn(line, "the transmitter " + point_text(tx) + " is outside the building: "
+                           "the walls span " + point_text(low) + " to " + point_text(high));
+                break;
+            }
+        }
+    }
+    for (int i = 1; i <= THE_FLOOR_PLAN::state().NUM_WALLS; ++i) {
+        if (inside_wall(i, tx)) {
+            const int wall_line = line_of(state().wall_line, i - 1);
+            warn(line, "the transmitter " + point_text(tx) + " is inside wall # " +
+                           std::to_string(i) +
+                           (wall_line > 0 ? " (line " + std::to_string(wall_line) + ")"
+                                          : std::string()) +
+                           ": move it out of the wall's thickness");
+            break;
+        }
+    }
+}
+
+void check_run_settings() {
+    const State& s = state();
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const int f = s.last_line[K_FREQUENCY];
+    if (f > 0 && (basic.FREQ_MHZ < 30 || basic.FREQ_MHZ > 100000)) {
+        warn(f, "the frequency is " + number(basic.FREQ_MHZ) +
+                    " MHz, outside 30 MHz to 100 GHz: frequencies are written in MHz (2.4 GHz "
+                    "is FREQUENCY 2400)");
+    }
+    const int p = s.last_line[K_SOURCE_POWER];
+    if (p > 0 && SOURCE_BASE_CLASS::state().SOURCE_POWER < 0) {
+        warn(p, "the radiated power is negative; it is written in mW");
+    }
+    if (basic.GEOMETRY_FLAG == 'Y') return;
+    if (p == 0) {
+        warn(0, "no SOURCE_POWER line: the radiated power is 0 mW and every field is zero. "
+                "Add e.g. SOURCE_POWER 100 (mW)");
+    }
+    if (s.last_line[K_ETHRESHOLD] == 0) {
+        warn(0, "no ETHRESHOLD line: the threshold is 0 dB below the isotropic level, so only "
+                "rays shorter than about 1 m count and few reflections are found. Add e.g. "
+                "ETHRESHOLD 20 (dB)");
+    }
+    if (s.last_line[K_SOURCE_LOCAT] == 0 && TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 0) {
+        warn(0, "no SOURCE_LOCATION line: the transmitter stands at (0, 0, 0). Add a POINT and "
+                "SOURCE_LOCATION name");
+    }
+}
+
+}  // namespace
+
+// ---- Public ---------------------------------------------------------------------------
+
+void set_stream(std::ostream* s) {
+    settings().stream = s ? s : &std::cerr;
+}
+
+std::ostream& stream() {
+    return *settings().stream;
+}
+
+void set_quiet(bool q) {
+    settings().quiet = q;
+}
+
+bool quiet() {
+    return settings().quiet;
+}
+
+void reset() {
+    state() = State{};
+}
+
+int WARNINGS() {
+    return state().warnings;
+}
+
+void NOTE(std::string_view text) {
+    stream() << "wavix: " << text << '\n';
+    stream().flush();
+}
+
+void START_DECK(const std::string& path) {
+    state().path = path;
+}
+
+void BYTE_ORDER_MARK_REMOVED() {
+    state().byte_order_mark = true;
+}
+
+void BEFORE_LINE(const DeckLine& line, int number) {
+    State& s = state();
+    if (number == 1 && s.byte_order_mark) {
+        warn(1, "the deck begins with a UTF-8 byte-order mark (invisible in most editors); it "
+                "was removed before the first line was read. Save the deck without it");
+    }
+    s.before = counts_now();
+    const std::string_view text = line.trimmed();
+    const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
+    if (k >= 0) {
+        check_matched(k, text, number);
+    } else {
+        check_unmatched(text, number);
+    }
+}
+
+void AFTER_LINE(const DeckLine& line, int number) {
+    State& s = state();
+    s.lines = number;
+    const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
+    if (k >= 0) s.last_line[std::size_t(k)] = number;
+    const Counts now = counts_now();
+    s.wall_line.resize(std::size_t(now.walls), number);
+    s.point_line.resize(std::size_t(now.points), number);
+    s.material_line.resize(std::size_t(now.materials), number);
+    s.wall_type_line.resize(std::size_t(now.wall_types), number);
+}
+
+void EXPLAIN_FATAL_ON_LINE(const DeckLine& line, int number) {
+    const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
+    explain(number, explanation(fatal_message(), k, line.trimmed()));
+}
+
+void EXPLAIN_UNOPENED_DECK(const std::string& given, const Name14& completed) {
+    if (given.empty()) {
+        NOTE("cannot open the deck " + quoted(completed.trimmed()) +
+             " (at the prompt a name has at most 14 characters and is looked for in the "
+             "current directory; a longer name or a path can be given on the command line)");
+    } else {
+        NOTE("cannot open the deck " + quoted(given) + " (no such readable file)");
+    }
+}
+
+void CHECK_DECK() {
+    State& s = state();
+    s.deck_read = true;
+    check_run_settings();
+    check_materials();
+    check_wall_types();
+    check_walls();
+    check_transmitter();
+}
+
+void SUMMARY() {
+    if (quiet()) return;
+    const State& s = state();
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    std::ostream& out = stream();
+    const int solid = f.NUM_SOLID_WALLS - (f.IFLOOR ? 1 : 0) - (f.ICEILING ? 1 : 0);
+    out << s.path << ": read " << s.lines << " lines: " << THE_POINTS::state().NUM_POINTS
+        << " points, " << THE_MATERIALS::state().NUM_MATERIALS << " materials, "
+        << WALL_TYPE_DEFINITIONS::state().NUM_WALL_DEFINITIONS << " wall types\n";
+    out << "  walls: " << f.NUM_WALLS << " (" << solid << " solid, " << f.NUM_LAYERED_WALLS
+        << " layered" << (f.IFLOOR ? ", a floor" : "") << (f.ICEILING ? ", a ceiling" : "")
+        << ")\n";
+    const THE_RECEIVERS::State& r = THE_RECEIVERS::state();
+    static const char* KIND[] = {"none", "a line", "a grid", "a point"};
+    out << "  receivers: " << r.NUM_RECEIVERS << " ("
+        << KIND[std::clamp(r.IRCVR_SEMAPHORE, 0, 3)] << ")";
+    const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
+    if (g.XMIT_GRID_FLAG == 1) {
+        out << "; transmitter positions: " << g.NUM_GRID_XMITTERS << " (a grid)\n";
+    } else {
+        out << "; transmitter: " << point_text(SOURCE_BASE_CLASS::state().SOURCE_LOCATION)
+            << "\n";
+    }
+    out << "  frequency: " << number(basic.FREQ_MHZ) << " MHz";
+    if (basic.FREQ_MHZ > 0) out << " (wavelength " << number(299.792458 / basic.FREQ_MHZ) << " m)";
+    out << "\n";
+    // A ray is kept while its field, spreading as 1/r from the isotropic level at 1 m,
+    // stays above the cutoff: path lengths up to 10^(threshold/20) m before wall losses.
+    const double reach = std::pow(10.0, basic.ETHRESHOLD / 20.0);
+    out << "  threshold: " << number(basic.ETHRESHOLD) << " dB: rays are followed up to about "
+        << number(std::round(reach * 10) / 10)
+        << " m of path before wall losses; every 5 dB more lets them go 1.8 times farther "
+           "and multiplies the images (wavix --check counts them)\n";
+    out.flush();
+}
+
+void EXPLAIN_FATAL_AFTER_DECK() {
+    const State& s = state();
+    if (!s.deck_read) return;
+    const std::string message = fatal_message();
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    if (has(message, "INITIALIZE_WALL_GEOMETRY")) {
+        for (int i = 1; i <= f.NUM_WALLS; ++i) {
+            if (shared_axis(geometry_of(i)) >= 0) continue;
+            explain(line_of(s.wall_line, i - 1),
+                    "the two corners of this wall differ in all three coordinates: walls are "
+                    "axis-aligned rectangles, so the corners must share x (a wall across x), "
+                    "y (a wall across y) or z (a horizontal panel)");
+            return;
+        }
+    }
+    const std::size_t hash = message.find("wall # ");
+    if (hash != std::string::npos && (has(message, "floor") || has(message, "ceiling"))) {
+        const int i = std::atoi(message.c_str() + hash + 7);
+        const std::string where =
+            has(message, "floor")
+                ? "below z = 0, the upper face of the floor (walls stand on the floor at z = 0)"
+                : "above z = " + number(f.CEILING_HEIGHT) +
+                      ", the lower face of the ceiling (the CEILING line's height)";
+        explain(line_of(s.wall_line, i - 1), "this wall (wall # " + std::to_string(i) +
+                                                 ") reaches " + where);
+        return;
+    }
+    if (has(message, "frequency must be positive")) {
+        const int line = s.last_line[K_FREQUENCY];
+        if (line > 0) {
+            explain(line, "the frequency must be positive (MHz)");
+        } else {
+            explain(0, "the deck has no FREQUENCY line: add e.g. FREQUENCY 2400 (MHz)");
+        }
+        return;
+    }
+    if (has(message, "no source has been defined")) {
+        explain(0, "the deck has no DIPOLE or IMPORT line, so there is no antenna: add e.g. "
+                   "DIPOLE        0 0 1");
+        return;
+    }
+    if (has(message, "please define some")) {
+        explain(0, "the deck has no receivers: add a RCVRPOINT, RCVRLINE or RCVRGRID line");
+        return;
+    }
+    if (has(message, "out of memory") || has(message, "run out of memory")) {
+        const int line = s.last_line[K_ETHRESHOLD];
+        explain(line, "the image tree outgrew the memory: a lower ETHRESHOLD (fewer dB) keeps "
+                      "fewer images; wavix --check sizes the tree before a run");
+    }
+}
+
+}  // namespace DECK_DIAGNOSTICS

@@ -1,0 +1,45 @@
+// What the program understood of the deck, said on standard error: warnings about lines
+// that are read differently from what they look like, plain explanations of fatal stops
+// caused by a deck line ("deck.wvi:12: ..."), and a summary of the deck. Standard output
+// and the run's files are never touched.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "io/fixed_text.h"
+
+namespace DECK_DIAGNOSTICS {
+
+// Where the diagnostics go (standard error unless a test installs its own stream) and
+// whether the summary is shown. Settings of the process: reset() keeps them.
+void set_stream(std::ostream* stream);
+std::ostream& stream();
+void set_quiet(bool quiet);
+bool quiet();
+
+// Forgets everything about the deck, for a fresh run.
+void reset();
+
+// While the deck is read.
+void START_DECK(const std::string& path);
+void BYTE_ORDER_MARK_REMOVED();
+void BEFORE_LINE(const DeckLine& line, int number);
+void AFTER_LINE(const DeckLine& line, int number);
+void EXPLAIN_FATAL_ON_LINE(const DeckLine& line, int number);
+void EXPLAIN_UNOPENED_DECK(const std::string& given, const Name14& completed);
+
+// After the deck: warnings about the deck as a whole, then the summary.
+void CHECK_DECK();
+void SUMMARY();
+// A fatal stop after the deck was read: names the deck line that caused it, when one did.
+void EXPLAIN_FATAL_AFTER_DECK();
+
+// Warnings written so far in this run.
+int WARNINGS();
+
+// A general line on standard error ("wavix: " and the text).
+void NOTE(std::string_view text);
+
+}  // namespace DECK_DIAGNOSTICS

@@ -1,0 +1,372 @@
+// The command line and the deck diagnostics, as a user meets them: options, exit
+// statuses, warnings and explanations on standard error, and standard output and files
+// that do not change with any of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_wavix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string STOP = " Stop - Program terminated.\n";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string errors(const TemporaryDirectory& dir) {
+    return dir.read("console.err");
+}
+
+// Every file of a directory but the deck and the console captures, by name.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.rfind("console.", 0) == 0 || name.ends_with(".wvi")) {
+            continue;
+        }
+        files[name] = read_file(e.path());
+    }
+    return files;
+}
+
+// A small computing deck: one room, one receiver. Line numbers matter to the tests below:
+// line 6 is the first POINT line.
+std::string room_deck(const std::string& extra = "", bool with_settings = true) {
+    return std::string("One room\n") +
+           (with_settings ? "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 10\n"
+                          : "FREQUENCY 2400\n\n\n") +
+           "MATERIAL BRICK 4.4 10.0 1.0\n"
+           "POINT P1 0 0 0\n"
+           "POINT P2 6 0 3\n"
+           "POINT P3 0 5 0\n"
+           "POINT P4 0 5 3\n"
+           "SOLID_WALL P1 P2 BRICK 24\n"
+           "SOLID_WALL P1 P4 BRICK 24\n"
+           "FLOOR BRICK 20\n"
+           "POINT TX 1 1 2\n" +
+           (with_settings ? "SOURCE_LOCATION TX\n" : "\n") +
+           "DIPOLE        0 0 1\n"
+           "POINT RX 4 3 1.2\n"
+           "RCVRPOINT RX\n" +
+           extra;
+}
+constexpr int ROOM_LINES = 17;
+
+}  // namespace
+
+TEST(CommandLine, HelpVersionAndUnknownOption) {
+    TemporaryDirectory dir;
+    for (const char* help : {"--help", "-h"}) {
+        const WavixRun run = run_wavix(dir.path, "", help);
+        EXPECT_EQ(run.status, 0);
+        for (const char* part : {"Usage: wavix [options] [deck]", "--batch", "--output DIR",
+                                 "--check", "--quiet", "Exit status", "docs/deck.md"}) {
+            EXPECT_NE(run.output.find(part), std::string::npos) << part;
+        }
+    }
+    WavixRun run = run_wavix(dir.path, "", "--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("wavix 1K(A) (", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("build)"), std::string::npos);
+
+    for (const char* wrong : {"--frobnicate", "-x deck", "--output", "a.wvi b.wvi"}) {
+        run = run_wavix(dir.path, "", wrong);
+        EXPECT_EQ(run.status, 2) << wrong;
+        EXPECT_EQ(run.output, "") << wrong;
+        const std::string err = errors(dir);
+        EXPECT_EQ(err.rfind("wavix: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Every shipped example: no warning, and standard output and every file the same with
+// the options (--batch, --quiet, --output, a deck path of any length with a blank).
+TEST(CommandLine, ExamplesGiveNoWarningAndTheSameOutputWithEveryOption) {
+    for (const char* example :
+         {"office", "corridor", "onepoint", "walltypes", "xmitgrid", "apartment"}) {
+        SCOPED_TRACE(example);
+        const std::string deck = read_file(fs::path(WAVIX_SOURCE_DIR) / "examples" /
+                                           (std::string(example) + ".wvi"));
+        ASSERT_FALSE(deck.empty());
+        TemporaryDirectory plain;
+        plain.write(std::string(example) + ".wvi", deck);
+        const WavixRun a = run_wavix(plain.path, "", example);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(errors(plain).find("warning:"), std::string::npos) << errors(plain);
+        EXPECT_NE(errors(plain).find("read "), std::string::npos) << "no summary";
+
+        TemporaryDirectory other;
+        fs::create_directory(other.path / "my decks");
+        const fs::path path = other.path / "my decks" / (std::string(example) + ".wvi");
+        std::ofstream(path, std::ios::binary) << deck;
+        const WavixRun b = run_wavix(other.path, "", "--batch --quiet --output results '" +
+                                                         path.string() + "'");
+        EXPECT_EQ(b.status, 0);
+        EXPECT_EQ(errors(other), "");
+        EXPECT_EQ(a.output, b.output);
+        const auto expected = files_of(plain.path);
+        const auto written = files_of(other.path / "results");
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(expected.size(), written.size());
+        for (const auto& [name, text] : expected) {
+            const auto it = written.find(name);
+            ASSERT_NE(it, written.end()) << name;
+            EXPECT_EQ(it->second, text) << name;
+        }
+        EXPECT_EQ(files_of(other.path).size(), 0u) << "a file outside the output directory";
+    }
+}
+
+TEST(CommandLine, LongDeckNameOpensAndKeepsTheFourteenCharacterName) {
+    TemporaryDirectory dir;
+    fs::create_directory(dir.path / "a long directory name with blanks");
+    std::ofstream(dir.path / "a long directory name with blanks" / "apartment_v2.wvi",
+                  std::ios::binary)
+        << room_deck();
+    const WavixRun run =
+        run_wavix(dir.path, "", "'a long directory name with blanks/apartment_v2.wvi'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" What is the name of the input file?\n"), std::string::npos);
+    EXPECT_NE(run.output.find(" The input file name is:apartment_v2.w\n"), std::string::npos)
+        << run.output;
+    // The result files go to the directory the program was started in.
+    EXPECT_TRUE(dir.exists("RCVR.DAT"));
+
+    // A deck that is not there: the prompt's message, and the path on standard error.
+    const WavixRun missing = run_wavix(dir.path, "", "'no such dir/deck.wvi'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find(" Fatal error: cannot open file: deck.wvi"), std::string::npos);
+    EXPECT_NE(errors(dir).find("'no such dir/deck.wvi'"), std::string::npos);
+}
+
+TEST(CommandLine, BatchDoesNotWaitAtPausesWhileTheInputStaysOpen) {
+    TemporaryDirectory dir;
+    dir.write("room.wvi", room_deck());
+    // A writer that keeps the input open (and never writes) for 30 s.
+    const std::string command = "cd '" + dir.path.string() +
+                                "' && mkfifo input && { sleep 30 > input & writer=$!; } && timeout 20 '" +
+                                std::string(WAVIX_EXE) +
+                                "' --batch room.wvi < input > console.out 2> console.err; "
+                                "status=$?; kill $writer; exit $status";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << "the run waited at a pause";
+    const std::string out = dir.read("console.out");
+    EXPECT_NE(out.find("\n ?\n"), std::string::npos) << "the pause line is still written";
+    EXPECT_TRUE(out.ends_with(STOP));
+}
+
+TEST(CommandLine, OutputDirectoryThatCannotBeCreatedIsAFatalStop) {
+    TemporaryDirectory dir;
+    dir.write("room.wvi", room_deck());
+    dir.write("afile", "x");
+    const WavixRun run = run_wavix(dir.path, "", "--output afile/sub room.wvi");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Fatal error: cannot create the output directory: afile/sub"),
+              std::string::npos);
+    EXPECT_TRUE(run.output.ends_with(STOP));
+    EXPECT_NE(errors(dir).find("afile/sub"), std::string::npos);
+    EXPECT_FALSE(dir.exists("AllWalls.dat"));
+}
+
+TEST(CommandLine, CheckSizesTheTreeAndStopsBeforeTheReceivers) {
+    TemporaryDirectory dir;
+    dir.write("room.wvi", room_deck());
+    WavixRun run = run_wavix(dir.path, "", "--check room.wvi");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string err = errors(dir);
+    EXPECT_NE(err.find("check: no fatal error, 0 warnings"), std::string::npos) << err;
+    // The summary of what was read.
+    for (const char* part : {"room.wvi: read 17 lines: 6 points, 1 materials, 0 wall types\n",
+                             "  walls: 3 (2 solid, 0 layered, a floor)\n",
+                             "  receivers: 1 (a point); transmitter: (1, 1, 2)\n",
+                             "  frequency: 2400 MHz", "  threshold: 10 dB"}) {
+        EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
+    }
+    EXPECT_NE(err.find("check: image tree: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" MB"), std::string::npos) << err;
+    EXPECT_NE(err.find("check: receiver loop: 1 receivers x "), std::string::npos) << err;
+    EXPECT_FALSE(dir.exists("RCVR.DAT"));
+    EXPECT_TRUE(run.output.ends_with(STOP));
+
+    // Warnings do not fail a check; a fatal error does.
+    dir.write("warned.wvi", room_deck("MATERIAL AIRY 0.5 10 1\n"));
+    run = run_wavix(dir.path, "", "--check warned.wvi");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(errors(dir).find("check: no fatal error, 1 warning\n"), std::string::npos)
+        << errors(dir);
+    dir.write("broken.wvi", room_deck("RCVRGRID P1 RX 50\n"));
+    run = run_wavix(dir.path, "", "--check broken.wvi");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(errors(dir).find("check: no fatal error"), std::string::npos);
+}
+
+TEST(DeckDiagnostics, ByteOrderMarkIsRemovedWithAWarning) {
+    TemporaryDirectory dir;
+    // The first line is a command: with the mark in front of it, it would be lost.
+    const std::string deck = "FREQUENCY 900\nPOINT A 0 0 0\nGEOMETRY_ONLY\n";
+    dir.write("plain.wvi", deck);
+    dir.write("marked.wvi", "\xEF\xBB\xBF" + deck);
+    const WavixRun plain = run_wavix(dir.path, "", "plain.wvi");
+    const WavixRun marked = run_wavix(dir.path, "", "marked.wvi");
+    EXPECT_EQ(marked.status, 0);
+    EXPECT_NE(errors(dir).find("marked.wvi:1: warning: the deck begins with a UTF-8 "
+                               "byte-order mark"),
+              std::string::npos)
+        << errors(dir);
+    EXPECT_EQ(marked.output, plain.output);
+    EXPECT_NE(marked.output.find(" FREQUENCY 900 "), std::string::npos);
+}
+
+// Each mistake gives its warning, on its line, and the run goes on as the deck says.
+TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
+    struct Case {
+        std::string extra;     // lines added after the room deck
+        std::string expected;  // part of the warning
+        int line;              // 0: about the deck as a whole
+    };
+    const int n = ROOM_LINES + 1;
+    const std::vector<Case> cases = {
+        {"Frequency 900\n", "commands are read in capitals only. Write FREQUENCY", n},
+        {"Tblfile\n", "Write TBLFILE instead of Tblfile", n},
+        {"CIELING BRICK 20 3.0\n", "Did you mean CEILING?", n},
+        {"SOLIDWALL P3 P2 BRICK 24\n", "Did you mean SOLID_WALL?", n},
+        {"SOLID_WALL\tP3 P2 BRICK 24\n", "it is followed by a tab", n},
+        {"SOLID_BOX P1 P2 BRICK 24\n", "must be followed by two blanks", n},
+        {"FREQUENCY\t900\n", "a tab follows the command word", n},
+        {"DIPOLE 0 0 1.0      0 0 1\n", "DIPOLE reads its values from column 15", n},
+        {"RAYLISTS\n", "the word 'RAYLISTS' is read as the command RAYLIST", n},
+        {"POINT Q 1,5 2 3\n", "'1,5' is read as two values, 1 and 5", n},
+        {"POINT ABCDEFGHIJKLM 1 2 3\n", "is read as 'ABCDEFGHIJ'", n},
+        {"FREQUENCY 2.4\n", "outside 30 MHz to 100 GHz", n},
+        {"SOURCE_POWER -5\n", "the radiated power is negative", n},
+        {"POINT Z1 6 0 0\nPOINT Z2 6 5 3\nSOLID_WALL Z1 Z2 BRICK 0\n",
+         "a wall must be thicker than 0", n + 2},
+        {"MATERIAL AIRY 0.5 10 1\n", "relative permittivity of 0.5", n},
+        {"MATERIAL AIRY 2 -10 1\n", "negative conductivity", n},
+        {"MATERIAL AIRY 2 10 0\n", "relative permeability of 0", n},
+        {"POINT FAR 50 50 2\nSOURCE_LOCATION FAR\n", "is outside the building", n + 1},
+        {"POINT INWALL 0.05 2 2\nSOURCE_LOCATION INWALL\n", "is inside wall # 2", n + 1},
+        {"POINT H1 3 0 0\nPOINT H2 8 0 3\nSOLID_WALL H1 H2 BRICK 10\n", "overlaps wall # 1",
+         n + 2},
+        {"WALLTYPE  INNER SOLID BRICK 10\nWALLTYPE  INNER SOLID BRICK 20\n",
+         "is already defined on line " + std::to_string(n), n + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        TemporaryDirectory dir;
+        dir.write("deck.wvi", room_deck(c.extra));
+        const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string err = errors(dir);
+        const std::string where =
+            c.line == 0 ? "deck.wvi: warning: " : "deck.wvi:" + std::to_string(c.line) + ": warning: ";
+        const std::size_t at = err.find(where);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_NE(err.find(c.expected, at), std::string::npos) << err;
+    }
+
+    // A computing deck without power, threshold or transmitter position.
+    TemporaryDirectory dir;
+    dir.write("deck.wvi", room_deck("", false));
+    run_wavix(dir.path, "", "--check deck.wvi");
+    const std::string err = errors(dir);
+    for (const char* part : {"deck.wvi: warning: no SOURCE_POWER line",
+                             "deck.wvi: warning: no ETHRESHOLD line",
+                             "deck.wvi: warning: no SOURCE_LOCATION line"}) {
+        EXPECT_NE(err.find(part), std::string::npos) << err;
+    }
+}
+
+// Ordinary comment lines that begin with words close to a command stay silent.
+TEST(DeckDiagnostics, CommentsThatLookLikeCommandsDoNotWarn) {
+    TemporaryDirectory dir;
+    dir.write("deck.wvi",
+              room_deck("Floor plan of the ground floor, 20 m x 12 m\n"
+                        "Point TX is the access point\n"
+                        "Ceiling height 3 m\n"
+                        "Import the pattern later\n"
+                        "Paint the walls\n"
+                        "Frequency of the access point is 2.4 GHz\n"
+                        "Solid walls are brick\n"
+                        "REFERENCE values follow\n"
+                        "POINT Q 1 2 3   moved from 1,5 \t(see plan)\n"));
+    const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(errors(dir).find("warning:"), std::string::npos) << errors(dir);
+}
+
+// A fatal stop caused by a deck line names the line and says why in plain words; the
+// standard-output message stays as it is.
+TEST(DeckDiagnostics, FatalStopsNameTheirLine) {
+    struct Case {
+        std::string extra;
+        std::string stdout_part;
+        std::string explanation;
+        int line;
+    };
+    const int n = ROOM_LINES + 1;
+    const std::vector<Case> cases = {
+        {"POINT Q 1 2\n", "Fatal error! Cannot read input line:",
+         "the values of this POINT line cannot be read", n},
+        {"SOLID_WALL P1 NOWHERE BRICK 24\n", "Fatal error: cannot find a named point!",
+         "defines the point 'NOWHERE'", n},
+        {"SOLID_WALL P1 P4 MARBLE 24\n", "Fatal error: cannot find a named material!",
+         "defines the material 'MARBLE'", n},
+        {"DEFINEWALL P1 P3 NOTYPE\n", "Fatal Error: Wall type has not been defined!",
+         "defines the wall type 'NOTYPE'", n},
+        {"POINT Q 6 5 3\nSOLID_WALL P1 Q BRICK 24\n", "Fatal error in INITIALIZE_WALL_GEOMETRY",
+         "the two corners of this wall differ in all three coordinates", n + 1},
+        {"POINT Q 6 5 -1\nSOLID_WALL P2 Q BRICK 24\n", "extends into the floor.",
+         "reaches below z = 0", n + 1},
+        {"SOURCE_LOCAT TX\n", "Fatal error: error reading the source location.",
+         "SOURCE_LOCATION reads the name of a POINT from column 16", n},
+        {"DIPOLE 0 0 1\n", "Fatal error! Cannot read input line:",
+         "Here the values start in column 8, before column 15", n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        TemporaryDirectory dir;
+        dir.write("deck.wvi", room_deck(c.extra));
+        const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(c.stdout_part), std::string::npos) << run.output;
+        EXPECT_TRUE(run.output.ends_with(STOP));
+        const std::string err = errors(dir);
+        const std::string where = "deck.wvi:" + std::to_string(c.line) + ": error: ";
+        const std::size_t at = err.find(where);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_NE(err.find(c.explanation, at), std::string::npos) << err;
+    }
+}
+
+// On a terminal the progress bar shows on standard error; standard output is the same.
+TEST(CommandLine, ProgressBarOnlyOnATerminal) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    TemporaryDirectory dir;
+    std::string deck = room_deck("POINT G1 0.5 0.5 1.2\nPOINT G2 5.5 4.5 1.2\nRCVRGRID G1 G2 10\n");
+    deck.erase(deck.find("RCVRPOINT RX\n"), 13);
+    dir.write("room.wvi", deck);
+    const WavixRun piped = run_wavix(dir.path, "", "room.wvi");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(errors(dir).find("\r"), std::string::npos) << "a bar in a pipe";
+    // script(1) gives the program a terminal; its standard output still goes to a file.
+    const std::string command = "cd '" + dir.path.string() + "' && script -qc \"'" +
+                                std::string(WAVIX_EXE) +
+                                "' room.wvi < /dev/null > terminal.out\" /dev/null > tty.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(dir.read("tty.txt").find("receivers ["), std::string::npos);
+    EXPECT_EQ(dir.read("terminal.out"), piped.output);
+    EXPECT_EQ(run_wavix(dir.path, "", "room.wvi").output, piped.output);
+}
