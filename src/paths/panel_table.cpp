@@ -1,31 +1,51 @@
 #include "paths/panel_table.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "scene/floor_plan.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
 
-PANEL_TABLE PANEL_TABLE::build() {
+PANEL MAKE_PANEL(int iw) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    const THE_FLOOR_PLAN::WALL_ENTRY& entry = plan.WALLS[iw - 1];
+    PANEL panel;
+    if (entry.KIND == 'S') {
+        panel.SOLID = &plan.SOLID_WALLS[entry.INDEX - 1];
+    } else {
+        panel.LAYERED = &plan.LAYERED_WALLS[entry.INDEX - 1];
+    }
+    const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
+    const int a = WALL::NORMAL_AXIS(g);
+    panel.AXIS = a < 0 ? 2 : a;
+    panel.LO = g.POINT1;
+    panel.HI = g.POINT2;
+    return panel;
+}
+
+void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
+    if (panel.SOLID) {
+        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, efield);
+    } else {
+        THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, efield);
+    }
+}
+
+void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
+    if (panel.SOLID) {
+        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, efield);
+    } else {
+        THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, efield);
+    }
+}
+
+PANEL_TABLE PANEL_TABLE::build() {
+    const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
     PANEL_TABLE table;
-    table.PANELS.resize(plan.NUM_WALLS);
     std::array<std::vector<int>, 3> by_axis;
-    for (int iw = 1; iw <= plan.NUM_WALLS; ++iw) {
-        const THE_FLOOR_PLAN::WALL_ENTRY& entry = plan.WALLS[iw - 1];
-        PANEL& panel = table.PANELS[iw - 1];
-        if (entry.KIND == 'S') {
-            panel.SOLID = &plan.SOLID_WALLS[entry.INDEX - 1];
-        } else {
-            panel.LAYERED = &plan.LAYERED_WALLS[entry.INDEX - 1];
-        }
-        const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
-        const int a = WALL::NORMAL_AXIS(g);
-        panel.AXIS = a < 0 ? 2 : a;
-        panel.LO = g.POINT1;
-        panel.HI = g.POINT2;
-        if (g.POINT1[panel.AXIS] == g.POINT2[panel.AXIS]) {
+    for (int iw = 1; iw <= num_walls; ++iw) {
+        const PANEL& panel = table.PANELS.emplace_back(MAKE_PANEL(iw));
+        if (panel.LO[panel.AXIS] == panel.HI[panel.AXIS]) {
             by_axis[panel.AXIS].push_back(iw);
         } else {
             table.UNSORTED.push_back(iw);
@@ -40,24 +60,6 @@ PANEL_TABLE PANEL_TABLE::build() {
         for (int iw : walls) table.PLANES[a].push_back(table.PANELS[iw - 1].LO[a]);
     }
     return table;
-}
-
-void PANEL_TABLE::reflect(int iwall, const Vec3& dir, CVec3& efield) const {
-    const PANEL& panel = PANELS[iwall - 1];
-    if (panel.SOLID) {
-        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, efield);
-    }
-}
-
-void PANEL_TABLE::transmit(int iwall, const Vec3& dir, CVec3& efield) const {
-    const PANEL& panel = PANELS[iwall - 1];
-    if (panel.SOLID) {
-        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, efield);
-    }
 }
 
 namespace {
@@ -108,7 +110,7 @@ void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const V
     }
     for (int iw : UNSORTED) consider(iw);
     std::sort(crossed.begin(), crossed.begin() + count);
-    for (int k = 0; k < count; ++k) transmit(crossed[k], dir, efield);
+    for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield);
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

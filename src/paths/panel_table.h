@@ -19,6 +19,12 @@ struct PANEL {
     const LAYERED_WALL_RECORD* LAYERED = nullptr;
 };
 
+// Panel iw (1-based) of the current floor plan.
+PANEL MAKE_PANEL(int iw);
+// The reflection, or transmission, of the panel applied to efield.
+void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield);
+void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield);
+
 struct PANEL_TABLE {
     std::vector<PANEL> PANELS;  // wall number i is PANELS[i-1]
     // Per axis, the wall numbers of the panels normal to it, by ascending plane coordinate
@@ -32,9 +38,10 @@ struct PANEL_TABLE {
     // The table of the current floor plan; valid while the wall tables do not change.
     static PANEL_TABLE build();
 
-    // The reflection, or transmission, of wall iwall (1-based) applied to efield.
-    void reflect(int iwall, const Vec3& dir, CVec3& efield) const;
-    void transmit(int iwall, const Vec3& dir, CVec3& efield) const;
+    // The reflection of wall iwall (1-based) applied to efield.
+    void reflect(int iwall, const Vec3& dir, CVec3& efield) const {
+        REFLECT(PANELS[iwall - 1], dir, efield);
+    }
     // Transmission of every panel whose mid-plane the segment p_from-p_to crosses, ends
     // and rectangle bounds included, in ascending wall number.
     void transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,

@@ -123,11 +123,11 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
 }
 
 void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    PANEL_TABLE::build().reflect(iwall, dir, efield);
+    REFLECT(MAKE_PANEL(iwall), dir, efield);
 }
 
 void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    PANEL_TABLE::build().transmit(iwall, dir, efield);
+    TRANSMIT(MAKE_PANEL(iwall), dir, efield);
 }
 
 void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,

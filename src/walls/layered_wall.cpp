@@ -64,9 +64,12 @@ struct Medium {
 };
 
 // The same material, to the last bit (a wall type repeats a layer's material: drywall).
+inline bool same_bits(REAL a, REAL b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 inline bool same_material(const Medium& a, const Medium& b) {
-    return std::bit_cast<std::uint64_t>(a.eps) == std::bit_cast<std::uint64_t>(b.eps) &&
-           std::bit_cast<std::uint32_t>(a.mu) == std::bit_cast<std::uint32_t>(b.mu);
+    return same_bits(a.eps.real(), b.eps.real()) && same_bits(a.eps.imag(), b.eps.imag()) &&
+           same_bits(a.mu, b.mu);
 }
 
 // Fills the stack for a ray whose cosine of incidence is cos_inc:
@@ -101,8 +104,7 @@ inline void build_stack(const LAYERED_WALL_RECORD& wall, REAL cos_inc, Stack& st
         } else {
             layer.k = FAST_COMPLEX::sqrt(layer.mu * layer.eps - s2);
         }
-        if (earlier < m && std::bit_cast<std::uint32_t>(media[earlier].thickness) ==
-                               std::bit_cast<std::uint32_t>(layer.thickness)) {
+        if (earlier < m && same_bits(media[earlier].thickness, layer.thickness)) {
             stack.phase[m - 1] = stack.phase[earlier - 1];
             stack.phase_squared[m - 1] = stack.phase_squared[earlier - 1];
         } else {
