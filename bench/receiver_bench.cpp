@@ -1,14 +1,18 @@
-// The receiver loop on the office example: a grid of 40,194 receivers (7.5 cm apart)
-// over every image of the tree, on one and on two threads.
+// The receiver loop on the reference office (bench/decks/reference_office.wvi: 20 x 12 x
+// 3 m, concrete outer walls, 14 drywall stacks, floor and ceiling, a 2.4 GHz dipole and
+// 22,736 receivers 10 cm apart) at thresholds of 16, 20 and 22 dB.
 //
-// Counters: receivers per second and path constructions (receivers x images) per
-// second. The deck is examples/office.wvi with its threshold lowered to 16 dB (about
-// 1,300 images) so that one pass takes seconds, not minutes.
+// For each threshold: the loop without culling on one thread (the reference), then with
+// culling on one and on two threads. Counters: loop time, images, candidates (receivers
+// x images) and valid paths per second, the share of candidates kept by culling, and
+// the speed-up over the reference loop of the same threshold.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -26,44 +30,74 @@ std::istringstream console_in;
 std::ostringstream console_out;
 CONSOLE::Console quiet(console_in, console_out);
 
-// Reads the office deck with a finer grid and a lower threshold, and builds its tree.
-void set_up_office() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+// Reads the reference office with the given threshold and builds its tree (once per
+// threshold in a row).
+void set_up_office(int threshold_db) {
+    static int current = -1;
+    if (current == threshold_db) return;
+    current = threshold_db;
     CONSOLE::set_console(&quiet);
     WAVIX::RESET_ALL_MODULES();
     BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
-    const std::filesystem::path deck =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "examples" / "office.wvi";
+    const std::filesystem::path deck = std::filesystem::path(__FILE__).parent_path() / "decks" /
+                                       "reference_office.wvi";
     std::ifstream in(deck);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("ETHRESHOLD", 0) == 0) line = "ETHRESHOLD 16";
-        if (line.rfind("RCVRGRID", 0) == 0) line = "RCVRGRID G1 G2 7.5";
+        if (line.rfind("ETHRESHOLD", 0) == 0) line = "ETHRESHOLD " + std::to_string(threshold_db);
         THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(line));
     }
     WAVIX::INITIALIZATION();
     THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    console_out.str("");
 }
 
+// Loop time without culling on one thread, per threshold.
+std::map<int, double> reference_seconds;
+
+// Arguments: threshold (dB), threads, culling (0 off, 1 on).
 void receiver_loop(benchmark::State& state) {
-    set_up_office();
-    const std::string threads = std::to_string(state.range(0));
-    setenv("WAVIX_THREADS", threads.c_str(), 1);
-    const double receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
-    const double images = double(THE_IMAGE_TREE::IMAGES().size());
+    const int threshold = int(state.range(0));
+    const int threads = int(state.range(1));
+    const bool culling = state.range(2) != 0;
+    set_up_office(threshold);
+    setenv("WAVIX_THREADS", std::to_string(threads).c_str(), 1);
+    setenv("WAVIX_CULLING", culling ? "on" : "off", 1);
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
         console_out.str("");
     }
-    state.counters["receivers"] = receivers;
-    state.counters["images"] = images;
-    state.counters["receivers_per_s"] =
-        benchmark::Counter(receivers, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["paths_per_s"] =
-        benchmark::Counter(receivers * images, benchmark::Counter::kIsIterationInvariantRate);
+    unsetenv("WAVIX_CULLING");
+    if (!culling && threads == 1) reference_seconds[threshold] = seconds;
+    const PATH_AND_FIELD_CALCULATION::LOOP_STATISTICS& counts =
+        PATH_AND_FIELD_CALCULATION::LAST_LOOP_STATISTICS();
+    state.counters["loop_s"] = seconds;
+    state.counters["images"] = double(THE_IMAGE_TREE::IMAGES().size());
+    state.counters["candidates_per_s"] = double(counts.CANDIDATES) / seconds;
+    state.counters["valid_paths_per_s"] = double(counts.VALID_PATHS) / seconds;
+    state.counters["kept_percent"] = 100.0 * double(counts.EVALUATED) / double(counts.CANDIDATES);
+    const auto reference = reference_seconds.find(threshold);
+    if (reference != reference_seconds.end()) {
+        state.counters["speedup"] = reference->second / seconds;
+    }
 }
 
 }  // namespace
 
-BENCHMARK(receiver_loop)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(receiver_loop)
+    ->ArgNames({"dB", "threads", "culling"})
+    ->Args({16, 1, 0})
+    ->Args({16, 1, 1})
+    ->Args({16, 2, 1})
+    ->Args({20, 1, 0})
+    ->Args({20, 1, 1})
+    ->Args({20, 2, 1})
+    ->Args({22, 1, 0})
+    ->Args({22, 1, 1})
+    ->Args({22, 2, 1})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);

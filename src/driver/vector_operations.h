@@ -1,6 +1,7 @@
 // Vectors of the field computation: points, directions and complex field vectors.
 #pragma once
 
+#include <cmath>
 #include <complex>
 
 // Every quantity of the computation is single precision; a double-precision build
@@ -34,16 +35,31 @@ struct CVec3 {
 
 namespace VECTOR_OPERATIONS {
 
-// The products are summed in double and rounded to single precision once.
+// The products are summed in double and rounded to single precision once. They run in
+// the innermost loops, so they live here to be inlined.
 
 // a . b
-REAL DOT(const Vec3& a, const Vec3& b);
+inline REAL DOT(const Vec3& a, const Vec3& b) {
+    return REAL(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+}
 // a x b, right-handed.
-Vec3 CROSS(const Vec3& a, const Vec3& b);
+inline Vec3 CROSS(const Vec3& a, const Vec3& b) {
+    return {REAL(double(a.y) * b.z - double(a.z) * b.y),
+            REAL(double(a.z) * b.x - double(a.x) * b.z),
+            REAL(double(a.x) * b.y - double(a.y) * b.x)};
+}
 // |a|
-REAL MAG(const Vec3& a);
+inline REAL MAG(const Vec3& a) {
+    return REAL(std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z));
+}
 // e . r with complex e and real r; nothing is conjugated.
-COMPLEX CDOT(const CVec3& e, const Vec3& r);
+inline COMPLEX CDOT(const CVec3& e, const Vec3& r) {
+    const double re =
+        double(e.x.real()) * r.x + double(e.y.real()) * r.y + double(e.z.real()) * r.z;
+    const double im =
+        double(e.x.imag()) * r.x + double(e.y.imag()) * r.y + double(e.z.imag()) * r.z;
+    return {REAL(re), REAL(im)};
+}
 // Amplitude and phase (degrees, -180 < phase <= 180) of z.
 void MAGPH(COMPLEX z, REAL& amplitude, REAL& phase);
 

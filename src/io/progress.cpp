@@ -126,6 +126,8 @@ void RECEIVER_DONE(std::int64_t total) {
         s.receivers_start = Clock::now();
         s.receivers_first = done;
     }
+    // Most receivers finish between two redraws: they build no text.
+    if (s.shown && seconds_since(s.last_draw) < REDRAW_SECONDS) return;
     const double fraction = double(done) / double(total);
     std::string text = position_text(s) + "receivers " + bar(fraction) + " " +
                        std::to_string(int(fraction * 100)) + "%";

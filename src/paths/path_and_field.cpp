@@ -7,11 +7,12 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "driver/basic_problem_data.h"
-#include "images/windows.h"
+#include "walls/fast_complex.h"
 #include "io/output_files.h"
 #include "io/console.h"
 #include "io/progress.h"
@@ -47,10 +48,27 @@ void UNIT_DIRECTION(const Vec3& a, const Vec3& b, Vec3& u, REAL& len, int& fail)
 
 // Spherical spreading and phase of the whole unfolded path: e^{-j*BETA0*L}/L.
 void apply_spreading(CVec3& e, REAL pathlen) {
-    const COMPLEX phase = std::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
+    const COMPLEX phase =
+        FAST_COMPLEX::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
     e.x = e.x * phase / pathlen;
     e.y = e.y * phase / pathlen;
     e.z = e.z * phase / pathlen;
+}
+
+[[noreturn]] [[gnu::noinline]] void image_on_target(const Vec3& target, const Vec3& p0) {
+    CONSOLE::FATAL({FMT("(' Fatal error in sub. FIND_REFLECTION_POINT')"),
+                    FMT("(' LENGTH is zero! '/' TARGET = ',3E15.7/' image  = ',3E15.7)",
+                        {target.x, target.y, target.z, p0.x, p0.y, p0.z})});
+}
+
+// CHECK_THE_WINDOW of the image tree, in the form the innermost loop can inline: whether
+// point lies in the image's window on the face normal to axis (bounds included).
+inline bool in_window(const IMAGE_RECORD& image, int axis, const Vec3& point) {
+    constexpr int U_OF[3] = {1, 0, 0};
+    constexpr int V_OF[3] = {2, 2, 1};
+    const REAL u = point[U_OF[axis]], v = point[V_OF[axis]];
+    return image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
+           v <= image.WINDOW_V[1];
 }
 
 }  // namespace
@@ -59,11 +77,7 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
     const Vec3 p0 = image.LOCATION;
     Vec3 d = target - p0;
     const REAL length = VECTOR_OPERATIONS::MAG(d);
-    if (length == 0.0f) {
-        CONSOLE::FATAL({FMT("(' Fatal error in sub. FIND_REFLECTION_POINT')"),
-                        FMT("(' LENGTH is zero! '/' TARGET = ',3E15.7/' image  = ',3E15.7)",
-                            {target.x, target.y, target.z, p0.x, p0.y, p0.z})});
-    }
+    if (length == 0.0f) image_on_target(target, p0);
     d = divided(d, length);
     const int a = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
     if (a < 0 || d[a] == 0.0f) {
@@ -93,8 +107,11 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
         Vec3 rpoint;
         FIND_REFLECTION_POINT(image, target, rpoint, fail);
         if (fail == 1) return;
-        CHECK_THE_WINDOW(image, rpoint, fail);
-        if (fail == 1) return;
+        // FIND_REFLECTION_POINT has refused every orientation without an axis.
+        if (!in_window(image, IMAGE_ORIENTATION_AXIS(image.ORIENTATION), rpoint)) {
+            fail = 1;
+            return;
+        }
         node.POINT = rpoint;
         // Two reflections at one point (a ray into the line where two panels meet) make
         // no path.
@@ -107,56 +124,20 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
 }
 
 void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
-    const THE_FLOOR_PLAN::WALL_ENTRY& entry = plan.WALLS[iwall - 1];
-    if (entry.KIND == 'S') {
-        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(plan.SOLID_WALLS[entry.INDEX - 1], dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(plan.LAYERED_WALLS[entry.INDEX - 1], dir,
-                                                    efield);
-    }
+    REFLECT(MAKE_PANEL(iwall), dir, efield);
 }
 
 void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
-    const THE_FLOOR_PLAN::WALL_ENTRY& entry = plan.WALLS[iwall - 1];
-    if (entry.KIND == 'S') {
-        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(plan.SOLID_WALLS[entry.INDEX - 1], dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(plan.LAYERED_WALLS[entry.INDEX - 1], dir,
-                                                      efield);
-    }
+    TRANSMIT(MAKE_PANEL(iwall), dir, efield);
 }
 
 void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
                                    CVec3& efield) {
-    const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
-    for (int iw = 1; iw <= num_walls; ++iw) {
-        const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
-        // The panel's axis: x or y when that normal component is 1, otherwise z.
-        int a = WALL::NORMAL_AXIS(g);
-        if (a < 0) a = 2;
-        const REAL da = dir[a];
-        // A segment parallel to the panel never crosses it.
-        if (da == 0.0f) continue;
-        // The panel's mid-plane must lie between the ends of the segment, ends included.
-        if (da > 0.0f) {
-            if (!(p_from[a] <= g.POINT1[a] && g.POINT2[a] <= p_to[a])) continue;
-        } else {
-            if (!(g.POINT1[a] <= p_from[a] && g.POINT2[a] >= p_to[a])) continue;
-        }
-        const REAL t = (g.POINT1[a] - p_from[a]) / da;
-        bool inside = true;
-        for (int b = 0; b < 3 && inside; ++b) {
-            if (b == a) continue;
-            const REAL crossing = p_from[b] + t * dir[b];
-            inside = g.POINT1[b] <= crossing && crossing <= g.POINT2[b];
-        }
-        if (inside) TRANSMISSION_UPDATE(iw, dir, efield);
-    }
+    PANEL_TABLE::build().transmit_segment(p_from, p_to, dir, efield);
 }
 
-void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& epath) {
+void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
+                     CVec3& epath) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
     epath = CVec3{};
@@ -169,7 +150,7 @@ void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& 
             epath = CVec3{};
             return;
         }
-        FIND_TRANSMISSIONS_AND_UPDATE(s, r, u, epath);
+        panels.transmit_segment(s, r, u, epath);
         return;
     }
 
@@ -184,8 +165,8 @@ void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& 
         epath = CVec3{};
         return;
     }
-    FIND_TRANSMISSIONS_AND_UPDATE(p_from, p_to, u, epath);
-    REFLECTION_UPDATE(path.THE_PATH[n - 1].WALL_NUMBER, u, epath);
+    panels.transmit_segment(p_from, p_to, u, epath);
+    panels.reflect(path.THE_PATH[n - 1].WALL_NUMBER, u, epath);
     p_from = p_to;
 
     // Each later reflection, toward the receiver.
@@ -197,8 +178,8 @@ void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& 
             return;
         }
         pathlen = pathlen + segment;
-        FIND_TRANSMISSIONS_AND_UPDATE(p_from, p_to, u, epath);
-        REFLECTION_UPDATE(path.THE_PATH[k - 1].WALL_NUMBER, u, epath);
+        panels.transmit_segment(p_from, p_to, u, epath);
+        panels.reflect(path.THE_PATH[k - 1].WALL_NUMBER, u, epath);
         p_from = p_to;
     }
 
@@ -208,7 +189,7 @@ void FIND_PATH_FIELD(const RAY_PATH& path, const Vec3& r, REAL& pathlen, CVec3& 
         epath = CVec3{};
         return;
     }
-    FIND_TRANSMISSIONS_AND_UPDATE(p_from, r, u, epath);
+    panels.transmit_segment(p_from, r, u, epath);
     pathlen = pathlen + segment;
     apply_spreading(epath, pathlen);
 }
@@ -270,18 +251,19 @@ void list_path(std::string& text, const RAY_PATH& path, REAL pathlen, REAL magni
 
 }  // namespace
 
-void FIND_THE_FIELD(const Vec3& r, CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report) {
+void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
+                    CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report) {
     if (report.single_receiver) DRAW_THE_OBSERVER(r);
     field = CVec3{};
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
-    // Newest image first; the source, node 0, gives the direct ray last.
-    for (int k = int(nodes.size()) - 1; k >= 0; --k) {
+    for (const int k : images) {
         int fail = 0;
         BUILD_PATH(nodes, k, r, scratch, fail);
         if (fail != 0) continue;
+        if (report.valid_paths) ++*report.valid_paths;
         REAL pathlen = 0.0f;
         CVec3 epath;
-        FIND_PATH_FIELD(scratch, r, pathlen, epath);
+        FIND_PATH_FIELD(tables.PANELS, scratch, r, pathlen, epath);
         field = field + epath;
         if (!report.raylist && !report.single_receiver) continue;
         const REAL magnitude = FIELD_MAGNITUDE(epath);
@@ -295,6 +277,35 @@ void FIND_THE_FIELD(const Vec3& r, CVec3& field, RAY_PATH& scratch, const PATH_R
     }
 }
 
+LOOP_TABLES LOOP_TABLES::build(CULLING culling) {
+    LOOP_TABLES tables;
+    tables.PANELS = PANEL_TABLE::build();
+    tables.CULLING_MODE = culling;
+    const bool listing = BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1;
+    // Receivers are evaluated a block at a time so that the ray lists held back stay small.
+    tables.TILING = MAKE_RECEIVER_TILING(listing ? 1024 : MAX_RECEIVERS);
+    if (culling != CULLING::OFF && !tables.TILING.TILES.empty()) {
+        const std::vector<RECEIVER_RECORD>& list = THE_RECEIVERS::state().RECEIVER_LIST;
+        Vec3 lo = list[0].LOCATION, hi = lo;
+        for (int i = 0; i < THE_RECEIVERS::state().NUM_RECEIVERS; ++i) {
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], list[i].LOCATION[a]);
+                hi[a] = std::max(hi[a], list[i].LOCATION[a]);
+            }
+        }
+        tables.BEAMS = BEAM_TABLE::build(THE_IMAGE_TREE::IMAGES(), lo, hi, MAX_BEAM_PLANES);
+    }
+    return tables;
+}
+
+CULLING CULLING_FROM_ENVIRONMENT() {
+    const char* text = std::getenv("WAVIX_CULLING");
+    const std::string mode = text ? text : "";
+    if (mode == "off") return CULLING::OFF;
+    if (mode == "check") return CULLING::CHECK;
+    return CULLING::ON;
+}
+
 int RECEIVER_THREADS() {
     if (const char* text = std::getenv("WAVIX_THREADS")) {
         char* end = nullptr;
@@ -306,6 +317,8 @@ int RECEIVER_THREADS() {
 
 namespace {
 
+LOOP_STATISTICS last_statistics;
+
 // What one receiver leaves to be written once the receivers before it are written.
 struct RECEIVER_OUTPUT {
     std::string raylist;
@@ -313,19 +326,26 @@ struct RECEIVER_OUTPUT {
     std::exception_ptr failure;
 };
 
-// Receivers are evaluated a block at a time so that the held-back output stays small.
-constexpr int BLOCK = 1024;
+// What each thread keeps from tile to tile.
+struct WORKER_SCRATCH {
+    RAY_PATH path;
+    std::vector<int> kept, culled;  // images, newest first
+    LOOP_STATISTICS counts;
+};
 
 struct ReceiverLoop {
     THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
     bool listing = BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1;
     bool single = receivers.NUM_RECEIVERS == 1;
-    std::vector<RECEIVER_OUTPUT> outputs = std::vector<RECEIVER_OUTPUT>(BLOCK);
-    std::atomic<int> first_failure{0};
+    const LOOP_TABLES& tables;
+    std::vector<RECEIVER_OUTPUT> outputs;
+    std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
 
-    // Evaluates receiver i (0-based) into its output slot; messages of a fatal stop are
-    // held back in the slot.
-    void evaluate(int i, RECEIVER_OUTPUT& out, RAY_PATH& scratch, CONSOLE::Console& held,
+    explicit ReceiverLoop(const LOOP_TABLES& t) : tables(t) {}
+
+    // Evaluates receiver i (0-based) into its output slot over the given images; messages
+    // of a fatal stop are held back in the slot.
+    void evaluate(int i, RECEIVER_OUTPUT& out, WORKER_SCRATCH& scratch, CONSOLE::Console& held,
                   std::ostringstream& held_text) {
         RECEIVER_RECORD& receiver = receivers.RECEIVER_LIST[i];
         out.raylist.clear();
@@ -335,15 +355,13 @@ struct ReceiverLoop {
         if (listing) {
             append_record(out.raylist, FREE("Receiver location: ", r.x, r.y, r.z));
         }
-        PATH_REPORT report{listing ? &out.raylist : nullptr, single};
+        PATH_REPORT report{listing ? &out.raylist : nullptr, single, &scratch.counts.VALID_PATHS};
         CONSOLE::set_thread_console(&held);
         try {
-            FIND_THE_FIELD(r, receiver.FIELD, scratch, report);
+            FIND_THE_FIELD(tables, scratch.kept, r, receiver.FIELD, scratch.path, report);
             if (listing) {
                 append_record(out.raylist, FREE("End of the ray list for this observer."));
             }
-        } catch (const CONSOLE::FatalStop&) {
-            out.failure = std::current_exception();
         } catch (...) {
             out.failure = std::current_exception();
         }
@@ -358,20 +376,70 @@ struct ReceiverLoop {
         }
     }
 
-    // Evaluates receivers [start, start + count) on the given number of threads.
-    void evaluate_block(int start, int count, int threads) {
+    // Check mode: traces every culled image for receiver i and counts the paths found
+    // (and stops met), which culling must never have skipped.
+    void check_culled(int i, WORKER_SCRATCH& scratch) {
+        const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+        std::ostringstream ignored_text;
+        CONSOLE::Console ignored(std::cin, ignored_text);
+        CONSOLE::set_thread_console(&ignored);
+        for (const int k : scratch.culled) {
+            ++scratch.counts.CHECKED;
+            int fail = 1;
+            try {
+                BUILD_PATH(nodes, k, receivers.RECEIVER_LIST[i].LOCATION, scratch.path, fail);
+            } catch (...) {
+                fail = 0;
+            }
+            if (fail == 0) ++scratch.counts.CULLED_PATHS;
+        }
+        CONSOLE::set_thread_console(nullptr);
+    }
+
+    // The images of the tree, newest first, split into those whose beam may reach the
+    // tile and those whose beam misses it.
+    void sort_images(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
+        scratch.kept.clear();
+        scratch.culled.clear();
+        const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
+        const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
+        for (int k = num_images - 1; k >= 0; --k) {
+            if (culling && tables.BEAMS.outside(k, tile)) {
+                scratch.culled.push_back(k);
+            } else {
+                scratch.kept.push_back(k);
+            }
+        }
+        const std::int64_t receivers_in_tile = std::int64_t(tile.RECEIVERS.size());
+        scratch.counts.CANDIDATES += receivers_in_tile * num_images;
+        scratch.counts.EVALUATED += receivers_in_tile * std::int64_t(scratch.kept.size());
+    }
+
+    // Evaluates the tiles of one block on the given number of threads.
+    void evaluate_block(const RECEIVER_BLOCK& block, int threads) {
         std::atomic<int> next{0};
+        std::mutex merge;
         auto worker = [&] {
-            RAY_PATH scratch;
+            WORKER_SCRATCH scratch;
             std::ostringstream held_text;
             CONSOLE::Console held(std::cin, held_text);
-            for (int k = next++; k < count; k = next++) {
-                const int i = start + k;
+            for (int t = next++; t < block.NUM_TILES; t = next++) {
+                const RECEIVER_TILE& tile = tables.TILING.TILES[block.FIRST_TILE + t];
                 const int failed = first_failure.load();
-                if (failed != 0 && i + 1 > failed) break;
-                evaluate(i, outputs[k], scratch, held, held_text);
-                PROGRESS::RECEIVER_DONE(receivers.NUM_RECEIVERS);
+                if (failed != 0 && tile.RECEIVERS.front() + 1 > failed) continue;
+                sort_images(tile, scratch);
+                for (const int i : tile.RECEIVERS) {
+                    const int failed_now = first_failure.load();
+                    if (failed_now != 0 && i + 1 > failed_now) break;
+                    RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
+                    evaluate(i, out, scratch, held, held_text);
+                    PROGRESS::RECEIVER_DONE(receivers.NUM_RECEIVERS);
+                    if (out.failure) break;
+                    if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
+                }
             }
+            const std::lock_guard<std::mutex> lock(merge);
+            last_statistics.add(scratch.counts);
         };
         std::vector<std::thread> pool;
         for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
@@ -382,10 +450,24 @@ struct ReceiverLoop {
 
 }  // namespace
 
+void LOOP_STATISTICS::add(const LOOP_STATISTICS& other) {
+    CANDIDATES += other.CANDIDATES;
+    EVALUATED += other.EVALUATED;
+    VALID_PATHS += other.VALID_PATHS;
+    CHECKED += other.CHECKED;
+    CULLED_PATHS += other.CULLED_PATHS;
+}
+
+const LOOP_STATISTICS& LAST_LOOP_STATISTICS() {
+    return last_statistics;
+}
+
 void FIND_RECEIVER_FIELDS(int flag) {
     CONSOLE::Console& console = CONSOLE::console();
     console.line(FREE("Calculating the field at the receivers..."));
-    ReceiverLoop loop;
+    const LOOP_TABLES tables = LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT());
+    last_statistics = LOOP_STATISTICS{};
+    ReceiverLoop loop(tables);
     std::ofstream raylists;
     if (loop.listing) {
         raylists.open(OUTPUT_FILES::path("RAYLISTS.DAT"), std::ios::trunc);
@@ -395,11 +477,11 @@ void FIND_RECEIVER_FIELDS(int flag) {
     const int n = loop.receivers.NUM_RECEIVERS;
     // A single receiver draws into the plan as it goes: it stays on this thread.
     const int threads = loop.single ? 1 : std::min(RECEIVER_THREADS(), n);
-    for (int start = 0; start < n; start += BLOCK) {
-        const int count = std::min(BLOCK, n - start);
-        loop.evaluate_block(start, count, std::max(1, std::min(threads, count)));
-        for (int k = 0; k < count; ++k) {
-            const int i = start + k;
+    for (const RECEIVER_BLOCK& block : tables.TILING.BLOCKS) {
+        loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
+        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
+        for (int k = 0; k < block.COUNT; ++k) {
+            const int i = block.FIRST + k;
             if (flag == 1) console.line(FREE("Receiver # ", i + 1, " of ", n));
             const RECEIVER_OUTPUT& out = loop.outputs[k];
             if (loop.listing) raylists << out.raylist;
@@ -410,6 +492,11 @@ void FIND_RECEIVER_FIELDS(int flag) {
         }
     }
     if (loop.listing) raylists << FMT("(' End of the list of rays.')") << '\n';
+    if (tables.CULLING_MODE == CULLING::CHECK) {
+        std::cerr << "culling check: " << last_statistics.CHECKED
+                  << " culled candidates traced, " << last_statistics.CULLED_PATHS
+                  << " paths among them\n";
+    }
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -251,14 +251,6 @@ void WRITE_ALL_WALLS() {
     }
 }
 
-const WALL_GEOMETRY& GEOM(int i) {
-    const State& s = state();
-    assert(i >= 1 && i <= s.NUM_WALLS);
-    const WALL_ENTRY& entry = s.WALLS[i - 1];
-    return entry.KIND == 'S' ? s.SOLID_WALLS[entry.INDEX - 1].GEOMETRY
-                             : s.LAYERED_WALLS[entry.INDEX - 1].GEOMETRY;
-}
-
 void GET_GEOM(int i, WALL_GEOMETRY& geometry) {
     geometry = GEOM(i);
 }

@@ -1,6 +1,7 @@
 // Every wall panel of the building in one numbered list.
 #pragma once
 
+#include <cassert>
 #include <vector>
 
 #include "walls/layered_wall.h"
@@ -51,6 +52,12 @@ void WRITE_ALL_WALLS();
 void GET_GEOM(int i, WALL_GEOMETRY& geometry);
 // The same geometry without a copy, for the per-ray code: the reference stays valid while
 // the wall tables do not grow, that is for the whole computation after the deck.
-const WALL_GEOMETRY& GEOM(int i);
+inline const WALL_GEOMETRY& GEOM(int i) {
+    const State& s = state();
+    assert(i >= 1 && i <= s.NUM_WALLS);
+    const WALL_ENTRY& entry = s.WALLS[i - 1];
+    return entry.KIND == 'S' ? s.SOLID_WALLS[entry.INDEX - 1].GEOMETRY
+                             : s.LAYERED_WALLS[entry.INDEX - 1].GEOMETRY;
+}
 
 }  // namespace THE_FLOOR_PLAN

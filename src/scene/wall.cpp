@@ -82,13 +82,6 @@ void SET_CORNERS_FROM_POINTS(WALL_GEOMETRY& geometry, const Name10& first, const
     CHECK_WALL_PLANE(geometry, line);
 }
 
-int NORMAL_AXIS(const WALL_GEOMETRY& geometry) {
-    if (geometry.NORMAL.x == 1.0f) return 0;
-    if (geometry.NORMAL.y == 1.0f) return 1;
-    if (geometry.NORMAL.z == 1.0f) return 2;
-    return -1;
-}
-
 bool WITHIN_PANEL(const WALL_GEOMETRY& geometry, const Vec3& point, REAL margin) {
     using VECTOR_OPERATIONS::DOT;
     const Vec3 d = point - geometry.POINT1;

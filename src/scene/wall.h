@@ -30,7 +30,12 @@ void CHECK_WALL_PLANE(const WALL_GEOMETRY& geometry, const DeckLine& line);
 // NORMAL, FRONT and BACK from the corners and the thickness.
 void INITIALIZE_WALL_GEOMETRY(WALL_GEOMETRY& geometry);
 // Axis (0 x, 1 y, 2 z) of the panel's unit normal; -1 when no component is exactly 1.
-int NORMAL_AXIS(const WALL_GEOMETRY& geometry);
+inline int NORMAL_AXIS(const WALL_GEOMETRY& geometry) {
+    if (geometry.NORMAL.x == 1.0f) return 0;
+    if (geometry.NORMAL.y == 1.0f) return 1;
+    if (geometry.NORMAL.z == 1.0f) return 2;
+    return -1;
+}
 // Whether point lies within the panel: no farther from its mid-plane than half its
 // thickness widened by margin, and inside its rectangle, bounds included.
 bool WITHIN_PANEL(const WALL_GEOMETRY& geometry, const Vec3& point, REAL margin);

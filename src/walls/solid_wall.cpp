@@ -10,6 +10,7 @@
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"
+#include "walls/fast_complex.h"
 #include "walls/wall_field.h"
 
 namespace THE_SOLID_WALLS {
@@ -37,17 +38,23 @@ struct Interface {
 };
 
 inline Interface interface_coefficients(COMPLEX epsc, REAL cos_inc) {
+    using FAST_COMPLEX::divide;
     Interface f;
-    f.s = std::sqrt(epsc - (1.0f - cos_inc * cos_inc));
-    f.g_perp = (cos_inc - f.s) / (cos_inc + f.s);
+    f.s = FAST_COMPLEX::sqrt(epsc - (1.0f - cos_inc * cos_inc));
+    f.g_perp = divide(cos_inc - f.s, cos_inc + f.s);
     const COMPLEX ec = epsc * cos_inc;
-    f.g_par = (ec - f.s) / (ec + f.s);
+    f.g_par = divide(ec - f.s, ec + f.s);
     return f;
 }
 
-// exp(-j * k * s) for real k.
-inline COMPLEX phase_through(REAL k, COMPLEX s) {
-    return std::exp(COMPLEX(k * s.imag(), -(k * s.real())));
+// R = G (1 - P) / (1 - G^2 P) of one polarisation.
+inline COMPLEX slab_reflection(COMPLEX g, COMPLEX one_minus_p, COMPLEX p) {
+    return FAST_COMPLEX::divide(g * one_minus_p, 1.0f - g * g * p);
+}
+
+// T = Q (1 - G)(1 + G) / (1 - G^2 Q^2) of one polarisation.
+inline COMPLEX slab_transmission(COMPLEX g, COMPLEX q, COMPLEX q2) {
+    return FAST_COMPLEX::divide(q * ((1.0f - g) * (1.0f + g)), 1.0f - g * g * q2);
 }
 
 }  // namespace
@@ -132,10 +139,10 @@ void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec
     const Interface f = interface_coefficients(wall.EPSC, cos_inc);
 
     const REAL beta0 = BASIC_PROBLEM_DATA::state().BETA0;
-    const COMPLEX p = phase_through(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
+    const COMPLEX p = FAST_COMPLEX::exp_minus_j(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
     const COMPLEX one_minus_p = 1.0f - p;
-    const COMPLEX r_perp = f.g_perp * one_minus_p / (1.0f - f.g_perp * f.g_perp * p);
-    const COMPLEX r_par = f.g_par * one_minus_p / (1.0f - f.g_par * f.g_par * p);
+    const COMPLEX r_perp = slab_reflection(f.g_perp, one_minus_p, p);
+    const COMPLEX r_par = slab_reflection(f.g_par, one_minus_p, p);
     WALL_FIELD::update_field(normal, dir, r_perp, r_par, true, efield);
 }
 
@@ -149,11 +156,10 @@ void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CV
     const Interface f = interface_coefficients(wall.EPSC, cos_inc);
 
     const REAL beta_d = BASIC_PROBLEM_DATA::state().BETA0 * wall.GEOMETRY.THICKNESS;
-    const COMPLEX q = phase_through(beta_d, f.s);
+    const COMPLEX q = FAST_COMPLEX::exp_minus_j(beta_d, f.s);
     const COMPLEX q2 = q * q;
-    COMPLEX t_perp =
-        q * ((1.0f - f.g_perp) * (1.0f + f.g_perp)) / (1.0f - f.g_perp * f.g_perp * q2);
-    COMPLEX t_par = q * ((1.0f - f.g_par) * (1.0f + f.g_par)) / (1.0f - f.g_par * f.g_par * q2);
+    COMPLEX t_perp = slab_transmission(f.g_perp, q, q2);
+    COMPLEX t_par = slab_transmission(f.g_par, q, q2);
     const COMPLEX thickness_factor = WALL_FIELD::air_path_phase(wall.GEOMETRY.THICKNESS, cos_inc);
     t_perp *= thickness_factor;
     t_par *= thickness_factor;

@@ -23,7 +23,9 @@ inline COMPLEX complex_permittivity(REAL epsr, REAL sigma) {
 // phase back: solid and layered walls alike.
 inline COMPLEX air_path_phase(REAL thickness, REAL cos_inc) {
     const REAL phase = BASIC_PROBLEM_DATA::state().BETA0 * thickness * cos_inc;
-    return {std::cos(phase), std::sin(phase)};
+    REAL sine, cosine;
+    ::sincosf(phase, &sine, &cosine);
+    return {cosine, sine};
 }
 
 // Applies the perpendicular and parallel coefficients of a wall to the field of a ray:

@@ -10,6 +10,7 @@
 #include "driver/basic_problem_data.h"
 #include "scene/floor_plan.h"
 #include "support/wavix_test.h"
+#include "walls/library_arithmetic.h"
 #include "walls/slab_reference.h"
 #include "walls/solid_wall.h"
 #include "walls/wall_probe.h"
@@ -394,3 +395,27 @@ TEST_F(LayeredWallTest, BadWallTypeTextsStopWithTheTextShown) {
 }
 
 }  // namespace
+
+TEST_F(LayeredWallTest, StacksWithRepeatedLayersMatchTheLibraryComplexArithmetic) {
+    const Material gypsum{2.8f, 0.005f, 1.0f, 0.0125f}, air{1.0f, 0.0f, 1.0f, 0.09f},
+        thick_gypsum{2.8f, 0.005f, 1.0f, 0.02f}, brick{4.4f, 0.05f, 1.8f, 0.09f};
+    // Drywall (one material on both sides of air), a material repeated at another
+    // thickness, a material next to itself, and stacks with nothing or much repeated: the
+    // shared roots, phases and interfaces must give what the full computation gives.
+    for (const std::vector<Material>& layers :
+         {std::vector<Material>{gypsum, air, gypsum}, {gypsum, air, thick_gypsum, air, gypsum},
+          {brick, brick}, {gypsum, brick, air}, {air, gypsum, air, gypsum, air, gypsum, air},
+          kPlasterBrickTile}) {
+        const LAYERED_WALL_RECORD w = stack(0, layers);
+        const double worst = library_arithmetic::worst_deviation(
+            w.GEOMETRY,
+            [&](const Vec3& d, CVec3& e, bool reflected) {
+                reflected ? THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(w, d, e)
+                          : THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(w, d, e);
+            },
+            [&](const Vec3& d, CVec3& e, bool reflected) {
+                library_arithmetic::layered(w, d, e, reflected);
+            });
+        EXPECT_LE(worst, 1e-6) << layers.size() << " layers";
+    }
+}

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/basic_problem_data.h"
 #include "scene/floor_plan.h"
 #include "support/wavix_test.h"
+#include "walls/library_arithmetic.h"
 #include "walls/slab_reference.h"
 #include "walls/wall_probe.h"
 
@@ -281,3 +283,22 @@ TEST_F(SolidWallTest, UnreadableWallFloorAndCeilingLinesStopWithTheLineShown) {
 }
 
 }  // namespace
+
+TEST_F(SolidWallTest, FieldsMatchTheLibraryComplexArithmetic) {
+    // Lossy and lossless slabs, thin and thick, a transparent one and one of no thickness.
+    for (const auto& [epsr, sigma, thickness] :
+         {std::tuple{6.0f, 0.05f, 0.25f}, {2.8f, 0.005f, 0.0125f}, {6.3f, 0.0f, 0.01f},
+          {1.0f, 0.0f, 0.1f}, {15.0f, 2.0f, 0.4f}, {4.4f, 0.01f, 0.0f}}) {
+        const SOLID_WALL_RECORD w = slab(1, epsr, sigma, thickness);
+        const double worst = library_arithmetic::worst_deviation(
+            w.GEOMETRY,
+            [&](const Vec3& d, CVec3& e, bool reflected) {
+                reflected ? THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(w, d, e)
+                          : THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(w, d, e);
+            },
+            [&](const Vec3& d, CVec3& e, bool reflected) {
+                library_arithmetic::solid(w, d, e, reflected);
+            });
+        EXPECT_LE(worst, 1e-6) << epsr << " " << sigma << " " << thickness;
+    }
+}

@@ -1,0 +1,69 @@
+// Culling of receivers by the beam of an image: the rays of an image leave its location
+// (the apex) through its window, and, unfolded into the image's frame by mirroring in the
+// faces on the way, through the window of every ancestor. A receiver that one of those
+// rays cannot reach makes no path with that image, so whole tiles of receivers are
+// skipped at the cost of a few plane tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/vector_operations.h"
+#include "images/image_tree.h"
+
+namespace PATH_AND_FIELD_CALCULATION {
+
+// Receivers evaluated together: 8 x 8 receivers of a grid, or 64 consecutive receivers
+// of a line. RECEIVERS are 0-based indices, ascending; the box holds every one of them.
+struct RECEIVER_TILE {
+    std::vector<int> RECEIVERS;
+    Vec3 CENTER, HALF;  // centre and half extent of the box, m
+};
+
+// Receivers [FIRST, FIRST + COUNT) make up tiles [FIRST_TILE, FIRST_TILE + NUM_TILES).
+struct RECEIVER_BLOCK {
+    int FIRST = 0, COUNT = 0;
+    int FIRST_TILE = 0, NUM_TILES = 0;
+};
+
+struct RECEIVER_TILING {
+    std::vector<RECEIVER_TILE> TILES;
+    std::vector<RECEIVER_BLOCK> BLOCKS;
+};
+
+// Tiles of the current receivers, grouped into blocks of about block_receivers (whole
+// tiles, and whole runs of eight grid columns).
+RECEIVER_TILING MAKE_RECEIVER_TILING(int block_receivers);
+
+// One half-space n.x + d >= 0 that every receiver reached by an image's rays satisfies,
+// d including a safety margin.
+struct BEAM_PLANE {
+    REAL NX = 0, NY = 0, NZ = 0, D = 0;
+};
+
+struct BEAM_TABLE {
+    std::vector<std::int64_t> FIRST;  // planes of image k: [FIRST[k], FIRST[k + 1])
+    std::vector<BEAM_PLANE> PLANES;
+
+    // Planes of every image of the tree for receivers within the box [lo, hi]. At most
+    // max_planes in all: beyond that, fewer ancestor windows per image are used.
+    static BEAM_TABLE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
+                            const Vec3& lo, const Vec3& hi, std::int64_t max_planes);
+
+    // Whether the whole tile lies outside one plane of the image's beam.
+    bool outside(int image, const RECEIVER_TILE& tile) const {
+        const REAL cx = tile.CENTER.x, cy = tile.CENTER.y, cz = tile.CENTER.z;
+        const REAL hx = tile.HALF.x, hy = tile.HALF.y, hz = tile.HALF.z;
+        for (std::int64_t p = FIRST[image]; p < FIRST[image + 1]; ++p) {
+            const BEAM_PLANE& q = PLANES[p];
+            // The largest value of n.x + d over the box.
+            const REAL highest = q.NX * cx + q.NY * cy + q.NZ * cz + q.D +
+                                 (std::fabs(q.NX) * hx + std::fabs(q.NY) * hy +
+                                  std::fabs(q.NZ) * hz);
+            if (highest < 0.0f) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace PATH_AND_FIELD_CALCULATION

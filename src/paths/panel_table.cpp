@@ -1,0 +1,116 @@
+#include "paths/panel_table.h"
+
+#include <algorithm>
+
+#include "scene/floor_plan.h"
+
+namespace PATH_AND_FIELD_CALCULATION {
+
+PANEL MAKE_PANEL(int iw) {
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    const THE_FLOOR_PLAN::WALL_ENTRY& entry = plan.WALLS[iw - 1];
+    PANEL panel;
+    if (entry.KIND == 'S') {
+        panel.SOLID = &plan.SOLID_WALLS[entry.INDEX - 1];
+    } else {
+        panel.LAYERED = &plan.LAYERED_WALLS[entry.INDEX - 1];
+    }
+    const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
+    const int a = WALL::NORMAL_AXIS(g);
+    panel.AXIS = a < 0 ? 2 : a;
+    panel.LO = g.POINT1;
+    panel.HI = g.POINT2;
+    return panel;
+}
+
+void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
+    if (panel.SOLID) {
+        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, efield);
+    } else {
+        THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, efield);
+    }
+}
+
+void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
+    if (panel.SOLID) {
+        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, efield);
+    } else {
+        THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, efield);
+    }
+}
+
+PANEL_TABLE PANEL_TABLE::build() {
+    const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
+    PANEL_TABLE table;
+    std::array<std::vector<int>, 3> by_axis;
+    for (int iw = 1; iw <= num_walls; ++iw) {
+        const PANEL& panel = table.PANELS.emplace_back(MAKE_PANEL(iw));
+        if (panel.LO[panel.AXIS] == panel.HI[panel.AXIS]) {
+            by_axis[panel.AXIS].push_back(iw);
+        } else {
+            table.UNSORTED.push_back(iw);
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        std::vector<int>& walls = by_axis[a];
+        std::stable_sort(walls.begin(), walls.end(), [&](int i, int j) {
+            return table.PANELS[i - 1].LO[a] < table.PANELS[j - 1].LO[a];
+        });
+        table.WALL_OF_PLANE[a] = walls;
+        for (int iw : walls) table.PLANES[a].push_back(table.PANELS[iw - 1].LO[a]);
+    }
+    return table;
+}
+
+namespace {
+
+// Whether the segment crosses the panel's mid-plane inside its rectangle, bounds and ends
+// included. A segment parallel to the panel never crosses it.
+inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
+    const int a = g.AXIS;
+    const REAL da = dir[a];
+    if (da == 0.0f) return false;
+    if (da > 0.0f) {
+        if (!(p_from[a] <= g.LO[a] && g.HI[a] <= p_to[a])) return false;
+    } else {
+        if (!(g.LO[a] <= p_from[a] && g.HI[a] >= p_to[a])) return false;
+    }
+    const REAL t = (g.LO[a] - p_from[a]) / da;
+    for (int b = 0; b < 3; ++b) {
+        if (b == a) continue;
+        const REAL crossing = p_from[b] + t * dir[b];
+        if (!(g.LO[b] <= crossing && crossing <= g.HI[b])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                                   CVec3& efield) const {
+    // The crossed panels, gathered per axis and then applied in wall-number order (the
+    // order of the products decides the rounding).
+    std::array<int, 96> crossed;
+    int count = 0;
+    auto consider = [&](int iw) {
+        if (count < int(crossed.size()) && crosses(PANELS[iw - 1], p_from, p_to, dir)) {
+            crossed[count++] = iw;
+        }
+    };
+    for (int a = 0; a < 3; ++a) {
+        if (dir[a] == 0.0f) continue;
+        const std::vector<REAL>& planes = PLANES[a];
+        // A crossed panel has its plane between the segment's ends.
+        const REAL lo = std::min(p_from[a], p_to[a]);
+        const REAL hi = std::max(p_from[a], p_to[a]);
+        auto first = std::lower_bound(planes.begin(), planes.end(), lo);
+        for (auto it = first; it != planes.end() && *it <= hi; ++it) {
+            consider(WALL_OF_PLANE[a][it - planes.begin()]);
+        }
+    }
+    for (int iw : UNSORTED) consider(iw);
+    std::sort(crossed.begin(), crossed.begin() + count);
+    for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield);
+}
+
+}  // namespace PATH_AND_FIELD_CALCULATION

@@ -1,0 +1,167 @@
+// The shortcuts of the receiver loop against the plain computation they replace: the
+// panel table's transmissions against a test of every panel, and the beam culling
+// against tracing the path (no receiver that makes a path is ever culled).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "driver/basic_problem_data.h"
+#include "driver/input_file.h"
+#include "driver/wavix.h"
+#include "images/image_tree.h"
+#include "paths/path_and_field.h"
+#include "results/receivers.h"
+#include "scene/floor_plan.h"
+#include "support/wavix_test.h"
+
+namespace {
+
+using namespace PATH_AND_FIELD_CALCULATION;
+
+// Brick room with a drywall partition ending short of a wall, a glass pane, a cabinet
+// box, floor and ceiling; threshold 14 dB.
+const char* const ROOM[] = {
+    "FREQUENCY 2400", "SOURCE_POWER 100", "ETHRESHOLD 14",
+    "MATERIAL BRICK 4.4 10 1", "MATERIAL CONCRETE 6 50 1", "MATERIAL GYPSUM 2.8 5 1",
+    "MATERIAL AIR 1 0 1", "MATERIAL GLASS 6.3 0 1", "MATERIAL WOOD 2 2 1",
+    "POINT P1 0 0 0", "POINT P2 8 0 3", "POINT P3 0 6 0", "POINT P4 8 6 3",
+    "POINT P5 0 0 0", "POINT P6 0 6 3", "POINT P7 8 0 0", "POINT P8 8 6 3",
+    "POINT Q1 3 0 0", "POINT Q2 3 4 3", "POINT W1 5 6 0.8", "POINT W2 7 6 2.2",
+    "POINT K1 6 1 0", "POINT K2 7.5 1.6 1.8",
+    "SOLID_WALL P1 P2 BRICK 24", "SOLID_WALL P3 P4 BRICK 24",
+    "SOLID_WALL P5 P6 BRICK 24", "SOLID_WALL P7 P8 BRICK 24",
+    "LAYERED_WALL Q1 Q2 3 GYPSUM 1.25 AIR 9 GYPSUM 1.25",
+    "SOLID_WALL W1 W2 GLASS 1", "SOLID_BOX K1 K2 WOOD 2",
+    "FLOOR CONCRETE 20", "CEILING CONCRETE 20 3.0",
+    "POINT TX 1.5 2.2 2.4", "SOURCE_LOCATION TX", "DIPOLE        0 0.3 1",
+    "POINT G1 0.2 0.2 1.1", "POINT G2 7.8 5.8 1.1", "RCVRGRID G1 G2 50"};
+
+class ReceiverLoopTest : public WavixTest {
+  protected:
+    void SetUp() override {
+        WavixTest::SetUp();
+        BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
+        for (const char* line : ROOM) THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(line));
+        WAVIX::INITIALIZATION();
+        THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    }
+
+    // Points inside the room and around it (beyond the walls, below the floor).
+    static Vec3 random_point(std::mt19937& random) {
+        std::uniform_real_distribution<float> x(-1.0f, 9.0f), y(-1.0f, 7.0f), z(-0.5f, 3.5f);
+        return {x(random), y(random), z(random)};
+    }
+};
+
+TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInWallOrder) {
+    const PANEL_TABLE table = PANEL_TABLE::build();
+    const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
+    std::mt19937 random(7);
+    int crossings = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const Vec3 a = random_point(random);
+        // Ends on a panel's plane and axis-parallel segments too.
+        Vec3 b = random_point(random);
+        if (k % 5 == 1) b.x = 3.0f;
+        if (k % 7 == 2) b.y = a.y;
+        const Vec3 d = b - a;
+        const REAL len = VECTOR_OPERATIONS::MAG(d);
+        const Vec3 dir{d.x / len, d.y / len, d.z / len};
+        CVec3 fast{{1, 0}, {0, 1}, {0.5f, -0.5f}}, plain = fast;
+        table.transmit_segment(a, b, dir, fast);
+        // Every panel in wall order, with the crossing test written out.
+        for (int iw = 1; iw <= num_walls; ++iw) {
+            const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
+            const int ax = WALL::NORMAL_AXIS(g) < 0 ? 2 : WALL::NORMAL_AXIS(g);
+            if (dir[ax] == 0.0f) continue;
+            const bool between = dir[ax] > 0 ? a[ax] <= g.POINT1[ax] && g.POINT2[ax] <= b[ax]
+                                             : g.POINT1[ax] <= a[ax] && g.POINT2[ax] >= b[ax];
+            if (!between) continue;
+            const REAL t = (g.POINT1[ax] - a[ax]) / dir[ax];
+            bool inside = true;
+            for (int c = 0; c < 3; ++c) {
+                const REAL p = a[c] + t * dir[c];
+                if (c != ax && !(g.POINT1[c] <= p && p <= g.POINT2[c])) inside = false;
+            }
+            if (!inside) continue;
+            ++crossings;
+            TRANSMISSION_UPDATE(iw, dir, plain);
+        }
+        // Bit for bit (a ray grazing a stack with an air layer gives NaN either way).
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << k;
+    }
+    EXPECT_GT(crossings, 20000);
+}
+
+TEST_F(ReceiverLoopTest, BeamCullingNeverSkipsAReceiverThatMakesAPath) {
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    ASSERT_GT(nodes.size(), 300u);
+    const BEAM_TABLE beams = BEAM_TABLE::build(nodes, {-1, -1, -0.5f}, {9, 7, 3.5f}, 1 << 24);
+    std::mt19937 random(11);
+    RAY_PATH path;
+    long culled = 0, paths = 0;
+    for (int k = 0; k < 400; ++k) {
+        // A single receiver is a tile of no extent.
+        RECEIVER_TILE tile;
+        tile.CENTER = random_point(random);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            int fail = 1;
+            BUILD_PATH(nodes, int(i), tile.CENTER, path, fail);
+            const bool skipped = beams.outside(int(i), tile);
+            culled += skipped;
+            if (fail == 0) {
+                ++paths;
+                ASSERT_FALSE(skipped) << "image " << i << " receiver " << k;
+            }
+        }
+    }
+    EXPECT_GT(paths, 1000);
+    EXPECT_GT(culled, long(0.6 * 400 * nodes.size()));
+}
+
+TEST_F(ReceiverLoopTest, ATileHoldingAnImageIsNeverCulledForIt) {
+    // A receiver on an image is a stop, which culling must leave to the path code.
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    const BEAM_TABLE beams = BEAM_TABLE::build(nodes, {-30, -30, -30}, {30, 30, 30}, 1 << 24);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        RECEIVER_TILE tile;
+        tile.CENTER = nodes[i].IMAGE.LOCATION;
+        tile.HALF = {0.4f, 0.4f, 0.0f};
+        ASSERT_FALSE(beams.outside(int(i), tile)) << i;
+    }
+}
+
+TEST_F(ReceiverLoopTest, GridTilesAreEightByEightAndHoldEveryReceiverOnce) {
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    ASSERT_EQ(receivers.NUMU, 16);
+    ASSERT_EQ(receivers.NUMV, 12);
+    // Blocks of whole runs of eight columns.
+    const RECEIVER_TILING tiling = MAKE_RECEIVER_TILING(100);
+    ASSERT_EQ(tiling.BLOCKS.size(), 2u);
+    ASSERT_EQ(tiling.TILES.size(), 4u);
+    std::vector<int> seen(receivers.NUM_RECEIVERS, 0);
+    for (const RECEIVER_BLOCK& block : tiling.BLOCKS) {
+        EXPECT_EQ(block.COUNT, 8 * 12);
+        for (int t = block.FIRST_TILE; t < block.FIRST_TILE + block.NUM_TILES; ++t) {
+            const RECEIVER_TILE& tile = tiling.TILES[t];
+            EXPECT_LE(tile.RECEIVERS.size(), 64u);
+            for (const int i : tile.RECEIVERS) {
+                ++seen[i];
+                EXPECT_GE(i, block.FIRST);
+                EXPECT_LT(i, block.FIRST + block.COUNT);
+                const Vec3& r = receivers.RECEIVER_LIST[i].LOCATION;
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_LE(std::fabs(r[a] - tile.CENTER[a]), tile.HALF[a]) << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), receivers.NUM_RECEIVERS);
+}
+
+}  // namespace
