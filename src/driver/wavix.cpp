@@ -15,6 +15,7 @@
 #include "reports/panel_characteristics.h"
 #include "results/receivers.h"
 #include "results/result_files.h"
+#include "results/run_manifest.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
 #include "scene/points.h"
@@ -57,14 +58,18 @@ void rewrite_update_file(const std::string& text) {
 
 void single_transmitter_run() {
     THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
     THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
     int kind = 0;
     THE_RECEIVERS::RCVR_TYPE(kind);
     if (kind == 3) {
         THE_IMAGE_TREE::WRITE_IMAGES_TO_FILE();
         THE_RECEIVERS::OPEN_RAYS_FILE();
     }
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
     PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(1);
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
     if (kind == 3) THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
 }
@@ -84,8 +89,12 @@ void transmitter_grid_run() {
         CONSOLE::console().out() << progress;
         rewrite_update_file(progress);
         THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
         THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
+        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
         PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
         TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
     }
@@ -165,6 +174,7 @@ void RESET_ALL_MODULES() {
     THE_GRAPHICS::reset();
     PANEL_CHARACTERISTICS::reset();
     OUTPUT_FILES::reset();
+    RUN_MANIFEST::reset();
 }
 
 int RUN(CONSOLE::Console& console, const std::string& deck_name) {
@@ -181,6 +191,7 @@ int RUN(CONSOLE::Console& console, const std::string& deck_name) {
     }
     THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_GRAPHICS::reset();  // closes PLAN.LAB
+    RUN_MANIFEST::WRITE_RUN_MANIFEST(status != 0);
     console.line(FREE(CONSOLE::STOP_LINE));
     console.out().flush();
     CONSOLE::set_console(nullptr);

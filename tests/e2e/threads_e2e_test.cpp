@@ -31,6 +31,7 @@ void expect_same_files(const std::string& deck) {
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(one.path)) {
         const std::string name = entry.path().filename().string();
+        if (name == "wavix-run.json") continue;  // holds the run's elapsed times
         EXPECT_EQ(one.read(name), many.read(name)) << name;
         ++compared;
     }
