@@ -85,7 +85,7 @@ TEST(HeatMap, DrawsOneCellPerGridPointWithItsLevelInDb) {
 
 TEST(HeatMap, LinearOptionColoursByVoltsPerMetre) {
     HeatMapOptions options;
-    options.linear_field = true;
+    options.conversion.unit = wavix_plot::FieldUnit::Vm;
     const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, options));
     const auto cells = doc.root.find_all("rect", "cell");
     EXPECT_NEAR(std::stod(cells[1]->attribute("data-value")), 0.1, 1e-9);
