@@ -130,6 +130,30 @@ TEST(PlotRun, UnitOptionChoosesTheQuantityOfTheHeatMaps) {
     }
 }
 
+// The labels of a picture's colour bar.
+std::vector<std::string> bar_labels(const fs::path& picture) {
+    std::vector<std::string> labels;
+    for (const XmlElement* label : parsed_file(picture).root.find_all("text", "bar-label"))
+        labels.push_back(label->text);
+    return labels;
+}
+
+TEST(PlotRun, ComponentsShareOneColourRangeUnlessOneIsGiven) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    EXPECT_EQ(run_in(dir.path()).status, 0);
+    const std::vector<std::string> et = bar_labels(dir / "et.svg");
+    EXPECT_GE(et.size(), 3u);
+    for (const char* picture : {"ex.svg", "ey.svg", "ez.svg", "et-mean.svg"})
+        EXPECT_EQ(bar_labels(dir / picture), et) << picture;
+    PlotOptions options;
+    options.range = wavix_plot::Range{-60, -20};
+    EXPECT_EQ(run_in(dir.path(), options).status, 0);
+    EXPECT_EQ(
+        bar_labels(dir / "ey.svg"),
+        (std::vector<std::string>{"-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20"}));
+}
+
 TEST(PlotRun, MissingFilesAreNotedAndThePageIsStillWritten) {
     ScratchDirectory dir;
     const ToolRun run = run_in(dir.path());
