@@ -17,6 +17,7 @@
 #include "results/receivers.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
+#include "scene/points.h"
 #include "sources/sources.h"
 
 namespace RUN_MANIFEST {
@@ -172,6 +173,58 @@ void write_transmitters(Json& json) {
     json.close(']').close('}');
 }
 
+// The material of these electrical constants, by name; the constants when none matches.
+std::string material_name(REAL epsr, REAL sigma, REAL mur) {
+    for (const THE_MATERIALS::MATERIAL_ENTRY& m : THE_MATERIALS::state().MATERIAL) {
+        if (m.EPSR == epsr && m.SIGMA == sigma && m.MUR == mur) return trimmed(m.NAME.view());
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "eps_r %g, sigma %g S/m", epsr, sigma);
+    return text;
+}
+
+std::string centimetres(REAL metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %g cm", std::round(double(metres) * 10000) / 100);
+    return text;
+}
+
+// How a wall is built: "BRICK 24 cm", or its layers "GYPSUM 1.25 cm / WOOD 7.5 cm / ...".
+std::string construction(const THE_FLOOR_PLAN::WALL_ENTRY& entry) {
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    if (entry.KIND == 'S' && entry.INDEX >= 1 && entry.INDEX <= int(plan.SOLID_WALLS.size())) {
+        const SOLID_WALL_RECORD& w = plan.SOLID_WALLS[entry.INDEX - 1];
+        return material_name(w.EPSR, w.SIGMA, w.MUR) + centimetres(w.GEOMETRY.THICKNESS);
+    }
+    if (entry.KIND == 'L' && entry.INDEX >= 1 && entry.INDEX <= int(plan.LAYERED_WALLS.size())) {
+        const LAYERED_WALL_RECORD& w = plan.LAYERED_WALLS[entry.INDEX - 1];
+        std::string layers;
+        for (int k = 0; k < std::min(w.NUM_LAYERS, MAX_LAYERS); ++k) {
+            if (k > 0) layers += " / ";
+            layers += material_name(w.LAYER_EPSR[k], w.LAYER_SIGMA[k], w.LAYER_MUR[k]) +
+                      centimetres(w.LAYER_THICKNESS[k]);
+        }
+        return layers;
+    }
+    return "";
+}
+
+// Every wall in its order, with its construction, for pictures of the plan in metres.
+void write_walls(Json& json) {
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    json.open("wall_list", '[');
+    const int count = std::min<int>(plan.NUM_WALLS, int(plan.WALLS.size()));
+    for (int i = 1; i <= count; ++i) {
+        WALL_GEOMETRY g;
+        THE_FLOOR_PLAN::GET_GEOM(i, g);
+        json.open({}, '{').text("construction", construction(plan.WALLS[i - 1]));
+        json.point("point1_m", g.POINT1).point("point2_m", g.POINT2);
+        json.number("thickness_m", g.THICKNESS).point("normal", g.NORMAL);
+        json.close('}');
+    }
+    json.close(']');
+}
+
 }  // namespace
 
 void START(PHASE phase) {
@@ -211,6 +264,7 @@ std::string MANIFEST_TEXT(bool fatal_stop) {
     write_receivers(json);
     json.number("images", images).number("image_levels", levels);
     json.number("walls", THE_FLOOR_PLAN::state().NUM_WALLS);
+    write_walls(json);
     json.open("elapsed_s", '{');
     json.number("image_tree", ELAPSED_SECONDS(PHASE::IMAGE_TREE));
     json.number("receiver_loop", ELAPSED_SECONDS(PHASE::RECEIVER_LOOP));

@@ -71,7 +71,9 @@ TEST(RunManifest, ReceiverGridRunListsExactlyTheFilesItWrote) {
           "\"source_power_mw\": 100", "\"threshold_db\": 20", "\"source_kind\": \"dipole\"",
           "\"source_location_m\": [1, 2, 1.5]", "\"kind\": \"grid\"", "\"count\": 24",
           "\"plane\": \"xy\"", "\"fixed_axis\": \"z\"", "\"fixed_coordinate_m\": 1.20000005",
-          "\"walls\": 1", "\"image_tree\": ", "\"receiver_loop\": "}) {
+          "\"walls\": 1", "\"image_tree\": ", "\"receiver_loop\": ",
+          "\"wall_list\": [{\"construction\": \"BRICK 20 cm\", \"point1_m\": [0, 0, 0], "
+          "\"point2_m\": [6, 0, 3], \"thickness_m\": 0.199999988, \"normal\": [0, 1, 0]}]"}) {
         EXPECT_TRUE(has(manifest, piece)) << piece << "\n" << manifest;
     }
     EXPECT_FALSE(has(manifest, "\"images\": 0,"));
