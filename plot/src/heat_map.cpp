@@ -183,20 +183,8 @@ void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& c
 
 void draw_marks(SvgWriter& svg, const HeatMapOptions& options, const Axis& u_axis,
                 const Axis& v_axis) {
-    if (const auto& tx = options.transmitter) {
-        const PagePoint at{u_axis.to_page(tx->u), v_axis.to_page(tx->v)};
-        svg.open_group(" class=\"transmitter-marker\"");
-        svg.raw("<title>" + escape_xml(tx->title) + "</title>");
-        svg.circle(at, 8, " fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\"");
-        svg.circle(at, 8,
-                   " fill=\"#d62728\" fill-opacity=\"0.35\" stroke=\"#d62728\" "
-                   "stroke-width=\"2\"");
-        svg.line({at.x - 5, at.y - 5}, {at.x + 5, at.y + 5},
-                 " stroke=\"#d62728\" stroke-width=\"2\"");
-        svg.line({at.x - 5, at.y + 5}, {at.x + 5, at.y - 5},
-                 " stroke=\"#d62728\" stroke-width=\"2\"");
-        svg.close_group();
-    }
+    if (const auto& tx = options.transmitter)
+        draw_transmitter_marker(svg, {u_axis.to_page(tx->u), v_axis.to_page(tx->v)}, tx->title);
     for (const MapMark& mark : options.best_positions) {
         const PagePoint at{u_axis.to_page(mark.u), v_axis.to_page(mark.v)};
         svg.open_group(" class=\"best-position\"");
@@ -279,6 +267,17 @@ std::string axis_name(const std::string& title, const char* otherwise) {
 }
 
 }  // namespace
+
+void draw_transmitter_marker(SvgWriter& svg, PagePoint at, const std::string& title) {
+    svg.open_group(" class=\"transmitter-marker\"");
+    svg.raw("<title>" + escape_xml(title) + "</title>");
+    svg.circle(at, 8, " fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\"");
+    svg.circle(at, 8,
+               " fill=\"#d62728\" fill-opacity=\"0.35\" stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.line({at.x - 5, at.y - 5}, {at.x + 5, at.y + 5}, " stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.line({at.x - 5, at.y + 5}, {at.x + 5, at.y - 5}, " stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.close_group();
+}
 
 double field_in_db(double volts_per_metre) {
     return 20.0 * std::log10(volts_per_metre);

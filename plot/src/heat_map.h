@@ -14,6 +14,9 @@
 
 namespace wavix_plot {
 
+// The transmitter: a red circle with a cross, whose <title> is `title`.
+void draw_transmitter_marker(SvgWriter& svg, PagePoint at, const std::string& title);
+
 // Field level in dB re 1 V/m: 20 log10(E). Only for E > 0.
 double field_in_db(double volts_per_metre);
 

@@ -81,6 +81,16 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
     run.receivers = receivers_of(root.member("receivers"));
     run.images = static_cast<long>(number_of(root, "images"));
     run.walls = static_cast<long>(number_of(root, "walls"));
+    if (const JsonValue* walls = root.member("wall_list"))
+        for (const JsonValue& wall : walls->items) {
+            const auto p1 = point_of(wall.member("point1_m"));
+            const auto p2 = point_of(wall.member("point2_m"));
+            const auto normal = point_of(wall.member("normal"));
+            if (!p1 || !p2 || !normal) continue;
+            run.wall_list.push_back(
+                BuiltWall{text_of(wall, "construction"),
+                          WallPanel{*p1, *p2, number_of(wall, "thickness_m"), *normal}});
+        }
     if (const JsonValue* elapsed = root.member("elapsed_s");
         elapsed && elapsed->kind == Kind::Object) {
         run.tree_seconds = number_of(*elapsed, "image_tree");

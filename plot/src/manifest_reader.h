@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "walls_reader.h"
+
 namespace wavix_plot {
 
 using Point3 = std::array<double, 3>;
@@ -23,6 +25,12 @@ struct ReceiverSet {
     std::string plane;              // grids: "xy", "xz" or "yz"
     std::string fixed_axis;         // grids: "z" for "xy", ...
     double fixed_coordinate = 0.0;  // m
+};
+
+// A wall of the run and how it is built ("BRICK 24 cm", "GYPSUM 1.25 cm / WOOD 7.5 cm / ...").
+struct BuiltWall {
+    std::string construction;
+    WallPanel panel;
 };
 
 struct RunManifest {
@@ -41,6 +49,7 @@ struct RunManifest {
     ReceiverSet receivers;
     long images = 0;
     long walls = 0;
+    std::vector<BuiltWall> wall_list;
     double tree_seconds = 0.0;
     double receiver_seconds = 0.0;
     std::vector<std::string> files;

@@ -10,6 +10,7 @@
 #include "heat_map.h"
 #include "html_index.h"
 #include "manifest_reader.h"
+#include "plan_metres.h"
 #include "plan_picture.h"
 #include "rpl_reader.h"
 #include "run_facts.h"
@@ -309,8 +310,17 @@ std::string PictureRun::level_caption(const HeatMapData& data) {
     return "; " + text;
 }
 
+// With the manifest the plan is drawn in metres from it, and PLAN.LAB (plan, elevation and
+// rays as the program draws them) becomes drawing.svg; without it PLAN.LAB is the plan.
 bool PictureRun::draw_plan() {
-    const auto drawing = load("PLAN.LAB", "plan.svg", [this](const fs::path& path) {
+    const bool in_metres = manifest_ && !manifest_->wall_list.empty();
+    const std::string drawing_picture = in_metres ? "drawing.svg" : "plan.svg";
+    if (in_metres) {
+        if (const auto plan = plan_metres_svg(*manifest_))
+            if (!emit("plan.svg", "Floor plan in metres (" + std::string(kManifest) + ")", *plan))
+                return false;
+    }
+    const auto drawing = load("PLAN.LAB", drawing_picture, [this](const fs::path& path) {
         const PlanDrawing drawing = read_plan_file(path, "PLAN.LAB");
         if (drawing.overflowed_records > 0)
             note("PLAN.LAB: " + std::to_string(drawing.overflowed_records) +
@@ -319,10 +329,10 @@ bool PictureRun::draw_plan() {
     });
     if (!drawing) return true;
     if (drawing->lines.empty() && drawing->circles.empty()) {
-        nothing_to_draw("PLAN.LAB", "plan.svg", "holds no line or circle");
+        nothing_to_draw("PLAN.LAB", drawing_picture, "holds no line or circle");
         return true;
     }
-    return emit("plan.svg", "Floor plan and elevation (PLAN.LAB)",
+    return emit(drawing_picture, "Floor plan and elevation (PLAN.LAB)",
                 plan_svg(*drawing, "Floor plan"));
 }
 
