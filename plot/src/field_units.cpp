@@ -3,17 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "svg_writer.h"
+
 namespace wavix_plot {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string number_text(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 }  // namespace
 

@@ -71,12 +71,6 @@ Frame plot_frame(const CellGeometry& cells, double top) {
     return Frame{kAreaLeft + (kAreaWidth - width) / 2, top, width, height};
 }
 
-std::string number_text(const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string value_text(double value) {
     return number_text("%.6g", value);
 }
@@ -160,8 +154,14 @@ void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& c
     };
     std::string path;
     const auto edge = [&](double u1, double v1, double u2, double v2) {
-        path += "M" + page_number(u_axis.to_page(u1)) + " " + page_number(v_axis.to_page(v1)) +
-                "L" + page_number(u_axis.to_page(u2)) + " " + page_number(v_axis.to_page(v2));
+        path += 'M';
+        path += page_number(u_axis.to_page(u1));
+        path += ' ';
+        path += page_number(v_axis.to_page(v1));
+        path += 'L';
+        path += page_number(u_axis.to_page(u2));
+        path += ' ';
+        path += page_number(v_axis.to_page(v2));
     };
     for (const HeatCell& cell : data.cells) {
         if (!cell.has_value || cell.value < level) continue;
@@ -254,7 +254,9 @@ std::string colour_title(const FieldTable& table, const FieldConversion& convers
     }
     std::string title = table.z_title.empty() ? "Electric Field Strength (V/m)" : table.z_title;
     const std::size_t unit = title.find("(V/m)");
-    const std::string label = "(" + unit_label(conversion.unit) + ")";
+    std::string label = unit_label(conversion.unit);
+    label.insert(label.begin(), '(');
+    label += ')';
     if (unit == std::string::npos) return title + " " + label;
     return title.replace(unit, 5, label);
 }

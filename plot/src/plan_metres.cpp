@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "colour_map.h"
 #include "heat_map.h"
 #include "plot_axes.h"
 #include "svg_writer.h"
@@ -18,16 +19,6 @@ constexpr double kAreaLeft = 80;
 constexpr double kAreaWidth = 600;
 constexpr double kAreaHeight = 520;
 constexpr double kTop = 60;
-
-constexpr std::array<const char*, 10> kPalette = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
-                                                  "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
-                                                  "#bcbd22", "#17becf"};
-
-std::string number_text(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 struct Extent {
     Range x{0, 0}, y{0, 0};
@@ -115,7 +106,7 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
         const std::size_t kind = static_cast<std::size_t>(
             std::find(constructions.begin(), constructions.end(), wall.construction) -
             constructions.begin());
-        const char* colour = kPalette[kind % kPalette.size()];
+        const char* colour = kCategoryColours[kind % kCategoryColours.size()];
         const bool open = cut && (*cut < wall.panel.point1[2] || *cut > wall.panel.point2[2]);
         const double x0 = x_axis.to_page(box.x1), x1 = x_axis.to_page(box.x2);
         const double y0 = y_axis.to_page(box.y2), y1 = y_axis.to_page(box.y1);
@@ -175,7 +166,7 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
     svg.text({left, y}, "Walls", " font-size=\"13\" font-weight=\"bold\"");
     for (std::size_t k = 0; k < constructions.size(); ++k) {
         y += 20;
-        const char* colour = kPalette[k % kPalette.size()];
+        const char* colour = kCategoryColours[k % kCategoryColours.size()];
         svg.open_group(" class=\"legend-entry\"");
         svg.rect(left, y - 10, 22, 12,
                  std::string(" fill=\"") + colour + "\" fill-opacity=\"0.8\"");

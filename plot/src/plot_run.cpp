@@ -14,6 +14,7 @@
 #include "plan_picture.h"
 #include "rpl_reader.h"
 #include "run_facts.h"
+#include "svg_writer.h"
 #include "tbl_reader.h"
 #include "text_file.h"
 #include "walls_reader.h"
@@ -43,12 +44,6 @@ constexpr TableSource kComponentTables[] = {
 };
 constexpr TableSource kTransmitterTable = {"MIF.TBL", "mif.svg",
                                            "Largest receiver field for each transmitter position"};
-
-std::string number_text(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string point_text(const Point3& p) {
     return "(" + number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) + ", " +

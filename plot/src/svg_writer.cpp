@@ -82,6 +82,12 @@ std::string escape_xml(std::string_view text) {
     return escaped;
 }
 
+std::string number_text(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 std::string page_number(double value) {
     if (!std::isfinite(value)) value = 0.0;
     value = std::clamp(value, -kLargestPageCoordinate, kLargestPageCoordinate);

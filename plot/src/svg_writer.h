@@ -17,6 +17,9 @@ struct PagePoint {
 // Escapes &, <, >, " and ' and replaces bytes that are not valid UTF-8 by U+FFFD.
 std::string escape_xml(std::string_view text);
 
+// A number written by a printf format of one double: number_text("%.2f", 1.5) is "1.50".
+std::string number_text(const char* format, double value);
+
 // A page coordinate: finite, clamped to +-1e7, at most two decimals, no trailing zeros.
 std::string page_number(double value);
 
