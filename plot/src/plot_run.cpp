@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "coefficient_plot.h"
 #include "curves.h"
 #include "derived_maps.h"
 #include "exports.h"
@@ -95,6 +96,8 @@ class PictureRun {
     bool draw_transmitter_grid();
     bool draw_placement();
     bool draw_curves();
+    bool draw_wall_types();
+    bool written_here(const std::string& input) const;
     bool export_files();
 
     const PlotOptions& options_;
@@ -479,6 +482,43 @@ bool PictureRun::draw_curves() {
     return true;
 }
 
+// A file of this run: listed by the manifest, or without one present in the directory.
+bool PictureRun::written_here(const std::string& input) const {
+    if (manifest_) return manifest_->lists(input);
+    std::error_code error;
+    return fs::exists(options_.directory / input, error);
+}
+
+// One picture per wall type from its ANGLEnn.DAT and FREQnn.DAT.
+bool PictureRun::draw_wall_types() {
+    for (int n = 1; n <= 20; ++n) {
+        const std::string number = number_text("%02.0f", n);
+        const std::string picture = "walltype" + number + ".svg";
+        const std::string angle_file = "ANGLE" + number + ".DAT";
+        const std::string frequency_file = "FREQ" + number + ".DAT";
+        std::optional<CoefficientTable> angle, frequency;
+        const auto read = [](const std::string& file) {
+            return [file](const fs::path& path) { return read_coefficient_table(path, file); };
+        };
+        if (written_here(angle_file)) angle = load(angle_file, picture, read(angle_file));
+        if (written_here(frequency_file))
+            frequency = load(frequency_file, picture, read(frequency_file));
+        if (!angle && !frequency) {
+            forget_picture(picture);
+            continue;
+        }
+        const std::string type = angle ? angle->wall_type : frequency->wall_type;
+        std::string sources = angle ? angle_file : "";
+        if (frequency) sources += (sources.empty() ? "" : ", ") + frequency_file;
+        if (!emit(
+                picture,
+                "Wall type " + type + ": |R| and |T| against angle and frequency (" + sources + ")",
+                wall_type_svg(angle, frequency)))
+            return false;
+    }
+    return true;
+}
+
 bool PictureRun::export_files() {
     std::vector<std::string> written;
     const auto save = [&](const std::string& name, const std::string& text) {
@@ -531,7 +571,8 @@ int PictureRun::run() {
     load_manifest();
     choose_conversion();
     const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
-                    draw_placement() && draw_curves() && (!options_.export_files || export_files());
+                    draw_placement() && draw_curves() && draw_wall_types() &&
+                    (!options_.export_files || export_files());
     if (!ok) return kExitUnwritableDirectory;
 
     const std::string page =
