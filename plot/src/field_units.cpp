@@ -54,12 +54,6 @@ double FieldConversion::value_of(double e) const {
     return e;
 }
 
-double FieldConversion::field_of(double value) const {
-    // Every logarithmic unit is 20 log10(E) plus a constant: the value of 1 V/m.
-    if (unit == FieldUnit::Vm) return value;
-    return std::pow(10.0, (value - value_of(1.0)) / 20);
-}
-
 std::string FieldConversion::statement() const {
     switch (unit) {
         case FieldUnit::Dbm:

@@ -25,8 +25,6 @@ struct FieldConversion {
     // The value of a peak field e > 0 in the unit. Received power of an isotropic antenna,
     // P = |E|^2 lambda^2 / (8 pi eta0), plus the receiving gain.
     double value_of(double e) const;
-    // The field whose value is `value`, the inverse of value_of.
-    double field_of(double value) const;
     bool logarithmic() const { return unit != FieldUnit::Vm; }
     // One sentence for the page: how the unit follows from the field.
     std::string statement() const;

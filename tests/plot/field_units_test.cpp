@@ -36,20 +36,23 @@ TEST(FieldUnits, PowerInDbmOfTheFreeSpaceDipoleIsFriis) {
         }
 }
 
-TEST(FieldUnits, EveryUnitConvertsBackToTheField) {
+TEST(FieldUnits, EachUnitOfTheField) {
     const struct {
         FieldUnit unit;
         double value_of_1v;  // the value of 1 V/m
-    } cases[] = {{FieldUnit::Vm, 1.0}, {FieldUnit::Db, 0.0}, {FieldUnit::Dbuv, 120.0}};
+        double decade;       // the value of 0.3 V/m less that of 0.03 V/m
+    } cases[] = {{FieldUnit::Vm, 1.0, 0.27},
+                 {FieldUnit::Db, 0.0, 20.0},
+                 {FieldUnit::Dbuv, 120.0, 20.0},
+                 {FieldUnit::Dbm, -24.8245, 20.0}};  // 3 dBi, 0.125 m
     for (const auto& c : cases) {
-        const FieldConversion conversion{c.unit, 0.125, kEta0, 0.0};
-        EXPECT_NEAR(conversion.value_of(1.0), c.value_of_1v, 1e-12);
-        for (const double e : {1e-6, 0.03, 7.0})
-            EXPECT_NEAR(conversion.field_of(conversion.value_of(e)) / e, 1.0, 1e-12);
+        const FieldConversion conversion{c.unit, 0.125, kEta0, 3.0};
+        EXPECT_NEAR(conversion.value_of(1.0), c.value_of_1v, 1e-4);
+        EXPECT_NEAR(conversion.value_of(0.3) - conversion.value_of(0.03), c.decade, 1e-9);
     }
     const FieldConversion dbm{FieldUnit::Dbm, 0.125, kEta0, 3.0};
-    EXPECT_NEAR(dbm.field_of(dbm.value_of(0.02)), 0.02, 1e-12);
-    EXPECT_NE(dbm.statement().find("P in dBm = 20 log10(|E| / 1 V/m) -24.8"), std::string::npos)
+    EXPECT_NE(dbm.statement().find("P in dBm = 20 log10(|E| / 1 V/m) -24.82 dB."),
+              std::string::npos)
         << dbm.statement();
 }
 
