@@ -156,9 +156,11 @@ TEST(HeatMap, AllCellsWithoutFieldStillGiveAPicture) {
 }
 
 TEST(HeatMap, ExtremeButValidNumbersKeepTheDocumentFinite) {
+    HeatMapOptions options;
+    options.level = -100;  // a contour over cells that are no regular grid
     const XmlDocument doc =
         parsed(heat_map_svg(table_of({{-1e38, 1e-30, 1e-38}, {1e38, 1e-30, 3e38}, {0, 0, 1e-6}}),
-                            {}, HeatMapOptions{}));
+                            {}, options));
     for (const XmlElement* cell : doc.root.find_all("rect", "cell"))
         for (const char* key : {"x", "y", "width", "height"}) {
             const double value = number(cell, key);

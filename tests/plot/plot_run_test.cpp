@@ -250,9 +250,15 @@ TEST(PlotRun, ForeignContentNeverCrashesAndGivesNoPicture) {
     const struct {
         const char* input;
         const char* picture;
-    } files[] = {{"PLAN.LAB", "plan.svg"}, {"ET.TBL", "et.svg"},     {"EX.TBL", "ex.svg"},
-                 {"MIF.TBL", "mif.svg"},   {"RCVR.RPL", "rcvr.svg"}, {"RAYS.RPL", "rays.svg"},
-                 {"RAYS.DAT", "rays.svg"}};
+    } files[] = {{"PLAN.LAB", "plan.svg"},
+                 {"ET.TBL", "et.svg"},
+                 {"EX.TBL", "ex.svg"},
+                 {"MIF.TBL", "mif.svg"},
+                 {"RCVR.RPL", "rcvr.svg"},
+                 {"RAYS.RPL", "rays.svg"},
+                 {"RAYS.DAT", "rays.svg"},
+                 {"XMITSTATS.DAT", "placement.svg"},
+                 {"ANGLE01.DAT", "walltype01.svg"}};
     for (const auto& [label, content] : foreign_contents())
         for (const auto& file : files) {
             ScratchDirectory dir;
