@@ -18,7 +18,6 @@ constexpr double kPageWidth = 1120;
 constexpr double kAreaLeft = 80;
 constexpr double kAreaWidth = 600;
 constexpr double kAreaHeight = 520;
-constexpr double kTop = 60;
 
 struct Extent {
     Range x{0, 0}, y{0, 0};
@@ -79,23 +78,27 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
 
     const Range x_range = usable_range({extent.x.low - 0.5, extent.x.high + 0.5});
     const Range y_range = usable_range({extent.y.low - 0.5, extent.y.high + 0.5});
+    const std::optional<double> cut = plan_cut_height(run);
+    std::vector<std::string> titles = {"Floor plan" + (run.deck.empty() ? "" : " of " + run.deck)};
+    titles.push_back(number_text("%g MHz", run.frequency_mhz) + ", threshold " +
+                     number_text("%g dB", run.threshold_db) + ", " + std::to_string(run.images) +
+                     (run.transmitters.empty() ? " images" : " images (last tree)"));
+    titles.push_back(cut ? "Walls cut at z = " + number_text("%.2f", *cut) +
+                               " m; dashed: walls that do not reach that height"
+                         : "Walls seen from above");
+    const double top = titles_height(titles.size()) + 20;
     const double scale = std::min(kAreaWidth / (x_range.high - x_range.low),
                                   kAreaHeight / (y_range.high - y_range.low));
-    const Frame frame{kAreaLeft, kTop, (x_range.high - x_range.low) * scale,
+    const Frame frame{kAreaLeft, top, (x_range.high - x_range.low) * scale,
                       (y_range.high - y_range.low) * scale};
     const Axis x_axis{x_range, frame.left, frame.left + frame.width, false};
     const Axis y_axis{y_range, frame.top + frame.height, frame.top, false};
     const std::vector<std::string> constructions = constructions_of(run);
     const double legend_height = 30 + 20 * static_cast<double>(constructions.size() + 3);
-    const double page_height = std::max(frame.top + frame.height + 90, kTop + legend_height);
+    const double page_height = std::max(frame.top + frame.height + 90, top + legend_height);
 
     SvgWriter svg(kPageWidth, page_height, "Floor plan of " + run.deck);
     svg.rect(0, 0, kPageWidth, page_height, " fill=\"#ffffff\"");
-    const std::optional<double> cut = plan_cut_height(run);
-    std::vector<std::string> titles = {"Floor plan" + (run.deck.empty() ? "" : " of " + run.deck)};
-    titles.push_back(cut ? "Walls cut at z = " + number_text("%.2f", *cut) +
-                               " m; dashed: walls that do not reach that height"
-                         : "Walls seen from above");
     draw_titles(svg, kPageWidth, titles);
 
     // Walls, as boxes of their thickness, coloured by construction.
@@ -162,7 +165,7 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
 
     // Legend, right of the plan.
     const double left = kAreaLeft + kAreaWidth + 30;
-    double y = kTop + 10;
+    double y = top + 10;
     svg.text({left, y}, "Walls", " font-size=\"13\" font-weight=\"bold\"");
     for (std::size_t k = 0; k < constructions.size(); ++k) {
         y += 20;

@@ -70,6 +70,8 @@ TEST(PlanInMetres, WallsByConstructionAndTheDoorwayOpen) {
     // The plan spans 11 m (the receivers reach x = 10 m): a bar of 2 m, near a fifth of it.
     EXPECT_EQ(scale[0]->find_all("text")[0]->text, "2 m");
     EXPECT_NE(svg.root.all_text().find("x (m)"), std::string::npos);
+    EXPECT_NE(svg.root.all_text().find("2400 MHz, threshold 20 dB, 1234 images"),
+              std::string::npos);
 
     // The brick wall is 8 m long: four lengths of the scale bar.
     const double bar = std::stod(scale[0]->find_all("rect")[0]->attribute("width"));
