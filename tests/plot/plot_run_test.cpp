@@ -133,7 +133,8 @@ TEST(PlotRun, UnitOptionChoosesTheQuantityOfTheHeatMaps) {
 // The labels of a picture's colour bar.
 std::vector<std::string> bar_labels(const fs::path& picture) {
     std::vector<std::string> labels;
-    for (const XmlElement* label : parsed_file(picture).root.find_all("text", "bar-label"))
+    const XmlDocument doc = parsed_file(picture);
+    for (const XmlElement* label : doc.root.find_all("text", "bar-label"))
         labels.push_back(label->text);
     return labels;
 }
