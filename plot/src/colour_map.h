@@ -2,6 +2,7 @@
 // looks brighter, also to readers with a colour vision deficiency and on grey-scale prints.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace wavix_plot {
@@ -17,6 +18,11 @@ Rgb viridis(double t);
 
 // "#rrggbb".
 std::string hex_colour(Rgb colour);
+
+// Ten distinct colours for things of different kinds (curves, wall constructions).
+inline constexpr std::array<const char*, 10> kCategoryColours = {
+    "#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+    "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 
 // Cells with no field (receivers inside a wall): a neutral grey that the scale never takes.
 inline constexpr const char* kNoDataColour = "#bdbdbd";

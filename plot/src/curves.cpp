@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "colour_map.h"
 #include "plot_axes.h"
 #include "svg_writer.h"
 
@@ -16,12 +17,8 @@ constexpr double kAreaLeft = 100;
 constexpr double kAreaWidth = 560;
 constexpr double kAreaHeight = 360;
 
-constexpr std::array<const char*, 10> kCurveColours = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
-                                                       "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
-                                                       "#bcbd22", "#17becf"};
-
 const char* colour_of(const Curve& curve) {
-    return kCurveColours[static_cast<std::size_t>(curve.index) % kCurveColours.size()];
+    return kCategoryColours[static_cast<std::size_t>(curve.index) % kCategoryColours.size()];
 }
 
 std::vector<std::string> titles_of(const PlotFile& plot, const std::string& fallback) {
@@ -123,7 +120,7 @@ std::string rays_svg(const PlotFile& plot) {
     const Axis y{y_range, frame.top + frame.height, frame.top, true};
 
     svg.open_group(std::string(" class=\"rays\" fill-opacity=\"0.8\" stroke=\"none\" fill=\"") +
-                   kCurveColours[0] + "\"");
+                   kCategoryColours[0] + "\"");
     for (const CurvePoint& p : rays)
         svg.circle({x.to_page(p.x), y.to_page(p.y)}, 3.5, " class=\"ray\"");
     svg.close_group();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "colour_map.h"
+#include "grid_statistics.h"
 #include "plot_axes.h"
 #include "svg_writer.h"
 
@@ -35,13 +36,15 @@ struct CellGeometry {
     double dv = 1.0;  // cell height along v
     Range u;          // extent of the cells along u
     Range v;
+    double u_first = 0.0;  // the first cell's centre
+    double v_first = 0.0;
 };
 
-CellGeometry cell_geometry(const FieldTable& table) {
+CellGeometry cell_geometry(const HeatMapData& data) {
     std::vector<double> us, vs;
-    for (const GridPoint& point : table.points) {
-        us.push_back(point.u);
-        vs.push_back(point.v);
+    for (const HeatCell& cell : data.cells) {
+        us.push_back(cell.u);
+        vs.push_back(cell.v);
     }
     CellGeometry cells;
     const double du = grid_spacing(us);
@@ -50,6 +53,8 @@ CellGeometry cell_geometry(const FieldTable& table) {
     cells.du = du > 0.0 ? du : (dv > 0.0 ? dv : 1.0);
     cells.dv = dv > 0.0 ? dv : cells.du;
     const Range u = range_of(us), v = range_of(vs);
+    cells.u_first = u.low;
+    cells.v_first = v.low;
     cells.u = usable_range({u.low - cells.du / 2, u.high + cells.du / 2});
     cells.v = usable_range({v.low - cells.dv / 2, v.high + cells.dv / 2});
     return cells;
@@ -67,37 +72,42 @@ Frame plot_frame(const CellGeometry& cells, double top) {
 }
 
 std::string value_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    return number_text("%.6g", value);
 }
 
-std::string colour_title(const FieldTable& table, bool linear) {
-    std::string title = table.z_title.empty() ? "Electric Field Strength (V/m)" : table.z_title;
-    if (linear) return title;
-    const std::size_t unit = title.find("(V/m)");
-    if (unit == std::string::npos) return title + " (dB re 1 V/m)";
-    return title.replace(unit, 5, "(dB re 1 V/m)");
+std::string position_text(const HeatMapData& data, double u, double v) {
+    return data.u_name + " = " + number_text("%.2f", u) + " m, " + data.v_name + " = " +
+           number_text("%.2f", v) + " m";
 }
 
-void draw_cells(SvgWriter& svg, const FieldTable& table, const CellGeometry& cells,
-                const Axis& u_axis, const Axis& v_axis, Range colours, bool linear) {
-    svg.open_group(" class=\"cells\" shape-rendering=\"crispEdges\"");
-    for (const GridPoint& point : table.points) {
-        const double x0 = u_axis.to_page(point.u - cells.du / 2);
-        const double x1 = u_axis.to_page(point.u + cells.du / 2);
-        const double y0 = v_axis.to_page(point.v + cells.dv / 2);
-        const double y1 = v_axis.to_page(point.v - cells.dv / 2);
-        if (point.field <= 0.0) {
+// Where a value lies on the colour scale, 0 to 1.
+double scale_position(double value, Range colours) {
+    return (value - colours.low) / (colours.high - colours.low);
+}
+
+// Each cell is stroked in its own colour a little beyond its edges, so that neighbours overlap
+// and no background shows between them at any zoom.
+void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                const Axis& u_axis, const Axis& v_axis, Range colours) {
+    svg.open_group(" class=\"cells\" clip-path=\"url(#plot-area)\" stroke-width=\"0.6\"");
+    for (const HeatCell& cell : data.cells) {
+        const double x0 = u_axis.to_page(cell.u - cells.du / 2);
+        const double x1 = u_axis.to_page(cell.u + cells.du / 2);
+        const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
+        const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
+        const std::string where = position_text(data, cell.u, cell.v);
+        if (!cell.has_value) {
             svg.rect(x0, y0, x1 - x0, y1 - y0,
-                     std::string(" class=\"cell no-data\" fill=\"") + kNoDataColour + "\"");
+                     std::string(" class=\"cell no-data\" fill=\"") + kNoDataColour +
+                         "\" stroke=\"" + kNoDataColour + "\"",
+                     where + ": no field");
             continue;
         }
-        const double value = linear ? point.field : field_in_db(point.field);
-        const double t = (value - colours.low) / (colours.high - colours.low);
+        const std::string colour = hex_colour(viridis(scale_position(cell.value, colours)));
         svg.rect(x0, y0, x1 - x0, y1 - y0,
-                 " class=\"cell\" fill=\"" + hex_colour(viridis(t)) + "\" data-value=\"" +
-                     value_text(value) + "\"");
+                 " class=\"cell\" fill=\"" + colour + "\" stroke=\"" + colour + "\" data-value=\"" +
+                     value_text(cell.value) + "\"",
+                 where + ": " + number_text("%.4g", cell.value) + " " + data.unit);
     }
     svg.close_group();
 }
@@ -118,8 +128,76 @@ void draw_walls(SvgWriter& svg, const std::vector<WallPanel>& walls, const Axis&
     svg.close_group();
 }
 
+// The contour at `level`: the edges between a cell at or above it and a neighbour with a value
+// below it, so that the line follows the cells exactly as they are drawn.
+void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                  const Axis& u_axis, const Axis& v_axis, double level) {
+    const auto column = [&](double u) { return std::lround((u - cells.u_first) / cells.du); };
+    const auto row = [&](double v) { return std::lround((v - cells.v_first) / cells.dv); };
+    long columns = 0, rows = 0;
+    for (const HeatCell& cell : data.cells) {
+        columns = std::max(columns, column(cell.u) + 1);
+        rows = std::max(rows, row(cell.v) + 1);
+    }
+    // Only a regular grid has neighbours to compare.
+    const double size = static_cast<double>(columns) * static_cast<double>(rows);
+    if (size <= 0 || size > 4.0 * static_cast<double>(data.cells.size()) + 16) return;
+    std::vector<long> at(static_cast<std::size_t>(size), -1);
+    for (std::size_t k = 0; k < data.cells.size(); ++k)
+        at[static_cast<std::size_t>(column(data.cells[k].u) * rows + row(data.cells[k].v))] =
+            static_cast<long>(k);
+    const auto below = [&](long c, long r) {
+        if (c < 0 || r < 0 || c >= columns || r >= rows) return false;
+        const long k = at[static_cast<std::size_t>(c * rows + r)];
+        return k >= 0 && data.cells[static_cast<std::size_t>(k)].has_value &&
+               data.cells[static_cast<std::size_t>(k)].value < level;
+    };
+    std::string path;
+    const auto edge = [&](double u1, double v1, double u2, double v2) {
+        path += 'M';
+        path += page_number(u_axis.to_page(u1));
+        path += ' ';
+        path += page_number(v_axis.to_page(v1));
+        path += 'L';
+        path += page_number(u_axis.to_page(u2));
+        path += ' ';
+        path += page_number(v_axis.to_page(v2));
+    };
+    for (const HeatCell& cell : data.cells) {
+        if (!cell.has_value || cell.value < level) continue;
+        const long c = column(cell.u), r = row(cell.v);
+        const double ul = cell.u - cells.du / 2, uh = cell.u + cells.du / 2;
+        const double vl = cell.v - cells.dv / 2, vh = cell.v + cells.dv / 2;
+        if (below(c + 1, r)) edge(uh, vl, uh, vh);
+        if (below(c - 1, r)) edge(ul, vl, ul, vh);
+        if (below(c, r + 1)) edge(ul, vh, uh, vh);
+        if (below(c, r - 1)) edge(ul, vl, uh, vl);
+    }
+    if (path.empty()) return;
+    svg.raw("<path class=\"contour\" d=\"" + path +
+            "\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2.2\" stroke-linecap=\"square\" "
+            "clip-path=\"url(#plot-area)\"><title>" +
+            escape_xml("Contour at " + number_text("%g", level) + " " + data.unit) +
+            "</title></path>");
+}
+
+void draw_marks(SvgWriter& svg, const HeatMapOptions& options, const Axis& u_axis,
+                const Axis& v_axis) {
+    if (const auto& tx = options.transmitter)
+        draw_transmitter_marker(svg, {u_axis.to_page(tx->u), v_axis.to_page(tx->v)}, tx->title);
+    for (const MapMark& mark : options.best_positions) {
+        const PagePoint at{u_axis.to_page(mark.u), v_axis.to_page(mark.v)};
+        svg.open_group(" class=\"best-position\"");
+        svg.raw("<title>" + escape_xml(mark.title) + "</title>");
+        svg.circle(at, 9, " fill=\"#ffffff\" stroke=\"#d62728\" stroke-width=\"2\"");
+        svg.text({at.x, at.y + 4}, mark.label,
+                 " text-anchor=\"middle\" font-size=\"11\" font-weight=\"bold\" fill=\"#d62728\"");
+        svg.close_group();
+    }
+}
+
 void draw_colour_bar(SvgWriter& svg, const Frame& frame, Range colours, bool has_no_data,
-                     const std::string& title) {
+                     const std::string& title, const std::optional<double>& level) {
     const double left = kAreaLeft + kAreaWidth + 40;
     const double step_height = frame.height / kBarSteps;
     svg.open_group(" class=\"colour-bar\" shape-rendering=\"crispEdges\"");
@@ -139,6 +217,11 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, Range colours, bool has
         svg.line({left + kBarWidth, y}, {left + kBarWidth + 4, y}, " stroke=\"#333333\"");
         svg.text({left + kBarWidth + 7, y + 4}, tick_label(tick, step),
                  " class=\"bar-label\" font-size=\"11\"");
+    }
+    if (level && *level >= colours.low && *level <= colours.high) {
+        const double y = bar.to_page(*level);
+        svg.line({left - 4, y}, {left + kBarWidth + 4, y},
+                 " class=\"bar-level\" stroke=\"#ffffff\" stroke-width=\"2.2\"");
     }
     const PagePoint title_at{left + kBarWidth + 72, frame.top + frame.height / 2};
     svg.text(
@@ -161,32 +244,101 @@ std::string source_line(const FieldTable& table) {
     return table.file;
 }
 
+std::string colour_title(const FieldTable& table, const FieldConversion& conversion) {
+    if (conversion.unit == FieldUnit::Dbm) {
+        const std::string antenna =
+            conversion.rx_gain_dbi == 0.0
+                ? "isotropic antenna"
+                : number_text("%g", conversion.rx_gain_dbi) + " dBi antenna";
+        return "Received power, " + antenna + " (dBm)";
+    }
+    std::string title = table.z_title.empty() ? "Electric Field Strength (V/m)" : table.z_title;
+    const std::size_t unit = title.find("(V/m)");
+    std::string label = unit_label(conversion.unit);
+    label.insert(label.begin(), '(');
+    label += ')';
+    if (unit == std::string::npos) return title + " " + label;
+    return title.replace(unit, 5, label);
+}
+
+// The axis letter of a table's axis title "Distance in x".
+std::string axis_name(const std::string& title, const char* otherwise) {
+    if (!title.empty() && (title.back() == 'x' || title.back() == 'y' || title.back() == 'z'))
+        return std::string(1, title.back());
+    return otherwise;
+}
+
 }  // namespace
+
+void draw_transmitter_marker(SvgWriter& svg, PagePoint at, const std::string& title) {
+    svg.open_group(" class=\"transmitter-marker\"");
+    svg.raw("<title>" + escape_xml(title) + "</title>");
+    svg.circle(at, 8, " fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\"");
+    svg.circle(at, 8,
+               " fill=\"#d62728\" fill-opacity=\"0.35\" stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.line({at.x - 5, at.y - 5}, {at.x + 5, at.y + 5}, " stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.line({at.x - 5, at.y + 5}, {at.x + 5, at.y - 5}, " stroke=\"#d62728\" stroke-width=\"2\"");
+    svg.close_group();
+}
 
 double field_in_db(double volts_per_metre) {
     return 20.0 * std::log10(volts_per_metre);
 }
 
+HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conversion) {
+    HeatMapData data;
+    data.file = table.file;
+    data.titles = table.titles;
+    data.titles.push_back(source_line(table));
+    data.u_name = axis_name(table.x_title, "u");
+    data.v_name = axis_name(table.y_title, "v");
+    data.u_title = table.x_title.empty() ? data.u_name : table.x_title;
+    data.v_title = table.y_title.empty() ? data.v_name : table.y_title;
+    data.colour_title = colour_title(table, conversion);
+    data.unit = unit_label(conversion.unit);
+    for (const GridPoint& point : table.points) {
+        HeatCell cell{point.u, point.v, point.field > 0.0, 0.0};
+        if (cell.has_value) cell.value = conversion.value_of(point.field);
+        data.cells.push_back(cell);
+    }
+    return data;
+}
+
+std::vector<double> values_of(const HeatMapData& data) {
+    std::vector<double> values;
+    for (const HeatCell& cell : data.cells)
+        if (cell.has_value) values.push_back(cell.value);
+    return values;
+}
+
+std::string coverage_text(const HeatMapData& data, double level) {
+    return "Coverage: " + number_text("%.1f", 100 * coverage_share(values_of(data), level)) +
+           " % of the receivers at or above " + number_text("%g", level) + " " + data.unit;
+}
+
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options) {
-    std::vector<double> values;
+    return heat_map_svg(heat_map_data(table, options.conversion), walls, options);
+}
+
+std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
+                         const HeatMapOptions& options) {
     bool has_no_data = false;
-    for (const GridPoint& point : table.points) {
-        if (point.field > 0.0)
-            values.push_back(options.linear_field ? point.field : field_in_db(point.field));
-        else
-            has_no_data = true;
-    }
-    const Range colours = usable_range(range_of(values));
+    for (const HeatCell& cell : data.cells) has_no_data = has_no_data || !cell.has_value;
+    const Range colours =
+        usable_range(options.colours ? *options.colours : range_of(values_of(data)));
 
-    std::vector<std::string> titles = table.titles;
-    titles.push_back(source_line(table));
-    const CellGeometry cells = cell_geometry(table);
+    std::vector<std::string> titles = data.titles;
+    if (titles.empty()) titles.push_back(data.file);
+    titles.insert(titles.end(), options.run_lines.begin(), options.run_lines.end());
+    if (options.level) titles.push_back(coverage_text(data, *options.level));
+    const CellGeometry cells = cell_geometry(data);
     const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18);
-    // Below the plot: tick labels, the axis title and the key of the cells without field.
-    const double page_height = frame.top + frame.height + 72;
+    // Below the plot: tick labels, the axis title, the key of the cells without field, notes.
+    const double notes_top = frame.top + frame.height + 72;
+    const double page_height = notes_top + 16 * static_cast<double>(options.notes.size());
 
-    SvgWriter svg(kPageWidth, page_height, table.file + ": " + titles.front());
+    SvgWriter svg(kPageWidth, page_height, data.file + ": " + titles.front());
     svg.rect(0, 0, kPageWidth, page_height, " fill=\"#ffffff\"");
     draw_titles(svg, kPageWidth, titles);
     const Axis u_axis{cells.u, frame.left, frame.left + frame.width, false};
@@ -195,12 +347,16 @@ std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& 
             page_number(frame.top) + "\" width=\"" + page_number(frame.width) + "\" height=\"" +
             page_number(frame.height) + "\"/></clipPath></defs>");
 
-    draw_cells(svg, table, cells, u_axis, v_axis, colours, options.linear_field);
+    draw_cells(svg, data, cells, u_axis, v_axis, colours);
     if (options.draw_walls) draw_walls(svg, walls, u_axis, v_axis);
+    if (options.level) draw_contour(svg, data, cells, u_axis, v_axis, *options.level);
+    draw_marks(svg, options, u_axis, v_axis);
     draw_axes(svg, frame, u_axis, v_axis, nice_ticks(cells.u, 6), nice_ticks(cells.v, 6),
-              table.x_title.empty() ? "u (m)" : table.x_title + " (m)",
-              table.y_title.empty() ? "v (m)" : table.y_title + " (m)");
-    draw_colour_bar(svg, frame, colours, has_no_data, colour_title(table, options.linear_field));
+              data.u_title + " (m)", data.v_title + " (m)");
+    draw_colour_bar(svg, frame, colours, has_no_data, data.colour_title, options.level);
+    for (std::size_t k = 0; k < options.notes.size(); ++k)
+        svg.text({kAreaLeft, notes_top - 6 + 16 * static_cast<double>(k)}, options.notes[k],
+                 " class=\"note\" font-size=\"12\"");
     return svg.finish();
 }
 

@@ -1,26 +1,80 @@
-// The heat map of a contour table: one coloured cell per grid point, a colour bar, axis and
-// picture titles, and the walls drawn over a horizontal grid.
+// The heat map of a grid of values: one coloured cell per grid point, a colour bar, axis and
+// picture titles, the walls drawn over a horizontal grid, a contour at a chosen level, and marks
+// (the transmitter, the best transmitter positions).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "field_units.h"
+#include "plot_axes.h"
 #include "tbl_reader.h"
 #include "walls_reader.h"
 
 namespace wavix_plot {
 
+// The transmitter: a red circle with a cross, whose <title> is `title`.
+void draw_transmitter_marker(SvgWriter& svg, PagePoint at, const std::string& title);
+
 // Field level in dB re 1 V/m: 20 log10(E). Only for E > 0.
 double field_in_db(double volts_per_metre);
 
-struct HeatMapOptions {
-    bool linear_field = false;  // colour by V/m instead of dB re 1 V/m
-    bool draw_walls = false;    // overlay `walls` (the grid lies in the xy plane)
+struct HeatCell {
+    double u = 0.0;
+    double v = 0.0;
+    bool has_value = false;  // false: no field (a receiver inside a wall)
+    double value = 0.0;      // in the picture's unit
 };
 
+// What a heat map shows, in the unit of the picture.
+struct HeatMapData {
+    std::string file;                 // the file the values come from, for the document title
+    std::vector<std::string> titles;  // title lines, the first one large
+    std::string u_name = "u";         // axis names: "x", "y" or "z"
+    std::string v_name = "v";
+    std::string u_title = "u";  // axis titles, without the unit: "Distance in x"
+    std::string v_title = "v";
+    std::string colour_title;  // "Received power (dBm)"
+    std::string unit;          // "dBm", shown in the hover text of each cell
+    std::vector<HeatCell> cells;
+};
+
+// A point marked on the map, in metres along u and v.
+struct MapMark {
+    double u = 0.0;
+    double v = 0.0;
+    std::string label;  // drawn beside the mark ("1", "2", ...); may be empty
+    std::string title;  // hover text
+};
+
+struct HeatMapOptions {
+    FieldConversion conversion{FieldUnit::Db};  // for tables of fields
+    bool draw_walls = false;                    // overlay the walls (the grid lies in the xy plane)
+    std::optional<Range> colours;               // the colour range; default: the values' range
+    std::optional<double> level;                // contour and coverage at this value
+    std::vector<std::string> run_lines;         // title lines about the run
+    std::optional<MapMark> transmitter;
+    std::vector<MapMark> best_positions;  // numbered circles
+    std::vector<std::string> notes;       // lines below the picture
+};
+
+// The cells of a table of fields in the unit of `conversion`: a zero field has no value.
+HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conversion);
+
 // The picture as a standalone SVG document. Each cell is a <rect class="cell"> whose attribute
-// data-value holds the plotted value (dB or V/m); a cell of zero field has class "cell no-data".
+// data-value holds the plotted value and whose <title> tells its position and value; a cell
+// without value has class "cell no-data". The contour is a <path class="contour">, the
+// transmitter a <g class="transmitter-marker">, a best position a <g class="best-position">.
+std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
+                         const HeatMapOptions& options);
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);
+
+// The values of the cells that have one.
+std::vector<double> values_of(const HeatMapData& data);
+
+// "Coverage: 73.4 % of the receivers at or above -70 dBm".
+std::string coverage_text(const HeatMapData& data, double level);
 
 }  // namespace wavix_plot

@@ -21,12 +21,14 @@ constexpr const char* kStyle =
     "figure { margin: 0; width: 560px; }\n"
     "figure img { width: 560px; height: auto; border: 1px solid #dddddd; }\n"
     "figcaption { font-size: 13px; margin-top: 2px; }\n"
-    "ul.notes { font-size: 13px; color: #8a4b00; }\n";
+    "ul.notes { font-size: 13px; color: #8a4b00; }\n"
+    "p.remark { font-size: 13px; margin: 2px 0 8px 0; max-width: 1140px; }\n";
 
 }  // namespace
 
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
-                       const std::vector<RunFact>& facts, const std::vector<std::string>& notes) {
+                       const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
+                       const std::vector<std::string>& notes) {
     std::ostringstream page;
     page << "<!DOCTYPE html>\n"
          << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
@@ -43,6 +45,9 @@ std::string index_html(const std::string& heading, const std::vector<Picture>& p
                  << "</td><td class=\"from\">" << escape_xml(fact.file) << "</td></tr>\n";
         page << "</table>\n";
     }
+
+    for (const std::string& remark : remarks)
+        page << "<p class=\"remark\">" << escape_xml(remark) << "</p>\n";
 
     page << "<div class=\"pictures\">\n";
     for (const Picture& picture : pictures) {

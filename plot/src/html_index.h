@@ -13,9 +13,10 @@ struct Picture {
     std::string caption;  // "Total field, ET.TBL"
 };
 
-// A well-formed XHTML page: the facts as a table, every picture as an <img>, and the notes
-// (files skipped or refused) as a list.
+// A well-formed XHTML page: the facts as a table, the remarks (units, coverage, best positions)
+// as paragraphs, every picture as an <img>, and the notes (files skipped or refused) as a list.
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
-                       const std::vector<RunFact>& facts, const std::vector<std::string>& notes);
+                       const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
+                       const std::vector<std::string>& notes);
 
 }  // namespace wavix_plot

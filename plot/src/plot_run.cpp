@@ -1,15 +1,21 @@
 #include "plot_run.h"
 
+#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <optional>
 
+#include "coefficient_plot.h"
 #include "curves.h"
+#include "derived_maps.h"
+#include "exports.h"
 #include "heat_map.h"
 #include "html_index.h"
+#include "manifest_reader.h"
+#include "plan_metres.h"
 #include "plan_picture.h"
 #include "rpl_reader.h"
 #include "run_facts.h"
+#include "svg_writer.h"
 #include "tbl_reader.h"
 #include "text_file.h"
 #include "walls_reader.h"
@@ -21,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTool = "wavix-plot: ";
+constexpr const char* kManifest = "wavix-run.json";
+constexpr int kBestPositions = 5;
 
 struct TableSource {
     const char* input;
@@ -28,18 +36,30 @@ struct TableSource {
     const char* caption;
 };
 
-constexpr TableSource kTables[] = {
+// The receiver tables, drawn on one colour range, Et first.
+constexpr TableSource kComponentTables[] = {
     {"ET.TBL", "et.svg", "Total field Et over the receiver grid"},
     {"EX.TBL", "ex.svg", "Field component |Ex| over the receiver grid"},
     {"EY.TBL", "ey.svg", "Field component |Ey| over the receiver grid"},
     {"EZ.TBL", "ez.svg", "Field component |Ez| over the receiver grid"},
-    {"MIF.TBL", "mif.svg", "Largest receiver field for each transmitter position"},
 };
+constexpr TableSource kTransmitterTable = {"MIF.TBL", "mif.svg",
+                                           "Largest receiver field for each transmitter position"};
 
-// What one picture needs: its SVG text, or nothing with the reason (no data to draw).
-struct Drawn {
-    std::optional<std::string> svg;
-    std::string nothing_to_draw;
+std::string point_text(const Point3& p) {
+    return "(" + number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) + ", " +
+           number_text("%.2f", p[2]) + ") m";
+}
+
+int axis_of(const std::string& name) {
+    return name == "x" ? 0 : name == "y" ? 1 : name == "z" ? 2 : -1;
+}
+
+// A heat map of the receiver grid, ready to draw.
+struct GridPicture {
+    TableSource source;
+    FieldTable table;
+    HeatMapData data;
 };
 
 class PictureRun {
@@ -50,22 +70,45 @@ class PictureRun {
     int run();
 
   private:
-    bool make(const std::string& input, const std::string& picture, const std::string& caption,
-              const std::function<Drawn(const fs::path&)>& draw);
+    // The file read by `read`, or nothing (noted, and the picture of an earlier run removed)
+    // when this run did not write it, it is missing or it is malformed.
+    template <class Read>
+    auto load(const std::string& input, const std::string& picture, Read read)
+        -> std::optional<decltype(read(fs::path()))>;
+    void nothing_to_draw(const std::string& input, const std::string& picture,
+                         const std::string& reason);
+    bool emit(const std::string& picture, const std::string& caption, const std::string& svg);
     bool write_file(const std::string& name, const std::string& content);
     void forget_picture(const std::string& picture);
     void note(const std::string& text);
     void refuse(const std::string& text);
+    void load_manifest();
+    void choose_conversion();
     void load_walls();
     std::string rays_input();
     std::string heading() const;
+    std::vector<std::string> run_lines(const std::string& what) const;
+    std::optional<MapMark> transmitter_mark(const HeatMapData& data) const;
+    std::string level_caption(const HeatMapData& data);
+
+    bool draw_plan();
+    bool draw_receiver_grid();
+    bool draw_transmitter_grid();
+    bool draw_placement();
+    bool draw_curves();
+    bool draw_wall_types();
+    bool written_here(const std::string& input) const;
+    bool export_files();
 
     const PlotOptions& options_;
     std::ostream& out_;
     std::ostream& err_;
+    std::optional<RunManifest> manifest_;
+    FieldConversion conversion_;
     std::vector<Picture> pictures_;
     std::vector<RunFact> facts_;
     std::vector<std::string> notes_;
+    std::vector<std::string> remarks_;
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
@@ -100,33 +143,98 @@ void PictureRun::forget_picture(const std::string& picture) {
     fs::remove(options_.directory / picture, ignored);
 }
 
-bool PictureRun::make(const std::string& input, const std::string& picture,
-                      const std::string& caption,
-                      const std::function<Drawn(const fs::path&)>& draw) {
+template <class Read>
+auto PictureRun::load(const std::string& input, const std::string& picture, Read read)
+    -> std::optional<decltype(read(fs::path()))> {
+    if (manifest_ && !manifest_->lists(input)) {
+        note(input + " was not written by this run (" + kManifest + "): no " + picture + ".");
+        forget_picture(picture);
+        return std::nullopt;
+    }
     const fs::path path = options_.directory / input;
     std::error_code error;
     if (!fs::exists(path, error)) {
         note(input + " not found: no " + picture + ".");
         forget_picture(picture);
-        return true;
+        return std::nullopt;
     }
-    Drawn drawn;
     try {
-        drawn = draw(path);
+        return read(path);
     } catch (const MalformedFile& problem) {
         refuse(std::string(problem.what()) + "; no " + picture + " written.");
         forget_picture(picture);
-        return true;
+        return std::nullopt;
     }
-    if (!drawn.svg) {
-        note(input + " " + drawn.nothing_to_draw + ": no " + picture + ".");
-        forget_picture(picture);
-        return true;
-    }
-    if (!write_file(picture, *drawn.svg)) return false;
+}
+
+void PictureRun::nothing_to_draw(const std::string& input, const std::string& picture,
+                                 const std::string& reason) {
+    note(input + " " + reason + ": no " + picture + ".");
+    forget_picture(picture);
+}
+
+bool PictureRun::emit(const std::string& picture, const std::string& caption,
+                      const std::string& svg) {
+    if (!write_file(picture, svg)) return false;
     out_ << kTool << "wrote " << picture << '\n';
-    pictures_.push_back(Picture{picture, caption + " (" + input + ")"});
+    pictures_.push_back(Picture{picture, caption});
     return true;
+}
+
+void PictureRun::load_manifest() {
+    const fs::path path = options_.directory / kManifest;
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        note(std::string(kManifest) +
+             " not found: drawing every result file present, whichever run wrote it.");
+        return;
+    }
+    try {
+        manifest_ = read_manifest(path, kManifest);
+    } catch (const MalformedFile& problem) {
+        refuse(std::string(problem.what()) +
+               "; drawing every result file present, whichever run wrote it.");
+        return;
+    }
+    const RunManifest& run = *manifest_;
+    const auto fact = [this](const std::string& label, const std::string& value) {
+        facts_.push_back(RunFact{label, value, kManifest});
+    };
+    fact("Run", run.status);
+    fact("Frequency", number_text("%g", run.frequency_mhz) + " MHz");
+    fact("Threshold", number_text("%g", run.threshold_db) + " dB");
+    fact("Images", std::to_string(run.images));
+    fact("Walls", std::to_string(run.walls));
+    if (run.source) fact("Transmitter", point_text(*run.source));
+    if (!run.transmitters.empty())
+        fact("Transmitter positions", std::to_string(run.transmitters.size()));
+    fact("Elapsed", number_text("%.3g", run.tree_seconds) + " s image tree, " +
+                        number_text("%.3g", run.receiver_seconds) + " s receiver loop");
+    if (run.fatal_stop())
+        remarks_.push_back(
+            "This run ended with a fatal stop: the pictures show the files it "
+            "wrote before it stopped.");
+}
+
+// dBm needs the wavelength, which only the manifest gives.
+void PictureRun::choose_conversion() {
+    conversion_.unit = options_.unit;
+    conversion_.rx_gain_dbi = options_.rx_gain_dbi;
+    if (manifest_) {
+        conversion_.wavelength_m = manifest_->wavelength_m;
+        conversion_.eta0_ohm = manifest_->eta0_ohm;
+    }
+    if (conversion_.unit == FieldUnit::Dbm && !(conversion_.wavelength_m > 0)) {
+        note("no frequency known (it comes from " + std::string(kManifest) +
+             "): the heat maps show dB\xC2\xB5V/m instead of dBm.");
+        conversion_.unit = FieldUnit::Dbuv;
+    }
+    remarks_.push_back(conversion_.statement());
+}
+
+void keep_run_facts(const std::vector<RunFact>& found, std::vector<RunFact>& facts) {
+    for (const RunFact& fact : found)
+        if (fact.label != "Field Component") facts.push_back(fact);  // told by each caption
 }
 
 void PictureRun::load_walls() {
@@ -134,7 +242,7 @@ void PictureRun::load_walls() {
     walls_loaded_ = true;
     const fs::path path = options_.directory / "AllWalls.dat";
     std::error_code error;
-    if (!fs::exists(path, error)) {
+    if ((manifest_ && !manifest_->lists("AllWalls.dat")) || !fs::exists(path, error)) {
         note("AllWalls.dat not found: the heat maps show no walls.");
         return;
     }
@@ -146,8 +254,10 @@ void PictureRun::load_walls() {
     }
 }
 
-// Both rays files can be present, one left by an earlier run: the newer one belongs to this run.
+// Both rays files can be present, one left by an earlier run: the one this run wrote, or
+// without a manifest the newer one.
 std::string PictureRun::rays_input() {
+    if (manifest_) return manifest_->lists("RAYS.DAT") ? "RAYS.DAT" : "RAYS.RPL";
     std::error_code rpl_error, dat_error;
     const auto rpl_time = fs::last_write_time(options_.directory / "RAYS.RPL", rpl_error);
     const auto dat_time = fs::last_write_time(options_.directory / "RAYS.DAT", dat_error);
@@ -160,14 +270,296 @@ std::string PictureRun::rays_input() {
 }
 
 std::string PictureRun::heading() const {
+    if (manifest_ && !manifest_->deck.empty()) return "WAVIX run of " + manifest_->deck;
     for (const RunFact& fact : facts_)
         if (fact.label == "Input File") return "WAVIX run of " + fact.value;
     return "WAVIX run";
 }
 
-void keep_run_facts(const std::vector<RunFact>& found, std::vector<RunFact>& facts) {
-    for (const RunFact& fact : found)
-        if (fact.label != "Field Component") facts.push_back(fact);  // told by each caption
+// The title line about the run: frequency, where the receivers lie, threshold, images.
+std::vector<std::string> PictureRun::run_lines(const std::string& what) const {
+    if (!manifest_) return {};
+    const RunManifest& run = *manifest_;
+    std::string line = number_text("%g", run.frequency_mhz) + " MHz";
+    if (!what.empty()) line += ", " + what;
+    if (run.receivers.kind == "grid" && !run.receivers.fixed_axis.empty())
+        line += ", receivers at " + run.receivers.fixed_axis + " = " +
+                number_text("%.2f", run.receivers.fixed_coordinate) + " m";
+    line += ", threshold " + number_text("%g", run.threshold_db) + " dB, " +
+            std::to_string(run.images) +
+            (run.transmitters.empty() ? " images" : " images (last tree)");
+    return {line};
+}
+
+std::optional<MapMark> PictureRun::transmitter_mark(const HeatMapData& data) const {
+    if (!manifest_ || !manifest_->source) return std::nullopt;
+    const int u = axis_of(data.u_name), v = axis_of(data.v_name);
+    if (u < 0 || v < 0) return std::nullopt;
+    const Point3& p = *manifest_->source;
+    return MapMark{p[static_cast<std::size_t>(u)], p[static_cast<std::size_t>(v)], "",
+                   "Transmitter at " + point_text(p)};
+}
+
+// The coverage at the chosen level, on the page and in the caption.
+std::string PictureRun::level_caption(const HeatMapData& data) {
+    if (!options_.level) return "";
+    const std::string text = coverage_text(data, *options_.level);
+    remarks_.push_back(data.file + ": " + text + ".");
+    return "; " + text;
+}
+
+// With the manifest the plan is drawn in metres from it, and PLAN.LAB (plan, elevation and
+// rays as the program draws them) becomes drawing.svg; without it PLAN.LAB is the plan.
+bool PictureRun::draw_plan() {
+    const bool in_metres = manifest_ && !manifest_->wall_list.empty();
+    const std::string drawing_picture = in_metres ? "drawing.svg" : "plan.svg";
+    if (in_metres) {
+        if (const auto plan = plan_metres_svg(*manifest_))
+            if (!emit("plan.svg", "Floor plan in metres (" + std::string(kManifest) + ")", *plan))
+                return false;
+    }
+    const auto drawing = load("PLAN.LAB", drawing_picture, [this](const fs::path& path) {
+        const PlanDrawing drawing = read_plan_file(path, "PLAN.LAB");
+        if (drawing.overflowed_records > 0)
+            note("PLAN.LAB: " + std::to_string(drawing.overflowed_records) +
+                 " record(s) with coordinates too large for their columns left out.");
+        return drawing;
+    });
+    if (!drawing) return true;
+    if (drawing->lines.empty() && drawing->circles.empty()) {
+        nothing_to_draw("PLAN.LAB", drawing_picture, "holds no line or circle");
+        return true;
+    }
+    return emit(drawing_picture, "Floor plan and elevation (PLAN.LAB)",
+                plan_svg(*drawing, "Floor plan"));
+}
+
+bool PictureRun::draw_receiver_grid() {
+    std::vector<GridPicture> maps;
+    for (const TableSource& source : kComponentTables) {
+        const auto table = load(source.input, source.picture, [&source](const fs::path& path) {
+            return read_tbl_file(path, source.input);
+        });
+        if (!table) continue;
+        keep_run_facts(table->facts, facts_);
+        if (table->points.empty()) {
+            nothing_to_draw(source.input, source.picture, "holds no grid point");
+            continue;
+        }
+        maps.push_back(GridPicture{source, *table, heat_map_data(*table, conversion_)});
+    }
+
+    // The local mean of Et beside the raw map.
+    std::optional<HeatMapData> mean;
+    if (!maps.empty() && maps.front().source.input == std::string("ET.TBL") &&
+        options_.average_m > 0) {
+        mean = local_mean_data(maps.front().table, options_.average_m, conversion_);
+        if (!mean) note("ET.TBL is no regular grid: no et-mean.svg.");
+    }
+    if (!mean) forget_picture("et-mean.svg");
+
+    // One colour range for every component and the local mean.
+    std::vector<double> values;
+    for (const GridPicture& map : maps)
+        for (const double value : values_of(map.data)) values.push_back(value);
+    HeatMapOptions style;
+    style.conversion = conversion_;
+    style.colours = options_.range ? *options_.range : range_of(values);
+    style.level = options_.level;
+    const std::string unit = unit_label(conversion_.unit);
+    for (std::size_t k = 0; k < maps.size(); ++k) {
+        GridPicture& map = maps[k];
+        if (lies_in_xy_plane(map.table)) {
+            load_walls();
+            style.draw_walls = walls_known_;
+        }
+        style.run_lines = run_lines("");
+        style.transmitter = transmitter_mark(map.data);
+        const std::string caption = std::string(map.source.caption) + ", " + unit + " (" +
+                                    map.source.input + ")" + level_caption(map.data);
+        if (!emit(map.source.picture, caption, heat_map_svg(map.data, walls_, style))) return false;
+        if (k == 0 && mean) {
+            style.transmitter = transmitter_mark(*mean);
+            const std::string mean_caption =
+                mean->titles.back() + ", " + unit + level_caption(*mean);
+            if (!emit("et-mean.svg", mean_caption, heat_map_svg(*mean, walls_, style)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PictureRun::draw_transmitter_grid() {
+    const TableSource& source = kTransmitterTable;
+    const auto table = load(source.input, source.picture, [&source](const fs::path& path) {
+        return read_tbl_file(path, source.input);
+    });
+    if (!table) return true;
+    keep_run_facts(table->facts, facts_);
+    if (table->points.empty()) {
+        nothing_to_draw(source.input, source.picture, "holds no grid point");
+        return true;
+    }
+    HeatMapOptions style;
+    style.conversion = conversion_;
+    if (lies_in_xy_plane(*table)) {
+        load_walls();
+        style.draw_walls = walls_known_;
+    }
+    style.run_lines = run_lines("");
+    const std::string caption = std::string(source.caption) + ", " + unit_label(conversion_.unit) +
+                                " (" + source.input + ")";
+    return emit(source.picture, caption, heat_map_svg(*table, walls_, style));
+}
+
+// The placement picture: the power that 90 % of the receivers reach, for each transmitter
+// position, with the best positions numbered.
+bool PictureRun::draw_placement() {
+    const auto rows = load("XMITSTATS.DAT", "placement.svg", [](const fs::path& path) {
+        return read_position_statistics(path, "XMITSTATS.DAT");
+    });
+    if (!rows) return true;
+    if (rows->empty()) {
+        nothing_to_draw("XMITSTATS.DAT", "placement.svg", "holds no position");
+        return true;
+    }
+    const std::string plane = placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
+    const double gain = options_.rx_gain_dbi;
+    HeatMapData data = placement_data(*rows, plane, gain);
+    HeatMapOptions style;
+    if (plane == "xy") {
+        load_walls();
+        style.draw_walls = walls_known_;
+    }
+    style.run_lines = run_lines("transmitters in the " + plane + " plane");
+    style.notes.push_back("Best positions by the power 90 % of the receivers reach:");
+    for (const PositionStatistics& best : best_positions(*rows, kBestPositions)) {
+        const std::string rank = std::to_string(style.best_positions.size() + 1);
+        const std::string text = rank + ". position " + std::to_string(best.number) + " at " +
+                                 point_text(best.position) + ": P90 " +
+                                 number_text("%.1f", best.p90 + gain) + " dBm, P50 " +
+                                 number_text("%.1f", best.p50 + gain) + " dBm, mean " +
+                                 number_text("%.1f", best.mean + gain) + " dBm";
+        const int u = plane == "yz" ? 1 : 0, v = plane == "xy" ? 1 : 2;
+        style.best_positions.push_back(MapMark{best.position[static_cast<std::size_t>(u)],
+                                               best.position[static_cast<std::size_t>(v)], rank,
+                                               text});
+        style.notes.push_back(text);
+        remarks_.push_back("Best transmitter position " + text);
+    }
+    return emit("placement.svg",
+                "Power reached by 90 % of the receivers for each transmitter position, dBm "
+                "(XMITSTATS.DAT)",
+                heat_map_svg(data, walls_, style));
+}
+
+bool PictureRun::draw_curves() {
+    const auto line = load("RCVR.RPL", "rcvr.svg",
+                           [](const fs::path& path) { return read_rpl_file(path, "RCVR.RPL"); });
+    if (line) {
+        keep_run_facts(line->facts, facts_);
+        bool any = false;
+        for (const Curve& curve : line->curves) any = any || !curve.points.empty();
+        if (!any)
+            nothing_to_draw("RCVR.RPL", "rcvr.svg", "holds no data record");
+        else if (!emit("rcvr.svg", "Field along the receiver line (RCVR.RPL)",
+                       receiver_curves_svg(*line)))
+            return false;
+    }
+    const std::string rays_file = rays_input();
+    const auto rays = load(rays_file, "rays.svg", [&rays_file](const fs::path& path) {
+        return rays_file == "RAYS.DAT" ? read_rays_dat_file(path, rays_file)
+                                       : read_rpl_file(path, rays_file);
+    });
+    if (!rays) return true;
+    keep_run_facts(rays->facts, facts_);
+    for (const Curve& curve : rays->curves)
+        for (const CurvePoint& point : curve.points)
+            if (point.y > 0.0)
+                return emit("rays.svg", "Rays reaching the receiver (" + rays_file + ")",
+                            rays_svg(*rays));
+    nothing_to_draw(rays_file, "rays.svg", "holds no ray of positive field");
+    return true;
+}
+
+// A file of this run: listed by the manifest, or without one present in the directory.
+bool PictureRun::written_here(const std::string& input) const {
+    if (manifest_) return manifest_->lists(input);
+    std::error_code error;
+    return fs::exists(options_.directory / input, error);
+}
+
+// One picture per wall type from its ANGLEnn.DAT and FREQnn.DAT.
+bool PictureRun::draw_wall_types() {
+    for (int n = 1; n <= 20; ++n) {
+        const std::string number = number_text("%02.0f", n);
+        const std::string picture = "walltype" + number + ".svg";
+        const std::string angle_file = "ANGLE" + number + ".DAT";
+        const std::string frequency_file = "FREQ" + number + ".DAT";
+        std::optional<CoefficientTable> angle, frequency;
+        const auto read = [](const std::string& file) {
+            return [file](const fs::path& path) { return read_coefficient_table(path, file); };
+        };
+        if (written_here(angle_file)) angle = load(angle_file, picture, read(angle_file));
+        if (written_here(frequency_file))
+            frequency = load(frequency_file, picture, read(frequency_file));
+        if (!angle && !frequency) {
+            forget_picture(picture);
+            continue;
+        }
+        const std::string type = angle ? angle->wall_type : frequency->wall_type;
+        std::string sources = angle ? angle_file : "";
+        if (frequency) sources += (sources.empty() ? "" : ", ") + frequency_file;
+        if (!emit(
+                picture,
+                "Wall type " + type + ": |R| and |T| against angle and frequency (" + sources + ")",
+                wall_type_svg(angle, frequency)))
+            return false;
+    }
+    return true;
+}
+
+bool PictureRun::export_files() {
+    std::vector<std::string> written;
+    const auto save = [&](const std::string& name, const std::string& text) {
+        if (!write_file(name, text)) return false;
+        out_ << kTool << "wrote " << name << '\n';
+        written.push_back(name);
+        return true;
+    };
+    FieldConversion power = conversion_;
+    power.unit = FieldUnit::Dbm;
+    if (!manifest_ || !(power.wavelength_m > 0)) {
+        note("--export needs " + std::string(kManifest) +
+             " (receiver positions and frequency): nothing exported.");
+        return true;
+    }
+    const ReceiverSet& receivers = manifest_->receivers;
+    if (manifest_->transmitters.empty()) {
+        const auto rows = load("RCVR.DAT", "receivers.csv", [&receivers](const fs::path& path) {
+            return read_receiver_rows(path, "RCVR.DAT", receivers);
+        });
+        if (rows && !save("receivers.csv", receivers_csv(*rows, power))) return false;
+        if (rows && receivers.kind == "grid") {
+            if (rows->size() != static_cast<std::size_t>(receivers.columns) *
+                                    static_cast<std::size_t>(receivers.rows))
+                note("RCVR.DAT does not hold the manifest's grid: no et.vti.");
+            else if (!save("et.vti", grid_vti(*rows, receivers, power)))
+                return false;
+        }
+    } else {
+        const auto rows = load("XMITSTATS.DAT", "xmitstats.csv", [](const fs::path& path) {
+            return read_position_statistics(path, "XMITSTATS.DAT");
+        });
+        if (rows && !save("xmitstats.csv", statistics_csv(*rows, options_.rx_gain_dbi)))
+            return false;
+    }
+    if (!written.empty()) {
+        std::string list;
+        for (const std::string& name : written) list += (list.empty() ? "" : ", ") + name;
+        remarks_.push_back("Exported: " + list + ".");
+    }
+    return true;
 }
 
 int PictureRun::run() {
@@ -176,60 +568,15 @@ int PictureRun::run() {
         err_ << kTool << options_.directory.string() << " is not a directory\n";
         return kExitUnwritableDirectory;
     }
-
-    bool ok = make("PLAN.LAB", "plan.svg", "Floor plan and elevation", [&](const fs::path& path) {
-        const PlanDrawing drawing = read_plan_file(path, "PLAN.LAB");
-        if (drawing.overflowed_records > 0)
-            note("PLAN.LAB: " + std::to_string(drawing.overflowed_records) +
-                 " record(s) with coordinates too large for their columns left out.");
-        if (drawing.lines.empty() && drawing.circles.empty())
-            return Drawn{std::nullopt, "holds no line or circle"};
-        return Drawn{plan_svg(drawing, "Floor plan"), {}};
-    });
-
-    for (const TableSource& source : kTables) {
-        if (!ok) break;
-        const std::string unit = options_.linear_field ? "V/m" : "dB re 1 V/m";
-        ok = make(source.input, source.picture, std::string(source.caption) + ", " + unit,
-                  [&](const fs::path& path) {
-                      const FieldTable table = read_tbl_file(path, source.input);
-                      keep_run_facts(table.facts, facts_);
-                      if (table.points.empty()) return Drawn{std::nullopt, "holds no grid point"};
-                      HeatMapOptions style;
-                      style.linear_field = options_.linear_field;
-                      if (lies_in_xy_plane(table)) {
-                          load_walls();
-                          style.draw_walls = walls_known_;
-                      }
-                      return Drawn{heat_map_svg(table, walls_, style), {}};
-                  });
-    }
-
-    if (ok)
-        ok = make("RCVR.RPL", "rcvr.svg", "Field along the receiver line",
-                  [&](const fs::path& path) {
-                      const PlotFile plot = read_rpl_file(path, "RCVR.RPL");
-                      keep_run_facts(plot.facts, facts_);
-                      for (const Curve& curve : plot.curves)
-                          if (!curve.points.empty()) return Drawn{receiver_curves_svg(plot), {}};
-                      return Drawn{std::nullopt, "holds no data record"};
-                  });
-
-    if (ok) {
-        const std::string rays = rays_input();
-        ok = make(rays, "rays.svg", "Rays reaching the receiver", [&](const fs::path& path) {
-            const PlotFile plot =
-                rays == "RAYS.DAT" ? read_rays_dat_file(path, rays) : read_rpl_file(path, rays);
-            keep_run_facts(plot.facts, facts_);
-            for (const Curve& curve : plot.curves)
-                for (const CurvePoint& point : curve.points)
-                    if (point.y > 0.0) return Drawn{rays_svg(plot), {}};
-            return Drawn{std::nullopt, "holds no ray of positive field"};
-        });
-    }
+    load_manifest();
+    choose_conversion();
+    const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
+                    draw_placement() && draw_curves() && draw_wall_types() &&
+                    (!options_.export_files || export_files());
     if (!ok) return kExitUnwritableDirectory;
 
-    const std::string page = index_html(heading(), pictures_, merge_facts(facts_), notes_);
+    const std::string page =
+        index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_);
     if (!write_file("index.html", page)) return kExitUnwritableDirectory;
     out_ << kTool << "wrote index.html with " << pictures_.size() << " picture(s)\n";
     return kExitDone;
@@ -237,14 +584,58 @@ int PictureRun::run() {
 
 }  // namespace
 
+namespace {
+
+// The value after an option, as a number; an error naming the option when there is none.
+std::optional<double> number_after(const std::vector<std::string>& arguments, std::size_t& k,
+                                   CommandLine& command) {
+    const std::string& option = arguments[k];
+    if (k + 1 < arguments.size())
+        if (const auto value = parse_real(arguments[k + 1])) {
+            ++k;
+            return value;
+        }
+    command.error = option + " needs a number";
+    return std::nullopt;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine command;
+    PlotOptions& options = command.options;
     bool directory_given = false;
-    for (const std::string& argument : arguments) {
+    for (std::size_t k = 0; k < arguments.size() && command.error.empty(); ++k) {
+        const std::string& argument = arguments[k];
         if (argument == "--help" || argument == "-h") {
             command.help = true;
         } else if (argument == "--linear") {
-            command.options.linear_field = true;
+            options.unit = FieldUnit::Vm;
+        } else if (argument == "--unit") {
+            const auto unit =
+                k + 1 < arguments.size() ? unit_from_word(arguments[k + 1]) : std::nullopt;
+            if (unit) {
+                options.unit = *unit;
+                ++k;
+            } else {
+                command.error = "--unit needs one of dbm, dbuv, db, vm";
+            }
+        } else if (argument == "--rx-gain") {
+            if (const auto gain = number_after(arguments, k, command)) options.rx_gain_dbi = *gain;
+        } else if (argument == "--level") {
+            options.level = number_after(arguments, k, command);
+        } else if (argument == "--average") {
+            const auto side = number_after(arguments, k, command);
+            if (side && *side < 0) command.error = "--average needs a side of 0 m or more";
+            if (side) options.average_m = *side;
+        } else if (argument == "--range") {
+            const auto low = number_after(arguments, k, command);
+            const auto high = low ? number_after(arguments, k, command) : std::nullopt;
+            if (low && high && !(*high > *low)) command.error = "--range needs MIN below MAX";
+            if (low && high) options.range = Range{*low, *high};
+            if (low && !high) command.error = "--range needs two numbers, MIN and MAX";
+        } else if (argument == "--export") {
+            options.export_files = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             command.error = "unknown option " + argument;
         } else if (directory_given) {
@@ -252,26 +643,36 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         } else if (argument.empty()) {
             command.error = "empty directory name";
         } else {
-            command.options.directory = argument;
+            options.directory = argument;
             directory_given = true;
         }
-        if (!command.error.empty()) break;
     }
     return command;
 }
 
 std::string usage_text() {
-    return "usage: wavix-plot [--linear] [DIRECTORY]\n"
+    return "usage: wavix-plot [OPTIONS] [DIRECTORY]\n"
            "Draws the result files of a finished WAVIX run in DIRECTORY (default: the current\n"
-           "directory) as SVG pictures beside them, and index.html showing them all:\n"
+           "directory) as SVG pictures beside them, and index.html showing them all. When the\n"
+           "run's manifest wavix-run.json is there, only the files that run wrote are drawn.\n"
            "  plan.svg                  from PLAN.LAB\n"
-           "  et/ex/ey/ez/mif.svg       from ET/EX/EY/EZ.TBL and MIF.TBL (walls from "
-           "AllWalls.dat)\n"
+           "  et/ex/ey/ez.svg           from ET/EX/EY/EZ.TBL (walls from AllWalls.dat), one\n"
+           "                            colour range for all; et-mean.svg the local mean of Et\n"
+           "  mif.svg                   from MIF.TBL\n"
+           "  placement.svg             from XMITSTATS.DAT, the five best transmitter positions\n"
            "  rcvr.svg                  from RCVR.RPL\n"
            "  rays.svg                  from RAYS.RPL or RAYS.DAT\n"
            "Options:\n"
-           "  --linear   colour the heat maps by the field in V/m (default: dB re 1 V/m)\n"
-           "  --help     show this text\n";
+           "  --unit dbm|dbuv|db|vm  received power in dBm (default; needs the manifest's\n"
+           "                         frequency), field in dBuV/m, dB re 1 V/m or V/m\n"
+           "  --linear               the same as --unit vm\n"
+           "  --rx-gain DBI          receiving antenna gain added to the power (default 0 dBi)\n"
+           "  --range MIN MAX        colour range of the receiver maps, in the unit\n"
+           "  --level X              contour at X, with the share of receivers at or above it\n"
+           "  --average METRES       side of the local-mean window (default 1 m; 0: no map)\n"
+           "  --export               also write receivers.csv, et.vti (receiver grid) or\n"
+           "                         xmitstats.csv (transmitter grid)\n"
+           "  --help                 show this text\n";
 }
 
 int make_pictures(const PlotOptions& options, std::ostream& out, std::ostream& err) {

@@ -2,15 +2,24 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "field_units.h"
+#include "plot_axes.h"
 
 namespace wavix_plot {
 
 struct PlotOptions {
     std::filesystem::path directory = ".";
-    bool linear_field = false;  // heat maps in V/m instead of dB re 1 V/m
+    FieldUnit unit = FieldUnit::Dbm;  // of the receiver heat maps
+    double rx_gain_dbi = 0.0;         // receiving antenna gain added to the power in dBm
+    std::optional<Range> range;       // fixed colour range, in the unit
+    std::optional<double> level;      // contour and coverage level, in the unit
+    double average_m = 1.0;           // side of the local-mean window; 0: no local-mean map
+    bool export_files = false;        // also write receivers.csv, xmitstats.csv, et.vti
 };
 
 struct CommandLine {
@@ -19,7 +28,8 @@ struct CommandLine {
     std::string error;  // empty when the command line is good
 };
 
-// Reads the arguments that follow the program name: "[--linear] [DIRECTORY]", "--help".
+// Reads the arguments that follow the program name: the options of usage_text() and at most one
+// directory.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 std::string usage_text();

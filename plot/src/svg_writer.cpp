@@ -82,6 +82,12 @@ std::string escape_xml(std::string_view text) {
     return escaped;
 }
 
+std::string number_text(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 std::string page_number(double value) {
     if (!std::isfinite(value)) value = 0.0;
     value = std::clamp(value, -kLargestPageCoordinate, kLargestPageCoordinate);
@@ -115,10 +121,22 @@ void SvgWriter::begin(double width, double height, std::string_view view_box,
          << "<title>" << escape_xml(title) << "</title>\n";
 }
 
-void SvgWriter::rect(double x, double y, double width, double height, std::string_view attributes) {
+void SvgWriter::rect_start(double x, double y, double width, double height,
+                           std::string_view attributes) {
     out_ << "<rect x=\"" << page_number(x) << "\" y=\"" << page_number(y) << "\" width=\""
          << page_number(std::max(width, 0.0)) << "\" height=\""
-         << page_number(std::max(height, 0.0)) << "\"" << attributes << "/>\n";
+         << page_number(std::max(height, 0.0)) << "\"" << attributes;
+}
+
+void SvgWriter::rect(double x, double y, double width, double height, std::string_view attributes) {
+    rect_start(x, y, width, height, attributes);
+    out_ << "/>\n";
+}
+
+void SvgWriter::rect(double x, double y, double width, double height, std::string_view attributes,
+                     std::string_view title) {
+    rect_start(x, y, width, height, attributes);
+    out_ << "><title>" << escape_xml(title) << "</title></rect>\n";
 }
 
 void SvgWriter::line(PagePoint from, PagePoint to, std::string_view attributes) {

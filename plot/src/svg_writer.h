@@ -17,6 +17,9 @@ struct PagePoint {
 // Escapes &, <, >, " and ' and replaces bytes that are not valid UTF-8 by U+FFFD.
 std::string escape_xml(std::string_view text);
 
+// A number written by a printf format of one double: number_text("%.2f", 1.5) is "1.50".
+std::string number_text(const char* format, double value);
+
 // A page coordinate: finite, clamped to +-1e7, at most two decimals, no trailing zeros.
 std::string page_number(double value);
 
@@ -30,6 +33,9 @@ class SvgWriter {
 
     // `attributes` is written as given inside the element: ` class="cell" fill="#440154"`.
     void rect(double x, double y, double width, double height, std::string_view attributes);
+    // The same with a <title> child: the text a browser shows when the pointer rests on it.
+    void rect(double x, double y, double width, double height, std::string_view attributes,
+              std::string_view title);
     void line(PagePoint from, PagePoint to, std::string_view attributes);
     void polyline(const std::vector<PagePoint>& points, std::string_view attributes);
     void circle(PagePoint centre, double radius, std::string_view attributes);
@@ -42,6 +48,7 @@ class SvgWriter {
     std::string finish();
 
   private:
+    void rect_start(double x, double y, double width, double height, std::string_view attributes);
     void begin(double width, double height, std::string_view view_box, std::string_view title);
     std::ostringstream out_;
     int open_groups_ = 0;

@@ -20,6 +20,7 @@
 #include "reports/panel_characteristics.h"
 #include "results/receivers.h"
 #include "results/result_files.h"
+#include "results/run_manifest.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
 #include "scene/points.h"
@@ -62,14 +63,18 @@ void rewrite_update_file(const std::string& text) {
 
 void single_transmitter_run() {
     THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
     THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
     int kind = 0;
     THE_RECEIVERS::RCVR_TYPE(kind);
     if (kind == 3) {
         THE_IMAGE_TREE::WRITE_IMAGES_TO_FILE();
         THE_RECEIVERS::OPEN_RAYS_FILE();
     }
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
     PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(1);
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
     if (kind == 3) THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
 }
@@ -90,8 +95,12 @@ void transmitter_grid_run() {
         CONSOLE::console().out() << progress;
         rewrite_update_file(progress);
         THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
         THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
+        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
         PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
         TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
     }
@@ -182,6 +191,7 @@ void RESET_ALL_MODULES() {
     PANEL_CHARACTERISTICS::reset();
     OUTPUT_FILES::reset();
     DECK_DIAGNOSTICS::reset();
+    RUN_MANIFEST::reset();
 }
 
 int RUN(CONSOLE::Console& console, const std::string& deck_name) {
@@ -230,6 +240,10 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     PROGRESS::CLEAR_LINE();
     THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_GRAPHICS::reset();  // closes PLAN.LAB
+    // No manifest lands outside the output directory the user asked for.
+    if (options.output.empty() || !OUTPUT_FILES::directory().empty()) {
+        RUN_MANIFEST::WRITE_RUN_MANIFEST(status != 0);
+    }
     console.line(FREE(CONSOLE::STOP_LINE));
     console.out().flush();
     CONSOLE::set_console(nullptr);

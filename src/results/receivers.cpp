@@ -217,24 +217,27 @@ void ZERO_RECEIVER_FIELDS() {
     for (std::size_t i = 0; i < n; ++i) s.RECEIVER_LIST[i].FIELD = CVec3{};
 }
 
-void ZERO_RECEIVERS_INSIDE_WALLS() {
-    State& s = state();
+bool INSIDE_A_WALL(const Vec3& location) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
     const std::size_t num_solid =
         std::min(std::size_t(std::max(plan.NUM_SOLID_WALLS, 0)), plan.SOLID_WALLS.size());
     const std::size_t num_layered =
         std::min(std::size_t(std::max(plan.NUM_LAYERED_WALLS, 0)), plan.LAYERED_WALLS.size());
+    for (std::size_t w = 0; w < num_solid; ++w) {
+        if (WALL::WITHIN_PANEL(plan.SOLID_WALLS[w].GEOMETRY, location, 0.0f)) return true;
+    }
+    for (std::size_t w = 0; w < num_layered; ++w) {
+        if (WALL::WITHIN_PANEL(plan.LAYERED_WALLS[w].GEOMETRY, location, 0.0f)) return true;
+    }
+    return false;
+}
+
+void ZERO_RECEIVERS_INSIDE_WALLS() {
+    State& s = state();
     const std::size_t n = receivers_in_use();
     for (std::size_t i = 0; i < n; ++i) {
         RECEIVER_RECORD& r = s.RECEIVER_LIST[i];
-        for (std::size_t w = 0; w < num_solid; ++w) {
-            if (WALL::WITHIN_PANEL(plan.SOLID_WALLS[w].GEOMETRY, r.LOCATION, 0.0f))
-                r.FIELD = CVec3{};
-        }
-        for (std::size_t w = 0; w < num_layered; ++w) {
-            if (WALL::WITHIN_PANEL(plan.LAYERED_WALLS[w].GEOMETRY, r.LOCATION, 0.0f))
-                r.FIELD = CVec3{};
-        }
+        if (INSIDE_A_WALL(r.LOCATION)) r.FIELD = CVec3{};
     }
 }
 

@@ -44,6 +44,8 @@ void SET_RPL_FLAG(const DeckLine& line);
 void SET_TBL_FLAG();
 void RCVR_TYPE(int& kind);
 void ZERO_RECEIVER_FIELDS();
+// True when the location lies inside a wall panel or on its faces or edges.
+bool INSIDE_A_WALL(const Vec3& location);
 void ZERO_RECEIVERS_INSIDE_WALLS();
 void CHECK_FOR_RECEIVERS();
 

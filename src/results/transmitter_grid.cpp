@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "driver/basic_problem_data.h"
-#include "io/output_files.h"
 #include "io/console.h"
+#include "io/output_files.h"
 #include "io/records.h"
 #include "reports/graphics.h"
 #include "results/receivers.h"
@@ -80,7 +80,103 @@ void check_position(const Vec3& s) {
     }
 }
 
+double watts_of_field(double e) {
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const double wave = basic.WAVE, eta0 = basic.ETA0;
+    const double pi = 3.14159265358979323846;
+    return e * e * wave * wave / (8 * pi * eta0);
+}
+
+double dbm_of_watts(double watts) {
+    return watts > 0 ? 10 * std::log10(watts * 1e3) : NO_FIELD_DBM;
+}
+
+// Marks the receivers inside a wall once: the receivers do not move between positions.
+const std::vector<char>& receivers_inside_walls(State& s, int n) {
+    if (int(s.RECEIVER_INSIDE_WALL.size()) != n) {
+        const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+        s.RECEIVER_INSIDE_WALL.assign(std::size_t(n), 0);
+        for (int j = 0; j < n; ++j) {
+            s.RECEIVER_INSIDE_WALL[j] =
+                THE_RECEIVERS::INSIDE_A_WALL(receivers.RECEIVER_LIST[j].LOCATION);
+        }
+    }
+    return s.RECEIVER_INSIDE_WALL;
+}
+
+void save_power_statistics(State& s, int i, int n) {
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    const std::vector<char>& inside = receivers_inside_walls(s, n);
+    std::vector<double> watts;
+    watts.reserve(std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        if (!inside[j]) {
+            watts.push_back(
+                watts_of_field(THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD)));
+        }
+    }
+    if (int(s.STATISTICS.size()) < s.NUM_GRID_XMITTERS) {
+        s.STATISTICS.resize(std::size_t(s.NUM_GRID_XMITTERS));
+    }
+    s.STATISTICS[i - 1] = POWER_STATISTICS_OF(std::move(watts));
+}
+
+void write_statistics_file(const State& s) {
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    std::ofstream out(OUTPUT_FILES::path(s.STATSFILE.view()), std::ios::trunc);
+    if (!out) {
+        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
+    }
+    out << "CM XMITSTATS.DAT: received power over the receivers for each transmitter position\n"
+        << FMT("('CM Input File: ',A14,'  Date: ',A11)", {basic.INPUT_FILE, basic.DAY}) << '\n'
+        << "CM Power in dBm for an isotropic receiving antenna: P = |E|**2 lambda**2/(8 pi eta0)\n"
+        << "CM P95, P90, P50: the power reached or exceeded by 95, 90 and 50 % of the receivers\n"
+        << "CM Mean: the mean power; Max: the largest. Receivers inside walls are left out.\n"
+        << "CM -999.99 stands for no field.\n"
+        << "CM   No.      x(m)      y(m)      z(m)  P95(dBm)  P90(dBm)  P50(dBm) Mean(dBm)  "
+           "Max(dBm)\n";
+    const int count = std::min<int>(s.NUM_GRID_XMITTERS, int(s.STATISTICS.size()));
+    for (int i = 0; i < count; ++i) {
+        const Vec3& p = s.GRID_XMITTER_LIST[i].LOCATION;
+        const POWER_STATISTICS& q = s.STATISTICS[i];
+        out << FMT("(I8,3F10.3,5F10.2)", {i + 1, p.x, p.y, p.z, q.P95, q.P90, q.P50, q.MEAN, q.MAX})
+            << '\n';
+    }
+    if (!out) {
+        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
+    }
+}
+
 }  // namespace
+
+double RECEIVED_POWER_DBM(double e) {
+    return dbm_of_watts(watts_of_field(e));
+}
+
+POWER_STATISTICS POWER_STATISTICS_OF(std::vector<double> watts) {
+    POWER_STATISTICS q;
+    const std::size_t n = watts.size();
+    if (n == 0) return q;
+    // The power reached by a share f of the receivers: the ceil(f n)-th largest.
+    const auto reached_by = [&watts, n](double share) {
+        const std::size_t rank =
+            std::max<std::size_t>(1, std::size_t(std::ceil(share * double(n) - 1e-9)));
+        auto at = watts.begin() + std::ptrdiff_t(n - rank);
+        std::nth_element(watts.begin(), at, watts.end());
+        return dbm_of_watts(*at);
+    };
+    q.P95 = reached_by(0.95);
+    q.P90 = reached_by(0.90);
+    q.P50 = reached_by(0.50);
+    double sum = 0, largest = 0;
+    for (const double w : watts) {
+        sum += w;
+        largest = std::max(largest, w);
+    }
+    q.MEAN = dbm_of_watts(sum / double(n));
+    q.MAX = dbm_of_watts(largest);
+    return q;
+}
 
 void READ_XMIT_GRID(const DeckLine& line) {
     State& s = state();
@@ -172,6 +268,7 @@ void SAVE_MAX_FIELD(int i) {
         if (et > m) m = et;
     }
     s.GRID_XMITTER_LIST[i - 1].MAX_FIELD = m;
+    save_power_statistics(s, i, n);
 }
 
 void WRITE_XMIT_LOCATION_FIELDS() {
@@ -210,10 +307,13 @@ void WRITE_XMIT_LOCATION_FIELDS() {
     THE_RECEIVERS::WRITE_TBL_DATA(out, {s.NUMU, s.NUMV, s.SEPARATION, s.UST, s.VST},
                                   s.NUM_GRID_XMITTERS,
                                   [&s](int k) { return s.GRID_XMITTER_LIST[k - 1].MAX_FIELD; });
+    out.close();
+    write_statistics_file(s);
 }
 
 void DELETE_XMIT_FILES() {
     std::remove(OUTPUT_FILES::located(state().XMITFILE.view()).c_str());
+    std::remove(OUTPUT_FILES::located(state().STATSFILE.view()).c_str());
 }
 
 }  // namespace TRANSMITTER_GRID

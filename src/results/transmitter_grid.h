@@ -13,6 +13,18 @@ struct XMITTER_RECORD {
     REAL MAX_FIELD = 0;  // V/m
 };
 
+// Received power over the receivers for one transmitter position, dBm for an isotropic
+// receiving antenna (P = |E|^2 lambda^2 / (8 pi eta0), |E| the peak field). P95, P90 and
+// P50 are the powers that 95 %, 90 % and 50 % of the receivers reach or exceed; MEAN is
+// the mean power (averaged in watts). Receivers inside a wall are left out. NO_FIELD_DBM
+// stands for no field at all.
+inline constexpr double NO_FIELD_DBM = -999.99;
+
+struct POWER_STATISTICS {
+    double P95 = NO_FIELD_DBM, P90 = NO_FIELD_DBM, P50 = NO_FIELD_DBM;
+    double MEAN = NO_FIELD_DBM, MAX = NO_FIELD_DBM;
+};
+
 namespace TRANSMITTER_GRID {
 
 struct State {
@@ -25,6 +37,12 @@ struct State {
     int NUMU = 0, NUMV = 0;
     FixedText<2> XMIT_PLANE;
     Name14 XMITFILE{"MIF.TBL"};
+    // The statistics of position i (1-based) are element i-1, filled by SAVE_MAX_FIELD
+    // and written to XMITSTATS.DAT with MIF.TBL.
+    std::vector<POWER_STATISTICS> STATISTICS;
+    Name14 STATSFILE{"XMITSTATS.DAT"};
+    // Receivers inside a wall (1 = inside), found at the first position.
+    std::vector<char> RECEIVER_INSIDE_WALL;
 };
 
 State& state();
@@ -33,8 +51,15 @@ void reset();
 void READ_XMIT_GRID(const DeckLine& line);
 void VERIFY_TRANSMITTER_POSITIONS();
 void DRAW_XMIT_GRID_LOCATION();
+// Keeps the largest receiver field of position i, and its received-power statistics.
 void SAVE_MAX_FIELD(int i);
+// The statistics of a set of received powers in watts (any order).
+POWER_STATISTICS POWER_STATISTICS_OF(std::vector<double> watts);
+// Received power in dBm of a peak field of e V/m for an isotropic receiving antenna.
+double RECEIVED_POWER_DBM(double e);
+// Writes MIF.TBL, then XMITSTATS.DAT.
 void WRITE_XMIT_LOCATION_FIELDS();
+// Removes MIF.TBL and XMITSTATS.DAT.
 void DELETE_XMIT_FILES();
 
 }  // namespace TRANSMITTER_GRID

@@ -27,19 +27,6 @@ std::string errors(const TemporaryDirectory& dir) {
     return dir.read("console.err");
 }
 
-// Every file of a directory but the deck and the console captures, by name.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name.rfind("console.", 0) == 0 || name.ends_with(".wvi")) {
-            continue;
-        }
-        files[name] = read_file(e.path());
-    }
-    return files;
-}
-
 // A small computing deck: one room, one receiver. Line numbers matter to the tests below:
 // line 6 is the first POINT line.
 std::string room_deck(const std::string& extra = "", bool with_settings = true) {
@@ -115,8 +102,8 @@ TEST(CommandLine, ExamplesGiveNoWarningAndTheSameOutputWithEveryOption) {
         EXPECT_EQ(b.status, 0);
         EXPECT_EQ(errors(other), "");
         EXPECT_EQ(a.output, b.output);
-        const auto expected = files_of(plain.path);
-        const auto written = files_of(other.path / "results");
+        const auto expected = run_files(plain.path);
+        const auto written = run_files(other.path / "results");
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(expected.size(), written.size());
         for (const auto& [name, text] : expected) {
@@ -124,7 +111,7 @@ TEST(CommandLine, ExamplesGiveNoWarningAndTheSameOutputWithEveryOption) {
             ASSERT_NE(it, written.end()) << name;
             EXPECT_EQ(it->second, text) << name;
         }
-        EXPECT_EQ(files_of(other.path).size(), 0u) << "a file outside the output directory";
+        EXPECT_EQ(run_files(other.path).size(), 0u) << "a file outside the output directory";
     }
 }
 

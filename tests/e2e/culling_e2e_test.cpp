@@ -39,14 +39,9 @@ long expect_culling_invisible(const std::string& deck) {
                                  "WAVIX_CULLING=check WAVIX_THREADS=2");
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.output, b.output);
-    int compared = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(plain.path)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "console.err") continue;
-        EXPECT_EQ(plain.read(name), culled.read(name)) << name;
-        ++compared;
-    }
-    EXPECT_GE(compared, 5);
+    const auto expected = run_files(plain.path);
+    EXPECT_EQ(run_files(culled.path), expected);
+    EXPECT_GE(expected.size(), 3u);
     // A run stopped in the receiver loop writes no summary of the check.
     if (a.status != 0) return 0;
     const std::string check = culled.read("console.err");

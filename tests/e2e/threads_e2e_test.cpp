@@ -28,13 +28,10 @@ void expect_same_files(const std::string& deck) {
     const WavixRun b = run_wavix(many.path, "room\n\n", "", "WAVIX_THREADS=4");
     ASSERT_EQ(a.status, 0) << a.output;
     ASSERT_EQ(b.status, 0) << b.output;
-    int compared = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(one.path)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(one.read(name), many.read(name)) << name;
-        ++compared;
-    }
-    EXPECT_GE(compared, 6);
+    EXPECT_EQ(a.output, b.output);
+    const auto expected = run_files(one.path);
+    EXPECT_EQ(run_files(many.path), expected);
+    EXPECT_GE(expected.size(), 4u);
 }
 
 }  // namespace

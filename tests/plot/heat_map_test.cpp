@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "colour_map.h"
 #include "support/run_fixtures.h"
 #include "support/xml_checker.h"
+#include "svg_writer.h"
 
 namespace {
 
@@ -85,12 +87,54 @@ TEST(HeatMap, DrawsOneCellPerGridPointWithItsLevelInDb) {
 
 TEST(HeatMap, LinearOptionColoursByVoltsPerMetre) {
     HeatMapOptions options;
-    options.linear_field = true;
+    options.conversion.unit = wavix_plot::FieldUnit::Vm;
     const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, options));
     const auto cells = doc.root.find_all("rect", "cell");
     EXPECT_NEAR(std::stod(cells[1]->attribute("data-value")), 0.1, 1e-9);
     EXPECT_NEAR(std::stod(cells[2]->attribute("data-value")), 0.01, 1e-9);
     EXPECT_NE(doc.root.all_text().find("Electric Field Strength (V/m)"), std::string::npos);
+}
+
+TEST(HeatMap, CellsTellTheirPositionAndValueOnHover) {
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, HeatMapOptions{}));
+    const auto cells = doc.root.find_all("rect", "cell");
+    EXPECT_EQ(cells[0]->find_all("title")[0]->text, "x = 1.00 m, y = 2.00 m: 0 dB re 1 V/m");
+    EXPECT_EQ(cells[2]->find_all("title")[0]->text, "x = 1.50 m, y = 2.00 m: -40 dB re 1 V/m");
+    EXPECT_EQ(cells[3]->find_all("title")[0]->text, "x = 1.50 m, y = 2.50 m: no field");
+}
+
+TEST(HeatMap, ContourRunsBetweenTheCellsAboveAndBelowTheLevel) {
+    // In dB: u = 1: 0, -20; u = 1.5: -40, no field; u = 2: -6, -34. At -10 dB the cells
+    // 0 and -6 are covered: each has a neighbour below the level on its right or left and above.
+    HeatMapOptions options;
+    options.level = -10;
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, options));
+    const auto contour = doc.root.find_all("path", "contour");
+    ASSERT_EQ(contour.size(), 1u);
+    const std::string d = contour[0]->attribute("d");
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 4);
+    const auto cells = doc.root.find_all("rect", "cell");
+    // The edge between u = 1 and u = 1.5 at the first row is one of them.
+    const double edge = number(cells[2], "x");
+    const std::string vertical = "M" + wavix_plot::page_number(edge) + " ";
+    EXPECT_NE(d.find(vertical), std::string::npos) << d;
+    EXPECT_NE(
+        doc.root.all_text().find("Coverage: 40.0 % of the receivers at or above -10 dB re 1 V/m"),
+        std::string::npos);
+    options.level = 10;  // nothing reaches it: no line, and 0 %
+    const XmlDocument none = parsed(heat_map_svg(table_of(small_grid()), {}, options));
+    EXPECT_TRUE(none.root.find_all("path", "contour").empty());
+    EXPECT_NE(none.root.all_text().find("Coverage: 0.0 %"), std::string::npos);
+}
+
+TEST(HeatMap, AFixedColourRangeClampsTheColours) {
+    HeatMapOptions options;
+    options.colours = wavix_plot::Range{-20, -10};
+    const XmlDocument doc = parsed(heat_map_svg(table_of(small_grid()), {}, options));
+    const auto cells = doc.root.find_all("rect", "cell");
+    EXPECT_EQ(cells[0]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(1.0)));
+    EXPECT_EQ(cells[1]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(0.0)));
+    EXPECT_EQ(cells[2]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(0.0)));
 }
 
 TEST(HeatMap, CellsTileTheGridWithVUpwards) {
@@ -112,9 +156,11 @@ TEST(HeatMap, AllCellsWithoutFieldStillGiveAPicture) {
 }
 
 TEST(HeatMap, ExtremeButValidNumbersKeepTheDocumentFinite) {
+    HeatMapOptions options;
+    options.level = -100;  // a contour over cells that are no regular grid
     const XmlDocument doc =
         parsed(heat_map_svg(table_of({{-1e38, 1e-30, 1e-38}, {1e38, 1e-30, 3e38}, {0, 0, 1e-6}}),
-                            {}, HeatMapOptions{}));
+                            {}, options));
     for (const XmlElement* cell : doc.root.find_all("rect", "cell"))
         for (const char* key : {"x", "y", "width", "height"}) {
             const double value = number(cell, key);

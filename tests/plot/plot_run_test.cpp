@@ -27,10 +27,8 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun run_in(const fs::path& directory, bool linear = false) {
-    PlotOptions options;
+ToolRun run_in(const fs::path& directory, PlotOptions options = {}) {
     options.directory = directory;
-    options.linear_field = linear;
     std::ostringstream out, err;
     ToolRun run;
     run.status = make_pictures(options, out, err);
@@ -74,8 +72,9 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
 
-    const std::vector<std::string> pictures = {"plan.svg", "et.svg",  "ex.svg",   "ey.svg",
-                                               "ez.svg",   "mif.svg", "rcvr.svg", "rays.svg"};
+    const std::vector<std::string> pictures = {"plan.svg", "et.svg",   "et-mean.svg",
+                                               "ex.svg",   "ey.svg",   "ez.svg",
+                                               "mif.svg",  "rcvr.svg", "rays.svg"};
     for (const std::string& picture : pictures) {
         const XmlDocument doc = parsed_file(dir / picture);
         EXPECT_EQ(doc.root.name, "svg") << picture;
@@ -105,19 +104,55 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
     EXPECT_EQ(page.root.find_all("h1")[0]->text, "WAVIX run of office.wvi");
 }
 
-TEST(PlotRun, LinearOptionGivesFieldsInVoltsPerMetre) {
+TEST(PlotRun, UnitOptionChoosesTheQuantityOfTheHeatMaps) {
     ScratchDirectory dir;
     write_file(dir / "ET.TBL",
                receiver_table("ET.TBL", "ET", GridLayout{0, 0, 1, 1, 2},
                               [](double, double v) { return v == 0 ? 0.01 : 1.0; }));
-    for (const bool linear : {false, true}) {
-        EXPECT_EQ(run_in(dir.path(), linear).status, 0);
+    using wavix_plot::FieldUnit;
+    const struct {
+        FieldUnit unit;
+        double weak, strong;
+    } cases[] = {{FieldUnit::Vm, 0.01, 1.0},
+                 {FieldUnit::Db, -40.0, 0.0},
+                 {FieldUnit::Dbuv, 80.0, 120.0},
+                 // Without the manifest the frequency is unknown: dBm falls back to dBuV/m.
+                 {FieldUnit::Dbm, 80.0, 120.0}};
+    for (const auto& c : cases) {
+        PlotOptions options;
+        options.unit = c.unit;
+        EXPECT_EQ(run_in(dir.path(), options).status, 0);
         const XmlDocument picture = parsed_file(dir / "et.svg");
         const auto cells = picture.root.find_all("rect", "cell");
         ASSERT_EQ(cells.size(), 2u);
-        EXPECT_DOUBLE_EQ(std::stod(cells[0]->attribute("data-value")), linear ? 0.01 : -40.0);
-        EXPECT_DOUBLE_EQ(std::stod(cells[1]->attribute("data-value")), linear ? 1.0 : 0.0);
+        EXPECT_NEAR(std::stod(cells[0]->attribute("data-value")), c.weak, 1e-9);
+        EXPECT_NEAR(std::stod(cells[1]->attribute("data-value")), c.strong, 1e-9);
     }
+}
+
+// The labels of a picture's colour bar.
+std::vector<std::string> bar_labels(const fs::path& picture) {
+    std::vector<std::string> labels;
+    const XmlDocument doc = parsed_file(picture);
+    for (const XmlElement* label : doc.root.find_all("text", "bar-label"))
+        labels.push_back(label->text);
+    return labels;
+}
+
+TEST(PlotRun, ComponentsShareOneColourRangeUnlessOneIsGiven) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    EXPECT_EQ(run_in(dir.path()).status, 0);
+    const std::vector<std::string> et = bar_labels(dir / "et.svg");
+    EXPECT_GE(et.size(), 3u);
+    for (const char* picture : {"ex.svg", "ey.svg", "ez.svg", "et-mean.svg"})
+        EXPECT_EQ(bar_labels(dir / picture), et) << picture;
+    PlotOptions options;
+    options.range = wavix_plot::Range{-60, -20};
+    EXPECT_EQ(run_in(dir.path(), options).status, 0);
+    EXPECT_EQ(
+        bar_labels(dir / "ey.svg"),
+        (std::vector<std::string>{"-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20"}));
 }
 
 TEST(PlotRun, MissingFilesAreNotedAndThePageIsStillWritten) {
@@ -127,13 +162,17 @@ TEST(PlotRun, MissingFilesAreNotedAndThePageIsStillWritten) {
     for (const char* note : {"wavix-plot: PLAN.LAB not found: no plan.svg.\n",
                              "wavix-plot: ET.TBL not found: no et.svg.\n",
                              "wavix-plot: MIF.TBL not found: no mif.svg.\n",
+                             "wavix-plot: XMITSTATS.DAT not found: no placement.svg.\n",
+                             "wavix-plot: wavix-run.json not found: drawing every result file "
+                             "present, whichever run wrote it.\n",
                              "wavix-plot: RCVR.RPL not found: no rcvr.svg.\n",
                              "wavix-plot: RAYS.RPL not found: no rays.svg.\n",
                              "wavix-plot: wrote index.html with 0 picture(s)\n"})
         EXPECT_NE(run.out.find(note), std::string::npos) << note;
     const XmlDocument page = parsed_file(dir / "index.html");
     EXPECT_TRUE(image_sources(page).empty());
-    EXPECT_EQ(page.root.find_all("li").size(), 8u);  // one note per missing file
+    // One note per missing file, the missing manifest and the unknown frequency.
+    EXPECT_EQ(page.root.find_all("li").size(), 11u);
 }
 
 TEST(PlotRun, AMalformedFileGetsNoPictureAndTheOthersAreDrawn) {
@@ -212,9 +251,15 @@ TEST(PlotRun, ForeignContentNeverCrashesAndGivesNoPicture) {
     const struct {
         const char* input;
         const char* picture;
-    } files[] = {{"PLAN.LAB", "plan.svg"}, {"ET.TBL", "et.svg"},     {"EX.TBL", "ex.svg"},
-                 {"MIF.TBL", "mif.svg"},   {"RCVR.RPL", "rcvr.svg"}, {"RAYS.RPL", "rays.svg"},
-                 {"RAYS.DAT", "rays.svg"}};
+    } files[] = {{"PLAN.LAB", "plan.svg"},
+                 {"ET.TBL", "et.svg"},
+                 {"EX.TBL", "ex.svg"},
+                 {"MIF.TBL", "mif.svg"},
+                 {"RCVR.RPL", "rcvr.svg"},
+                 {"RAYS.RPL", "rays.svg"},
+                 {"RAYS.DAT", "rays.svg"},
+                 {"XMITSTATS.DAT", "placement.svg"},
+                 {"ANGLE01.DAT", "walltype01.svg"}};
     for (const auto& [label, content] : foreign_contents())
         for (const auto& file : files) {
             ScratchDirectory dir;
@@ -237,19 +282,43 @@ TEST(PlotRun, ADirectoryInPlaceOfAFileIsRefused) {
 }
 
 TEST(CommandLine, ReadsOptionsAndDirectory) {
+    using wavix_plot::FieldUnit;
     using wavix_plot::parse_command_line;
     auto c = parse_command_line({});
     EXPECT_EQ(c.options.directory, fs::path("."));
-    EXPECT_FALSE(c.options.linear_field);
+    EXPECT_EQ(c.options.unit, FieldUnit::Dbm);
+    EXPECT_EQ(c.options.average_m, 1.0);
+    EXPECT_FALSE(c.options.level || c.options.range || c.options.export_files);
     c = parse_command_line({"--linear", "run1"});
-    EXPECT_TRUE(c.options.linear_field);
+    EXPECT_EQ(c.options.unit, FieldUnit::Vm);
     EXPECT_EQ(c.options.directory, fs::path("run1"));
-    c = parse_command_line({"run1", "--linear"});
-    EXPECT_TRUE(c.options.linear_field && c.error.empty());
+    c = parse_command_line({"run1", "--unit", "dbuv", "--rx-gain", "2.5", "--range", "-90", "-30",
+                            "--level", "-65", "--average", "0", "--export"});
+    EXPECT_TRUE(c.error.empty()) << c.error;
+    EXPECT_EQ(c.options.unit, FieldUnit::Dbuv);
+    EXPECT_EQ(c.options.rx_gain_dbi, 2.5);
+    ASSERT_TRUE(c.options.range && c.options.level);
+    EXPECT_EQ(c.options.range->low, -90);
+    EXPECT_EQ(c.options.range->high, -30);
+    EXPECT_EQ(*c.options.level, -65);
+    EXPECT_EQ(c.options.average_m, 0.0);
+    EXPECT_TRUE(c.options.export_files);
     EXPECT_TRUE(parse_command_line({"--help"}).help);
-    EXPECT_EQ(parse_command_line({"--log"}).error, "unknown option --log");
-    EXPECT_EQ(parse_command_line({"a", "b"}).error, "more than one directory given");
-    EXPECT_EQ(parse_command_line({""}).error, "empty directory name");
+    const std::pair<std::vector<std::string>, std::string> errors[] = {
+        {{"--log"}, "unknown option --log"},
+        {{"a", "b"}, "more than one directory given"},
+        {{""}, "empty directory name"},
+        {{"--unit", "dbw"}, "--unit needs one of dbm, dbuv, db, vm"},
+        {{"--unit"}, "--unit needs one of dbm, dbuv, db, vm"},
+        {{"--level", "high"}, "--level needs a number"},
+        {{"--level", "nan"}, "--level needs a number"},
+        {{"--range", "-30", "-90"}, "--range needs MIN below MAX"},
+        {{"--range", "-30"}, "--range needs two numbers, MIN and MAX"},
+        {{"--average", "-1"}, "--average needs a side of 0 m or more"},
+        {{"--rx-gain"}, "--rx-gain needs a number"},
+    };
+    for (const auto& [arguments, error] : errors)
+        EXPECT_EQ(parse_command_line(arguments).error, error) << arguments.front();
 }
 
 TEST(CommandLine, ExitStatusTellsABadCommandLineOrAnUnusableDirectory) {

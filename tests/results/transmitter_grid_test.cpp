@@ -282,6 +282,88 @@ TEST_F(TransmitterGridTest, ReceiverInsideAWallStillCounts) {
     EXPECT_EQ(s.GRID_XMITTER_LIST[0].MAX_FIELD, 2);
 }
 
+// ---- Received-power statistics (XMITSTATS.DAT) ------------------------------------------
+
+TEST_F(TransmitterGridTest, ReceivedPowerOfTheFreeSpaceDipoleIsFriis) {
+    // A half-wave dipole radiating Pt: I from Pt = 0.609 eta0 I^2 / (2 pi), broadside
+    // |E| = eta0 I / (2 pi r). An isotropic antenna at r receives Pt (lambda/(4 pi r))^2 G
+    // with the dipole's gain G = 1/0.609 = 1.64.
+    const double pi = 3.14159265358979323846;
+    BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    basic.WAVE = 0.125f;
+    basic.ETA0 = 376.7303f;
+    const double pt = 0.1, eta0 = basic.ETA0, wave = basic.WAVE;
+    const double current = std::sqrt(pt * 2 * pi / (0.609 * eta0));
+    for (const double r : {0.5, 3.0, 40.0}) {
+        const double e = eta0 * current / (2 * pi * r);
+        const double friis = pt * std::pow(wave / (4 * pi * r), 2) * 1.64;
+        EXPECT_NEAR(TRANSMITTER_GRID::RECEIVED_POWER_DBM(e), 10 * std::log10(friis * 1e3), 0.01)
+            << "r = " << r;
+    }
+    EXPECT_EQ(TRANSMITTER_GRID::RECEIVED_POWER_DBM(0), NO_FIELD_DBM);
+}
+
+TEST_F(TransmitterGridTest, PowerLevelsAreReachedByTheirShareOfReceivers) {
+    const auto dbm = [](double milliwatts) { return 10 * std::log10(milliwatts); };
+    // 20 receivers of 1 to 20 mW, in no order: 19 reach 2 mW, 18 reach 3 mW, 10 reach 11 mW.
+    std::vector<double> watts;
+    for (int k = 20; k >= 1; k -= 2) watts.push_back(k * 1e-3);
+    for (int k = 1; k <= 19; k += 2) watts.push_back(k * 1e-3);
+    POWER_STATISTICS q = TRANSMITTER_GRID::POWER_STATISTICS_OF(watts);
+    EXPECT_NEAR(q.P95, dbm(2), 1e-9);
+    EXPECT_NEAR(q.P90, dbm(3), 1e-9);
+    EXPECT_NEAR(q.P50, dbm(11), 1e-9);
+    EXPECT_NEAR(q.MEAN, dbm(10.5), 1e-9);
+    EXPECT_NEAR(q.MAX, dbm(20), 1e-9);
+
+    // One receiver: every level is its power. Receivers without field sit below all.
+    q = TRANSMITTER_GRID::POWER_STATISTICS_OF({4e-3});
+    EXPECT_NEAR(q.P95, dbm(4), 1e-9);
+    EXPECT_NEAR(q.P50, dbm(4), 1e-9);
+    q = TRANSMITTER_GRID::POWER_STATISTICS_OF({0, 0, 8e-3, 0});
+    EXPECT_EQ(q.P90, NO_FIELD_DBM);
+    EXPECT_EQ(q.P50, NO_FIELD_DBM);
+    EXPECT_NEAR(q.MEAN, dbm(2), 1e-9);
+    EXPECT_NEAR(q.MAX, dbm(8), 1e-9);
+    EXPECT_EQ(TRANSMITTER_GRID::POWER_STATISTICS_OF({}).MAX, NO_FIELD_DBM);
+}
+
+TEST_F(TransmitterGridTest, StatisticsFileHasOneRecordPerPositionAndLeavesWallsOut) {
+    // The receiver at z = 0 lies in the floor slab: its strong field is left out.
+    add_panel({0, 0, -0.1f}, {10, 10, -0.1f}, 0.2f, {0, 0, 1});
+    BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    basic.WAVE = 0.125f;
+    basic.ETA0 = 376.7303f;
+    basic.DAY = " 5-Mar-2003";
+    basic.INPUT_FILE = "office.wvi";
+    deck({"POINT A 0 0 2", "POINT B 1 0.5 2", "XMITGRID A B 100"});
+    ASSERT_EQ(state().NUM_GRID_XMITTERS, 2);
+    THE_RECEIVERS::State& r = THE_RECEIVERS::state();
+    r.RECEIVER_LIST.push_back({Vec3{1, 1, 0}, CVec3{COMPLEX(50, 0), {}, {}}});
+    r.RECEIVER_LIST.push_back({Vec3{1, 1, 1}, CVec3{COMPLEX(0, 1), {}, {}}});
+    r.RECEIVER_LIST.push_back({Vec3{2, 1, 1}, CVec3{{}, COMPLEX(0.6f, 0.8f), {}}});
+    r.NUM_RECEIVERS = 3;
+    TRANSMITTER_GRID::SAVE_MAX_FIELD(1);
+    r.RECEIVER_LIST[1].FIELD = CVec3{COMPLEX(0.1f, 0), {}, {}};
+    r.RECEIVER_LIST[2].FIELD = CVec3{};
+    TRANSMITTER_GRID::SAVE_MAX_FIELD(2);
+    TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();
+
+    // 1 V/m at 0.125 m: 1 * 0.125^2 / (8 pi 376.7303) W = -27.82 dBm; 0.1 V/m: -47.82.
+    const std::vector<std::string> expected = {
+        "CM XMITSTATS.DAT: received power over the receivers for each transmitter position",
+        "CM Input File: office.wvi      Date:  5-Mar-2003",
+        "CM Power in dBm for an isotropic receiving antenna: P = |E|**2 lambda**2/(8 pi eta0)",
+        "CM P95, P90, P50: the power reached or exceeded by 95, 90 and 50 % of the receivers",
+        "CM Mean: the mean power; Max: the largest. Receivers inside walls are left out.",
+        "CM -999.99 stands for no field.",
+        "CM   No.      x(m)      y(m)      z(m)  P95(dBm)  P90(dBm)  P50(dBm) Mean(dBm)  Max(dBm)",
+        "       1     0.000     0.000     2.000    -27.82    -27.82    -27.82    -27.82    -27.82",
+        "       2     1.000     0.000     2.000   -999.99   -999.99    -47.82    -50.83    -47.82",
+    };
+    EXPECT_EQ(file_lines("XMITSTATS.DAT"), expected);
+}
+
 // ---- MIF.TBL ---------------------------------------------------------------------------
 
 std::vector<std::string> mif_header(const std::string& day, const std::string& input) {
@@ -380,13 +462,15 @@ TEST_F(TransmitterGridTest, MifTableThatCannotBeWrittenStopsTheRun) {
                  {" Fatal error: cannot write file: MIF.TBL       "});
 }
 
-TEST_F(TransmitterGridTest, DeleteRemovesOnlyMifTable) {
+TEST_F(TransmitterGridTest, DeleteRemovesOnlyTheGridsTables) {
     TRANSMITTER_GRID::DELETE_XMIT_FILES();  // nothing there: no error
     write_file("MIF.TBL", "old\n");
+    write_file("XMITSTATS.DAT", "old\n");
     write_file("ET.TBL", "old\n");
     write_file("UPDATE.DAT", "old\n");
     TRANSMITTER_GRID::DELETE_XMIT_FILES();
     EXPECT_FALSE(std::filesystem::exists("MIF.TBL"));
+    EXPECT_FALSE(std::filesystem::exists("XMITSTATS.DAT"));
     EXPECT_TRUE(std::filesystem::exists("ET.TBL"));
     EXPECT_TRUE(std::filesystem::exists("UPDATE.DAT"));
 }

@@ -10,6 +10,7 @@
 #include "plot_run.h"
 #include "support/png_reader.h"
 #include "support/run_fixtures.h"
+#include "support/xml_checker.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ Colours colours_of(const RgbImage& image) {
     return colours;
 }
 
-// Renders `page` in a 1200 x 900 window and reads the screenshot.
-RgbImage screenshot(const fs::path& page, const fs::path& work) {
+// Renders `page` in a window of the given size and reads the screenshot.
+RgbImage screenshot(const fs::path& page, const fs::path& work, int width = 1200,
+                    int height = 900) {
     const fs::path png = work / "screenshot.png";
     const std::string command =
         std::string("timeout 120 ") + kChromium +
@@ -47,8 +49,8 @@ RgbImage screenshot(const fs::path& page, const fs::path& work) {
         " --disable-background-networking --disable-component-update --disable-sync"
         " --user-data-dir='" +
         (work / "profile").string() + "' --screenshot='" + png.string() +
-        "' --window-size=1200,900 'file://" + page.string() + "' > '" +
-        (work / "chromium.log").string() + "' 2>&1";
+        "' --window-size=" + std::to_string(width) + "," + std::to_string(height) + " 'file://" +
+        page.string() + "' > '" + (work / "chromium.log").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(work / "chromium.log");
     RgbImage image;
@@ -88,7 +90,74 @@ TEST(IndexInBrowser, APageWithoutHeatMapPaintsAlmostNoColour) {
     write_file(run / "PLAN.LAB", plan_drawing(scene));
     const Colours colours = painted_colours(run.path());
     EXPECT_LT(colours.chromatic_pixels, 10000);
-    EXPECT_LT(colours.area_colours, 10u);
+    // The coloured text of the notes (files not found) gives a few repeated edge colours.
+    EXPECT_LT(colours.area_colours, 20u);
+}
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+};
+
+Pixel pixel_at(const RgbImage& image, double x, double y) {
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    if (px < 0 || py < 0 || px >= image.width || py >= image.height) return {};
+    const std::size_t k = 3 * (static_cast<std::size_t>(py) * image.width + px);
+    return {image.rgb[k], image.rgb[k + 1], image.rgb[k + 2]};
+}
+
+// The midpoints of the segments "Mx yLx y" of a contour path.
+std::vector<std::pair<double, double>> segment_midpoints(const std::string& d) {
+    std::vector<std::pair<double, double>> points;
+    std::string text = d;
+    for (char& c : text)
+        if (c == 'M' || c == 'L') c = ' ';
+    std::istringstream in(text);
+    for (double x1, y1, x2, y2; in >> x1 >> y1 >> x2 >> y2;)
+        points.push_back({(x1 + x2) / 2, (y1 + y2) / 2});
+    return points;
+}
+
+TEST(HeatMapInBrowser, TheTransmitterMarkerAndTheContourArePainted) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    ScratchDirectory run;
+    write_sample_run_with_manifest(run.path());
+    fs::remove(run / "AllWalls.dat");  // no white walls: white inside the map is the contour
+    std::ostringstream out, err;
+    wavix_plot::PlotOptions options;
+    options.directory = run.path();
+    options.level = -25;
+    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    const XmlDocument svg = parse_xml(read_file(run / "et.svg"));
+    ASSERT_TRUE(svg.well_formed);
+    const int width = std::stoi(svg.root.attribute("width"));
+    const int height = std::stoi(svg.root.attribute("height"));
+    ScratchDirectory work;
+    const RgbImage image = screenshot(run / "et.svg", work.path(), width, height);
+
+    // The marker: red around its centre.
+    const auto markers = svg.root.find_all("g", "transmitter-marker");
+    ASSERT_EQ(markers.size(), 1u);
+    const XmlElement* circle = markers[0]->find_all("circle")[0];
+    const double cx = std::stod(circle->attribute("cx")), cy = std::stod(circle->attribute("cy"));
+    int red = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx) {
+            const Pixel p = pixel_at(image, cx + dx, cy + dy);
+            red += p.r > 150 && p.g < 110 && p.b < 110;
+        }
+    EXPECT_GT(red, 20);
+
+    // The contour: white where its segments are drawn, over the coloured cells.
+    const auto contours = svg.root.find_all("path", "contour");
+    ASSERT_EQ(contours.size(), 1u);
+    const auto midpoints = segment_midpoints(contours[0]->attribute("d"));
+    ASSERT_GT(midpoints.size(), 20u);
+    std::size_t white = 0;
+    for (const auto& [x, y] : midpoints) {
+        const Pixel p = pixel_at(image, x, y);
+        white += p.r > 215 && p.g > 215 && p.b > 215;
+    }
+    EXPECT_GT(white, midpoints.size() * 8 / 10);
 }
 
 }  // namespace

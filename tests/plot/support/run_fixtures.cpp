@@ -425,4 +425,48 @@ void write_sample_run(const fs::path& directory) {
     write_file(directory / "RAYS.RPL", rays_plot_file(rays, 3.2e-4, run));
 }
 
+std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field) {
+    std::ostringstream out;
+    for (int c = 0; c < grid.numu; ++c) {
+        const double u = c * grid.separation + grid.ust;
+        out << fortran_e(u, 15, 7) << '\n';
+        for (int r = 0; r < grid.numv; ++r) {
+            const double v = r * grid.separation + grid.vst;
+            const double et = field(u, v);
+            out << fortran_e(v, 15, 7);
+            for (const double share : {0.6, 0.3, 0.74, 1.0}) out << fortran_e(share * et, 15, 7);
+            out << '\n';
+        }
+    }
+    return out.str();
+}
+
+std::string manifest_text(const std::vector<std::string>& files) {
+    const GridLayout grid = sample_grid();
+    std::ostringstream out;
+    out << "{\"program\": \"wavix\", \"status\": \"normal end\", \"deck\": \"office.wvi\", "
+        << "\"date\": \"17-Feb-2003\", \"frequency_mhz\": 2400, \"wavelength_m\": "
+        << "0.124913521, \"eta0_ohm\": 376.730286, \"source_power_mw\": 100, "
+        << "\"threshold_db\": 20, \"source_kind\": \"dipole\", "
+        << "\"source_location_m\": [2, 2.5, 1.5], \"receivers\": {\"kind\": \"grid\", "
+        << "\"count\": " << grid.numu * grid.numv
+        << ", \"first_m\": [0, 0, 1], \"last_m\": [10, 5, 1], "
+        << "\"separation_m\": " << grid.separation
+        << ", \"plane\": \"xy\", \"columns\": " << grid.numu << ", \"rows\": " << grid.numv
+        << ", \"fixed_axis\": \"z\", \"fixed_coordinate_m\": 1}, \"images\": 1234, "
+        << "\"image_levels\": 3, \"walls\": 7, \"elapsed_s\": {\"image_tree\": 0.5, "
+        << "\"receiver_loop\": 2.25}, \"files\": [";
+    for (std::size_t k = 0; k < files.size(); ++k) out << (k ? ", " : "") << '"' << files[k] << '"';
+    out << "]}\n";
+    return out.str();
+}
+
+void write_sample_run_with_manifest(const fs::path& directory) {
+    write_sample_run(directory);
+    write_file(directory / "RCVR.DAT", receiver_list(sample_grid(), sample_field));
+    write_file(directory / "wavix-run.json",
+               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL",
+                              "ET.TBL"}));
+}
+
 }  // namespace plot_test

@@ -107,6 +107,18 @@ std::vector<Wall> office_walls();
 // receiver tables of a 0.25 m grid at z = 1 m (receivers in walls at zero), RCVR.RPL and RAYS.RPL.
 void write_sample_run(const std::filesystem::path& directory);
 
+// "RCVR.DAT" of a receiver grid: per column a record of u, then v, |Ex|, |Ey|, |Ez|, Et
+// (5E15.7) of each receiver, the components being the shares 0.6, 0.3, 0.74 of Et.
+std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field);
+
+// "wavix-run.json" of a normal end at 2400 MHz with the sample run's receiver grid at z = 1 m
+// and the transmitter at (2, 2.5, 1.5), listing `files`.
+std::string manifest_text(const std::vector<std::string>& files);
+inline constexpr double kSampleWavelength = 0.124913521;
+
+// The sample run with its manifest and RCVR.DAT.
+void write_sample_run_with_manifest(const std::filesystem::path& directory);
+
 // The grid of the sample run and its field (V/m), for checks.
 GridLayout sample_grid();
 double sample_field(double x, double y);

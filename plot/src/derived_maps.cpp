@@ -1,0 +1,113 @@
+#include "derived_maps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "grid_statistics.h"
+
+namespace wavix_plot {
+
+namespace {
+
+// The grid of a table when its points lie column by column on one spacing.
+std::optional<FieldGrid> regular_grid(const FieldTable& table) {
+    const std::size_t n = table.points.size();
+    if (table.column_count <= 0 || n == 0 || n % static_cast<std::size_t>(table.column_count) != 0)
+        return std::nullopt;
+    FieldGrid grid;
+    grid.columns = table.column_count;
+    grid.rows = static_cast<int>(n / static_cast<std::size_t>(grid.columns));
+    const GridPoint& first = table.points.front();
+    if (grid.rows > 1)
+        grid.spacing = table.points[1].v - first.v;
+    else if (grid.columns > 1)
+        grid.spacing = table.points[1].u - first.u;
+    else
+        grid.spacing = 1.0;
+    if (!(grid.spacing > 0)) return std::nullopt;
+    // The table's coordinates have four digits: allow for their rounding.
+    const double tolerance = 1e-3 * std::max(grid.spacing, std::abs(first.u) + std::abs(first.v));
+    for (std::size_t k = 0; k < n; ++k) {
+        const GridPoint& point = table.points[k];
+        const double c = static_cast<double>(k / static_cast<std::size_t>(grid.rows));
+        const double r = static_cast<double>(k % static_cast<std::size_t>(grid.rows));
+        if (std::abs(point.u - (first.u + c * grid.spacing)) > tolerance ||
+            std::abs(point.v - (first.v + r * grid.spacing)) > tolerance)
+            return std::nullopt;
+        grid.fields.push_back(point.field);
+    }
+    return grid;
+}
+
+std::array<std::size_t, 2> plane_axes(const std::string& plane) {
+    if (plane == "xz") return {0, 2};
+    if (plane == "yz") return {1, 2};
+    return {0, 1};
+}
+
+}  // namespace
+
+std::optional<HeatMapData> local_mean_data(const FieldTable& table, double window_m,
+                                           const FieldConversion& conversion) {
+    const std::optional<FieldGrid> grid = regular_grid(table);
+    if (!grid) return std::nullopt;
+    const std::vector<double> means = local_mean_fields(*grid, window_m);
+    FieldTable mean_table = table;
+    for (std::size_t k = 0; k < means.size(); ++k) mean_table.points[k].field = means[k];
+    HeatMapData data = heat_map_data(mean_table, conversion);
+    data.file = table.file + " (local mean)";
+    char side[32];
+    std::snprintf(side, sizeof side, "%g m", window_m);
+    data.titles.back() = std::string("Local mean of Et over ") + side + " \xC3\x97 " + side +
+                         " (mean power), " + table.file;
+    return data;
+}
+
+std::string placement_plane(const std::vector<PositionStatistics>& rows, const std::string& given) {
+    if (!given.empty()) return given;
+    const auto constant = [&rows](std::size_t axis) {
+        for (const PositionStatistics& row : rows)
+            if (row.position[axis] != rows.front().position[axis]) return false;
+        return true;
+    };
+    if (constant(2) || rows.empty()) return "xy";
+    if (constant(1)) return "xz";
+    if (constant(0)) return "yz";
+    return "xy";
+}
+
+HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const std::string& plane,
+                           double rx_gain_dbi) {
+    const std::array<std::size_t, 2> axes = plane_axes(plane);
+    HeatMapData data;
+    data.file = "XMITSTATS.DAT";
+    data.titles = {"Where to put the transmitter", "XMITSTATS.DAT"};
+    data.u_name = data.u_title = std::string(1, "xyz"[axes[0]]);
+    data.v_name = data.v_title = std::string(1, "xyz"[axes[1]]);
+    data.colour_title = "Power reached by 90 % of the receivers (dBm)";
+    data.unit = "dBm";
+    for (const PositionStatistics& row : rows) {
+        const bool field = row.p90 > kNoFieldDbm;
+        data.cells.push_back(HeatCell{row.position[axes[0]], row.position[axes[1]], field,
+                                      field ? row.p90 + rx_gain_dbi : 0.0});
+    }
+    return data;
+}
+
+std::vector<PositionStatistics> best_positions(std::vector<PositionStatistics> rows,
+                                               std::size_t count) {
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const PositionStatistics& row) { return row.p90 <= kNoFieldDbm; }),
+               rows.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PositionStatistics& a, const PositionStatistics& b) {
+                         if (a.p90 != b.p90) return a.p90 > b.p90;
+                         if (a.p50 != b.p50) return a.p50 > b.p50;
+                         return a.mean > b.mean;
+                     });
+    if (rows.size() > count) rows.resize(count);
+    return rows;
+}
+
+}  // namespace wavix_plot

@@ -1,0 +1,293 @@
+#include "results/run_manifest.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "driver/basic_problem_data.h"
+#include "images/image_tree.h"
+#include "io/output_files.h"
+#include "results/receivers.h"
+#include "results/transmitter_grid.h"
+#include "scene/floor_plan.h"
+#include "scene/points.h"
+#include "sources/sources.h"
+
+namespace RUN_MANIFEST {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PhaseClock {
+    double total_seconds = 0;
+    std::optional<Clock::time_point> started;
+};
+
+struct State {
+    std::array<PhaseClock, 2> phases;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+PhaseClock& clock_of(PHASE phase) {
+    return state().phases[phase == PHASE::IMAGE_TREE ? 0 : 1];
+}
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A JSON text: strings escaped, numbers finite (null otherwise), members and array items
+// separated as they are added.
+class Json {
+  public:
+    Json& open(std::string_view key, char bracket) {
+        member(key);
+        out_ << bracket;
+        first_ = true;
+        return *this;
+    }
+    Json& close(char bracket) {
+        out_ << bracket;
+        first_ = false;
+        return *this;
+    }
+    Json& text(std::string_view key, std::string_view value) {
+        member(key);
+        quoted(value);
+        return *this;
+    }
+    Json& number(std::string_view key, double value) {
+        member(key);
+        real(value);
+        return *this;
+    }
+    Json& point(std::string_view key, const Vec3& p) {
+        open(key, '[');
+        for (int k = 0; k < 3; ++k) number({}, p[k]);
+        return close(']');
+    }
+    std::string str() const { return out_.str() + "\n"; }
+
+  private:
+    // A member "key": of an object, or an array item when key is empty.
+    void member(std::string_view key) {
+        if (!first_) out_ << ", ";
+        first_ = false;
+        if (!key.empty()) {
+            quoted(key);
+            out_ << ": ";
+        }
+    }
+    void quoted(std::string_view value) {
+        out_ << '"';
+        for (const char c : value) {
+            if (c == '"' || c == '\\') {
+                out_ << '\\' << c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out_ << escaped;
+            } else {
+                out_ << c;
+            }
+        }
+        out_ << '"';
+    }
+    void real(double value) {
+        if (!std::isfinite(value)) {
+            out_ << "null";
+            return;
+        }
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.9g", value);
+        out_ << digits;
+    }
+    std::ostringstream out_;
+    bool first_ = true;
+};
+
+std::string trimmed(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view()
+                                                     : text.substr(0, end + 1));
+}
+
+const char* source_kind(int type) {
+    return type == 1 ? "dipole" : type == 2 ? "imported pattern" : "none";
+}
+
+const char* receiver_kind(int semaphore) {
+    return semaphore == 1 ? "line" : semaphore == 2 ? "grid" : semaphore == 3 ? "point" : "none";
+}
+
+// The coordinate a plane "xy", "xz" or "yz" leaves fixed: z, y or x.
+int fixed_axis(std::string_view plane) {
+    return plane == "xy" ? 2 : plane == "xz" ? 1 : 0;
+}
+
+void write_receivers(Json& json) {
+    const THE_RECEIVERS::State& r = THE_RECEIVERS::state();
+    const int count = std::min<int>(r.NUM_RECEIVERS, int(r.RECEIVER_LIST.size()));
+    json.open("receivers", '{').text("kind", receiver_kind(r.IRCVR_SEMAPHORE));
+    json.number("count", count);
+    if (count > 0) {
+        json.point("first_m", r.RECEIVER_LIST.front().LOCATION);
+        json.point("last_m", r.RECEIVER_LIST[count - 1].LOCATION);
+    }
+    if (r.IRCVR_SEMAPHORE == 1 || r.IRCVR_SEMAPHORE == 2) {
+        json.number("separation_m", r.SEPARATION);
+    }
+    if (r.IRCVR_SEMAPHORE == 2 && count > 0) {
+        const std::string plane(r.RCVR_PLANE.view());
+        const int axis = fixed_axis(plane);
+        json.text("plane", plane).number("columns", r.NUMU).number("rows", r.NUMV);
+        json.text("fixed_axis", std::string(1, "xyz"[axis]));
+        json.number("fixed_coordinate_m", r.RECEIVER_LIST.front().LOCATION[axis]);
+    }
+    json.close('}');
+}
+
+void write_transmitters(Json& json) {
+    const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
+    if (g.XMIT_GRID_FLAG == 0) {
+        json.point("source_location_m", SOURCE_BASE_CLASS::state().SOURCE_LOCATION);
+        return;
+    }
+    json.open("transmitter_grid", '{').text("plane", g.XMIT_PLANE.view());
+    json.number("columns", g.NUMU).number("rows", g.NUMV).number("separation_m", g.SEPARATION);
+    json.open("positions_m", '[');
+    const int count = std::min<int>(g.NUM_GRID_XMITTERS, int(g.GRID_XMITTER_LIST.size()));
+    for (int i = 0; i < count; ++i) json.point({}, g.GRID_XMITTER_LIST[i].LOCATION);
+    json.close(']').close('}');
+}
+
+// The material of these electrical constants, by name; the constants when none matches.
+std::string material_name(REAL epsr, REAL sigma, REAL mur) {
+    for (const THE_MATERIALS::MATERIAL_ENTRY& m : THE_MATERIALS::state().MATERIAL) {
+        if (m.EPSR == epsr && m.SIGMA == sigma && m.MUR == mur) return trimmed(m.NAME.view());
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "eps_r %g, sigma %g S/m", epsr, sigma);
+    return text;
+}
+
+std::string centimetres(REAL metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %g cm", std::round(double(metres) * 10000) / 100);
+    return text;
+}
+
+// How a wall is built: "BRICK 24 cm", or its layers "GYPSUM 1.25 cm / WOOD 7.5 cm / ...".
+std::string construction(const THE_FLOOR_PLAN::WALL_ENTRY& entry) {
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    if (entry.KIND == 'S' && entry.INDEX >= 1 && entry.INDEX <= int(plan.SOLID_WALLS.size())) {
+        const SOLID_WALL_RECORD& w = plan.SOLID_WALLS[entry.INDEX - 1];
+        return material_name(w.EPSR, w.SIGMA, w.MUR) + centimetres(w.GEOMETRY.THICKNESS);
+    }
+    if (entry.KIND == 'L' && entry.INDEX >= 1 && entry.INDEX <= int(plan.LAYERED_WALLS.size())) {
+        const LAYERED_WALL_RECORD& w = plan.LAYERED_WALLS[entry.INDEX - 1];
+        std::string layers;
+        for (int k = 0; k < std::min(w.NUM_LAYERS, MAX_LAYERS); ++k) {
+            if (k > 0) layers += " / ";
+            layers += material_name(w.LAYER_EPSR[k], w.LAYER_SIGMA[k], w.LAYER_MUR[k]) +
+                      centimetres(w.LAYER_THICKNESS[k]);
+        }
+        return layers;
+    }
+    return "";
+}
+
+// Every wall in its order, with its construction, for pictures of the plan in metres.
+void write_walls(Json& json) {
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    json.open("wall_list", '[');
+    const int count = std::min<int>(plan.NUM_WALLS, int(plan.WALLS.size()));
+    for (int i = 1; i <= count; ++i) {
+        WALL_GEOMETRY g;
+        THE_FLOOR_PLAN::GET_GEOM(i, g);
+        json.open({}, '{').text("construction", construction(plan.WALLS[i - 1]));
+        json.point("point1_m", g.POINT1).point("point2_m", g.POINT2);
+        json.number("thickness_m", g.THICKNESS).point("normal", g.NORMAL);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+}  // namespace
+
+void START(PHASE phase) {
+    clock_of(phase).started = Clock::now();
+}
+
+void STOP(PHASE phase) {
+    PhaseClock& c = clock_of(phase);
+    if (!c.started) return;
+    c.total_seconds += seconds_since(*c.started);
+    c.started.reset();
+}
+
+double ELAPSED_SECONDS(PHASE phase) {
+    const PhaseClock& c = clock_of(phase);
+    return c.total_seconds + (c.started ? seconds_since(*c.started) : 0.0);
+}
+
+std::string MANIFEST_TEXT(bool fatal_stop) {
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
+    int images = 0, levels = 0;
+    THE_IMAGE_TREE::GET_NSOURCES(images);
+    THE_IMAGE_TREE::GET_NLEVELS(levels);
+
+    Json json;
+    json.open({}, '{');
+    json.text("program", "wavix").text("status", fatal_stop ? "fatal stop" : "normal end");
+    json.text("deck", trimmed(basic.INPUT_FILE.view())).text("date", trimmed(basic.DAY.view()));
+    json.text("geometry_only", basic.GEOMETRY_FLAG == 'Y' ? "yes" : "no");
+    json.number("frequency_mhz", basic.FREQ_MHZ).number("wavelength_m", basic.WAVE);
+    json.number("eta0_ohm", basic.ETA0);
+    json.number("source_power_mw", source.SOURCE_POWER);
+    json.number("threshold_db", basic.ETHRESHOLD).number("cutoff_field_v_per_m", basic.ECUTOFF);
+    json.text("source_kind", source_kind(ALL_SOURCES_CLASS::state().ISOURCE_TYPE));
+    write_transmitters(json);
+    write_receivers(json);
+    json.number("images", images).number("image_levels", levels);
+    json.number("walls", THE_FLOOR_PLAN::state().NUM_WALLS);
+    write_walls(json);
+    json.open("elapsed_s", '{');
+    json.number("image_tree", ELAPSED_SECONDS(PHASE::IMAGE_TREE));
+    json.number("receiver_loop", ELAPSED_SECONDS(PHASE::RECEIVER_LOOP));
+    json.close('}');
+    json.open("files", '[');
+    for (const std::string& file : OUTPUT_FILES::written()) {
+        if (file != MANIFEST_FILE) json.text({}, file);
+    }
+    json.close(']').close('}');
+    return json.str();
+}
+
+void WRITE_RUN_MANIFEST(bool fatal_stop) {
+    const std::string text = MANIFEST_TEXT(fatal_stop);
+    const std::string path = OUTPUT_FILES::path(MANIFEST_FILE);
+    std::ofstream out(path, std::ios::trunc | std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) std::cerr << "wavix: cannot write " << path << '\n';
+}
+
+void reset() {
+    state() = State{};
+}
+
+}  // namespace RUN_MANIFEST

@@ -1,0 +1,195 @@
+// The run manifest: its reader, the pictures limited to the files the run wrote, the facts and
+// titles it gives, and whole runs of wavix followed by the tool.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "json_reader.h"
+#include "manifest_reader.h"
+#include "plot_run.h"
+#include "support/run_fixtures.h"
+#include "support/xml_checker.h"
+#include "text_file.h"
+
+namespace {
+
+using namespace plot_test;
+namespace fs = std::filesystem;
+
+std::string run_tool(const fs::path& directory, wavix_plot::PlotOptions options = {}) {
+    options.directory = directory;
+    std::ostringstream out, err;
+    EXPECT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    return out.str() + err.str();
+}
+
+std::vector<std::string> pictures_on_page(const fs::path& directory) {
+    const XmlDocument page = parse_xml(read_file(directory / "index.html"));
+    EXPECT_TRUE(page.well_formed) << page.error;
+    std::vector<std::string> sources;
+    for (const XmlElement* img : page.root.find_all("img"))
+        sources.push_back(img->attribute("src"));
+    return sources;
+}
+
+TEST(Manifest, ReadsWhatTheRunWasAndItsFiles) {
+    ScratchDirectory dir;
+    write_file(dir / "wavix-run.json", manifest_text({"PLAN.LAB", "ET.TBL"}));
+    const wavix_plot::RunManifest run =
+        wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    EXPECT_EQ(run.files, (std::vector<std::string>{"PLAN.LAB", "ET.TBL"}));
+    EXPECT_EQ(run.status, "normal end");
+    EXPECT_EQ(run.frequency_mhz, 2400);
+    EXPECT_DOUBLE_EQ(run.wavelength_m, kSampleWavelength);
+    ASSERT_TRUE(run.source.has_value());
+    EXPECT_EQ(*run.source, (wavix_plot::Point3{2, 2.5, 1.5}));
+    EXPECT_EQ(run.receivers.kind, "grid");
+    EXPECT_EQ(run.receivers.columns, 41);
+    EXPECT_EQ(run.receivers.fixed_axis, "z");
+    EXPECT_EQ(run.images, 1234);
+    EXPECT_EQ(run.receiver_seconds, 2.25);
+}
+
+TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"files\": [\"A\",]}", "wavix-run.json line 1: a value that is not valid JSON"},
+        {"{\"files\":\n [\"A\"}", "wavix-run.json line 2: ']' expected"},
+        {"{\"files\": \"A\"}", "wavix-run.json: holds no list of \"files\""},
+        {"[1, 2]", "wavix-run.json: holds no list of \"files\""},
+        {std::string(200, '[') + std::string(200, ']'), "wavix-run.json line 1: nested too deeply"},
+        {"{\"a\": \"\\q\"}", "wavix-run.json line 1: unknown escape in a string"},
+        {"{\"files\": []} x", "wavix-run.json line 1: text after the end of the document"},
+    };
+    for (const auto& [text, message] : cases) {
+        ScratchDirectory dir;
+        write_file(dir / "wavix-run.json", text);
+        try {
+            wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+            ADD_FAILURE() << text;
+        } catch (const wavix_plot::MalformedFile& problem) {
+            EXPECT_EQ(std::string(problem.what()), message);
+        }
+    }
+    const wavix_plot::JsonValue value =
+        wavix_plot::parse_json("{\"a\": \"\\u00e9\\n\", \"b\": [true, null, -1.5e3]}", "x");
+    EXPECT_EQ(value.member("a")->text, "\xC3\xA9\n");
+    EXPECT_EQ(value.member("b")->items[2].number, -1500);
+}
+
+TEST(Manifest, OnlyTheFilesOfTheRunAreDrawn) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    // Left by earlier runs, but not written by this one.
+    write_file(dir / "MIF.TBL", transmitter_table(GridLayout{1, 1, 0.5, 3, 5, "xy"},
+                                                  [](double u, double v) { return u * v; }));
+    write_file(dir / "rays.svg", "<svg/>");
+    const std::string notes = run_tool(dir.path());
+    EXPECT_EQ(pictures_on_page(dir.path()),
+              (std::vector<std::string>{"plan.svg", "et.svg", "et-mean.svg", "ex.svg", "ey.svg",
+                                        "ez.svg"}));
+    EXPECT_NE(notes.find("MIF.TBL was not written by this run (wavix-run.json): no mif.svg."),
+              std::string::npos);
+    EXPECT_NE(notes.find("RAYS.RPL was not written by this run"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "mif.svg"));
+    EXPECT_FALSE(fs::exists(dir / "rays.svg"));
+}
+
+TEST(Manifest, AMalformedManifestFallsBackToEveryFilePresent) {
+    ScratchDirectory dir;
+    write_sample_run(dir.path());
+    write_file(dir / "wavix-run.json", "{\"files\": ");
+    const std::string notes = run_tool(dir.path());
+    EXPECT_NE(notes.find("wavix-run.json line 1: the document ends where a value is expected; "
+                         "drawing every result file present"),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(pictures_on_page(dir.path()).size(), 8u);
+}
+
+TEST(Manifest, TitlesTellTheRunAndTheTransmitterIsMarked) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    run_tool(dir.path());
+    for (const char* picture : {"et.svg", "et-mean.svg", "ex.svg"}) {
+        const XmlDocument svg = parse_xml(read_file(dir / picture));
+        ASSERT_TRUE(svg.well_formed) << picture;
+        std::string titles;
+        for (const XmlElement* title : svg.root.find_all("text", "title"))
+            titles += title->text + "|";
+        EXPECT_NE(titles.find("2400 MHz, receivers at z = 1.00 m, threshold 20 dB, 1234 images"),
+                  std::string::npos)
+            << picture << ": " << titles;
+        const auto markers = svg.root.find_all("g", "transmitter-marker");
+        ASSERT_EQ(markers.size(), 1u) << picture;
+        EXPECT_EQ(markers[0]->find_all("title")[0]->text, "Transmitter at (2.00, 2.50, 1.50) m");
+    }
+    const std::string page = read_file(dir / "index.html");
+    EXPECT_NE(page.find("P in dBm = 20 log10(|E| / 1 V/m) -27.83 dB."), std::string::npos);
+    EXPECT_NE(page.find("<td>normal end</td>"), std::string::npos);
+}
+
+#ifdef WAVIX_EXE
+int run_wavix_in(const fs::path& dir, const std::string& deck) {
+    write_file(dir / "room.wvi", deck);
+    const std::string command = "cd '" + dir.string() + "' && '" + std::string(WAVIX_EXE) +
+                                "' room.wvi < /dev/null > console.out 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kFreeSpace =
+    "free space\nFREQUENCY 2400\nSOURCE_POWER 100\nPOINT TX 0 0 1.5\nSOURCE_LOCATION TX\n"
+    "DIPOLE        0 0 1\n";
+
+TEST(WholeRuns, APageAfterTwoRunsInOneFolderShowsOnlyTheSecond) {
+    ScratchDirectory dir;
+    // First a receiver point with its rays, then a grid: RAYS.RPL stays from the first run.
+    ASSERT_EQ(run_wavix_in(dir.path(), kFreeSpace + "POINT RX 3 1 1.5\nRCVRPOINT RX\nRPLFILE\n"),
+              0);
+    run_tool(dir.path());
+    EXPECT_NE(read_file(dir / "index.html").find("rays.svg"), std::string::npos);
+    ASSERT_EQ(run_wavix_in(dir.path(), kFreeSpace +
+                                           "POINT G1 1 1 1.5\nPOINT G2 4 3 1.5\nRCVRGRID G1 G2 50\n"
+                                           "TBLFILE\n"),
+              0);
+    ASSERT_TRUE(fs::exists(dir / "RAYS.RPL"));
+    run_tool(dir.path());
+    const std::vector<std::string> pictures = pictures_on_page(dir.path());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"plan.svg", "et.svg", "et-mean.svg", "ex.svg",
+                                                  "ey.svg", "ez.svg"}));
+    EXPECT_FALSE(fs::exists(dir / "rays.svg"));
+}
+
+TEST(WholeRuns, ReceivedPowerOfTheFreeSpaceDipoleIsFriis) {
+    // Receivers broadside to a vertical dipole in free space: P = Pt (lambda/(4 pi r))^2 1.64.
+    ScratchDirectory dir;
+    ASSERT_EQ(run_wavix_in(dir.path(),
+                           kFreeSpace + "POINT G1 1 -2 1.5\nPOINT G2 6 2 1.5\nRCVRGRID G1 G2 100\n"
+                                        "TBLFILE\n"),
+              0);
+    wavix_plot::PlotOptions options;
+    options.export_files = true;
+    run_tool(dir.path(), options);
+    std::istringstream csv(read_file(dir / "receivers.csv"));
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    const double wavelength = 299.792458 / 2400, pi = 3.14159265358979323846;
+    while (std::getline(csv, line)) {
+        std::vector<double> values;
+        std::istringstream fields(line);
+        for (std::string item; std::getline(fields, item, ',');) values.push_back(std::stod(item));
+        ASSERT_EQ(values.size(), 9u);
+        const double r = std::hypot(values[0], values[1], values[2] - 1.5);
+        const double friis = 0.1 * std::pow(wavelength / (4 * pi * r), 2) * 1.64;
+        EXPECT_NEAR(values[8], 10 * std::log10(friis / 1e-3), 0.02) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6 * 5);
+}
+#endif
+
+}  // namespace
