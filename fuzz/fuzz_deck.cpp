@@ -1,6 +1,9 @@
 // The bytes are a deck, run from start to stop with the console input ended after the
 // deck's name. The name is given as on the command line, or now and then typed at the
-// prompt in one of the forms the file-name completion turns into the deck's name.
+// prompt in one of the forms the file-name completion turns into the deck's name. One
+// input in eight evaluates its receivers on two threads.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,18 +18,18 @@ struct NameForm {
     const char* preset;  // given as on the command line ("" : none)
 };
 
-// Every form opens deck.wvi except the last, whose name is kept as typed and so names a
-// file that does not exist.
-constexpr NameForm FORMS[] = {
-    {"deck\n", ""},   {"  Deck\n", ""},   {"DECK.\n", ""},  {"deck.wvi\n", ""},
-    {"deck.wvi", ""}, {"Deck.WVI\n", ""}, {"", "deck.wvi"}, {"", "deck"},
+// The typed forms open deck.wvi, except the last three: a name kept as typed that names no
+// file, an empty answer, and a console that ends before the name.
+constexpr NameForm TYPED[] = {
+    {"deck\n", ""},   {"  Deck\n", ""},   {"DECK.\n", ""}, {"deck.wvi\n", ""},
+    {"deck.wvi", ""}, {"Deck.WVI\n", ""}, {"\n", ""},      {"", ""},
 };
+constexpr NameForm GIVEN[] = {{"", "deck.wvi"}, {"", "deck"}};
 
 // Mostly the command-line form, one input in four through the prompt.
-const NameForm& name_form(std::string_view deck) {
-    const std::uint32_t h = FUZZ::hash(deck);
-    if (h % 4 != 0) return FORMS[6 + (h >> 2) % 2];
-    return FORMS[(h >> 2) % 6];
+const NameForm& name_form(std::uint32_t h) {
+    if (h % 4 != 0) return GIVEN[(h >> 2) % 2];
+    return TYPED[(h >> 2) % 8];
 }
 
 }  // namespace
@@ -40,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view deck(reinterpret_cast<const char*>(data), size);
     FUZZ::clear_work_dir();
     FUZZ::write_file("deck.wvi", deck);
-    const NameForm& form = name_form(deck);
+    const std::uint32_t h = FUZZ::hash(deck);
+    const NameForm& form = name_form(h);
+    setenv("WAVIX_THREADS", (h >> 8) % 8 == 0 ? "2" : "1", 1);
     if (!FUZZ::affordable(form.prompt, form.preset)) {
         FUZZ::note("deck over the caps: not run");
         return -1;
