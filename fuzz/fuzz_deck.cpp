@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -13,23 +14,27 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 struct NameForm {
-    const char* prompt;  // typed at the prompt ("" : none)
-    const char* preset;  // given as on the command line ("" : none)
+    std::string_view prompt;  // typed at the prompt ("" : none)
+    std::string_view preset;  // given as on the command line ("" : none)
 };
 
-// The typed forms open deck.wvi, except the last three: a name kept as typed that names no
-// file, an empty answer, and a console that ends before the name.
+// The typed forms open deck.wvi, except the last four: a name kept as typed that names no
+// file, an empty answer, a name that begins with a NUL character (taken as no name), and a
+// console that ends before the name.
 constexpr NameForm TYPED[] = {
-    {"deck\n", ""},   {"  Deck\n", ""},   {"DECK.\n", ""}, {"deck.wvi\n", ""},
-    {"deck.wvi", ""}, {"Deck.WVI\n", ""}, {"\n", ""},      {"", ""},
+    {"deck\n"sv, ""sv},     {"  Deck\n"sv, ""sv}, {"DECK.\n"sv, ""sv},
+    {"deck.wvi\n"sv, ""sv}, {"deck.wvi"sv, ""sv}, {"Deck.WVI\n"sv, ""sv},
+    {"\n"sv, ""sv},         {"\0deck\n"sv, ""sv}, {""sv, ""sv},
 };
 constexpr NameForm GIVEN[] = {{"", "deck.wvi"}, {"", "deck"}};
 
 // Mostly the command-line form, one input in four through the prompt.
 const NameForm& name_form(std::uint32_t h) {
     if (h % 4 != 0) return GIVEN[(h >> 2) % 2];
-    return TYPED[(h >> 2) % 8];
+    return TYPED[(h >> 2) % std::size(TYPED)];
 }
 
 }  // namespace
@@ -46,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t h = FUZZ::hash(deck);
     const NameForm& form = name_form(h);
     setenv("WAVIX_THREADS", (h >> 8) % 8 == 0 ? "2" : "1", 1);
-    if (!FUZZ::affordable(form.prompt, form.preset)) {
+    if (!FUZZ::affordable(std::string(form.prompt), std::string(form.preset))) {
         FUZZ::note("deck over the caps: not run");
         return -1;
     }
-    const FUZZ::Run run = FUZZ::run_wavix(form.prompt, form.preset);
+    const FUZZ::Run run = FUZZ::run_wavix(std::string(form.prompt), std::string(form.preset));
     FUZZ::require_run_promises(run, {"deck.wvi"}, deck);
     return 0;
 }

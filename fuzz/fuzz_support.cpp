@@ -50,17 +50,26 @@ constexpr int MAX_RECEIVERS = 200;
 constexpr int MAX_POSITIONS = 8;
 constexpr double MAX_RECEIVER_EVALUATIONS = 400;  // receivers x positions
 constexpr int MAX_WALLS = 30;                     // walls of a computing run
-constexpr double MAX_REACH = 30;                  // m, distance at which the field test cuts
-// The image tree deepens while an image lies within the reach of the next mirroring face;
-// between two parallel planes a gap g apart that allows about 2 x reach / g levels. The
-// reach is capped at this many gaps of the closest parallel pair.
-constexpr double MAX_REACH_IN_GAPS = 1.5;
+constexpr double MAX_REACH = 100;                 // m, distance at which the field test cuts
+constexpr double MAX_IMAGES = 20000;              // estimated images of one tree
+constexpr double MAX_PATH_STEPS = 4e6;            // images x depth x receivers x positions
+constexpr int MAX_PATH_NODES = 400;               // a deeper path stops the run
 
-// The smallest distance between the planes of two parallel panels (infinite when no two
-// panels are parallel and apart).
-double smallest_gap() {
+// A rough estimate of the image tree from the scene. The field test cuts the tree where
+// the next mirroring face lies beyond the reach from the image; between two parallel
+// planes a gap g apart that allows about 2 x reach / g levels. With parallel pairs on one
+// axis the tree is a few long chains; on two or three axes the reflections also come in
+// every order, which the power 1.5 stands for (measured on boxes: within a factor of a few).
+struct TreeEstimate {
+    double images = 0;
+    double depth = 0;
+};
+
+TreeEstimate estimate_tree(double reach) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
-    double gap = INFINITY;
+    double lattice = 1;
+    double depth = 3;
+    int axes_with_pairs = 0;
     for (int axis = 0; axis < 3; ++axis) {
         std::vector<double> planes;
         for (int i = 1; i <= plan.NUM_WALLS; ++i) {
@@ -69,12 +78,21 @@ double smallest_gap() {
             if (n[axis] != 0) planes.push_back(0.5 * (double(g.FRONT) + double(g.BACK)));
         }
         std::sort(planes.begin(), planes.end());
+        double gap = INFINITY;
         for (std::size_t i = 1; i < planes.size(); ++i) {
             const double d = planes[i] - planes[i - 1];
             if (d > 0) gap = std::min(gap, d);
         }
+        if (!std::isfinite(gap)) continue;
+        ++axes_with_pairs;
+        lattice *= 1 + 2 * reach / gap;
+        depth = std::max(depth, 3 + 2 * reach / gap);
     }
-    return gap;
+    const double walls = plan.NUM_WALLS;
+    TreeEstimate tree;
+    tree.images = walls * walls + walls * (axes_with_pairs > 1 ? std::pow(lattice, 1.5) : lattice);
+    tree.depth = std::min<double>(depth, MAX_PATH_NODES);
+    return tree;
 }
 
 bool within_caps() {
@@ -84,7 +102,8 @@ bool within_caps() {
     const double receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
     const double positions = grid.XMIT_GRID_FLAG == 1 ? grid.NUM_GRID_XMITTERS : 1;
     if (receivers > MAX_RECEIVERS || positions > MAX_POSITIONS) return false;
-    if (receivers * std::max(positions, 1.0) > MAX_RECEIVER_EVALUATIONS) return false;
+    const double evaluations = receivers * std::max(positions, 1.0);
+    if (evaluations > MAX_RECEIVER_EVALUATIONS) return false;
     const int walls = THE_FLOOR_PLAN::state().NUM_WALLS;
     if (walls == 0) return true;
     if (walls > MAX_WALLS) return false;
@@ -92,9 +111,12 @@ bool within_caps() {
     const double ecutoff = basic.ECUTOFF;
     if (!(ecutoff > 0) || !std::isfinite(eiso)) return false;
     const double reach = eiso / ecutoff;
-    const double gap = smallest_gap();
-    note("reach " + std::to_string(reach) + " m, smallest gap " + std::to_string(gap) + " m");
-    return reach <= MAX_REACH && reach <= MAX_REACH_IN_GAPS * gap;
+    if (!(reach <= MAX_REACH)) return false;
+    const TreeEstimate tree = estimate_tree(reach);
+    note("reach " + std::to_string(reach) + " m, about " + std::to_string(tree.images) +
+         " images, " + std::to_string(tree.depth) + " levels");
+    return tree.images <= MAX_IMAGES &&
+           tree.images * tree.depth * std::max(evaluations, 1.0) <= MAX_PATH_STEPS;
 }
 
 constexpr std::string_view NO_CUTOFF = "-infinity (no cutoff)";
