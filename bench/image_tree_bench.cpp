@@ -1,13 +1,20 @@
-// Building the image tree of a furnished office: twelve walls (outer brick walls,
-// layered partitions, a glass wall, a cabinet block of two walls), a floor and a ceiling,
-// read through the deck dispatcher as a run reads them. The threshold sets the depth of
-// the tree: about a thousand, a hundred thousand and a million images.
+// Building the image tree of the office example (examples/office.wvi: 20 m x 12 m x 3 m,
+// brick outer walls, seven layered partitions and a glass wall, a cabinet block, floor and
+// ceiling; a 2.4 GHz dipole in the corridor), read as a run reads it, at thresholds of
+// 16, 20, 24, 27 and 30 dB. The threshold sets the depth of the tree: every 2 dB makes
+// about five times as many images, and about three and a half times as many live ones.
 //
-// Counters: images in the tree, images built per second, and bytes of the store per
-// image (node vector and sequence-number index, capacity included).
+// live_image_tree builds the tree as a run does, without the images whose beam is empty;
+// whole_image_tree keeps them, as the tree was built before (the whole tree at 30 dB holds
+// some hundreds of millions of images and does not fit in memory: it stops at 27 dB).
+//
+// Counters: images in the tree, live images (beam not empty), levels, the most memory the
+// tree held while it grew (nodes and the beams of two levels, capacity included) in MB
+// and per image, and images built per second.
 #include <benchmark/benchmark.h>
 
-#include <initializer_list>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -16,100 +23,59 @@
 #include "driver/wavix.h"
 #include "images/image_tree.h"
 #include "io/console.h"
-#include "scene/floor_plan.h"
-#include "sources/sources.h"
 
 namespace {
-
-const std::initializer_list<const char*> OFFICE = {
-    "FREQUENCY 2400",
-    "SOURCE_POWER 100",
-    "MATERIAL CONCRETE  6.0   50.0   1.0",
-    "MATERIAL BRICK     4.4   10.0   1.0",
-    "MATERIAL GYPSUM    2.8    5.0   1.0",
-    "MATERIAL WOOD      2.0    2.0   1.0",
-    "MATERIAL GLASS     6.3    0.0   1.0",
-    "WALL_TYPE OUTER    SOLID   BRICK 24",
-    "WALL_TYPE PARTITION LAYERED 3 GYPSUM 1.25 WOOD 7.5 GYPSUM 1.25",
-    "WALL_TYPE WINDOW   SOLID   GLASS 1",
-    "POINT O00   0.0   0.0  0.0",
-    "POINT O20  20.0   0.0  3.0",
-    "POINT O02   0.0  12.0  3.0",
-    "POINT O22  20.0  12.0  3.0",
-    "POINT OX0   0.0  12.0  0.0",
-    "POINT OX2  20.0   0.0  0.0",
-    "POINT C1    0.0   5.0  0.0",
-    "POINT C2   20.0   5.0  3.0",
-    "POINT C3    0.0   7.0  0.0",
-    "POINT C4   20.0   7.0  3.0",
-    "POINT R1    7.0   0.0  0.0",
-    "POINT R2    7.0   5.0  3.0",
-    "POINT R3   14.0   0.0  0.0",
-    "POINT R4   14.0   5.0  3.0",
-    "POINT R5   10.0   7.0  0.0",
-    "POINT R6   10.0  12.0  3.0",
-    "POINT R7    4.0   7.0  0.0",
-    "POINT R8    4.0  12.0  3.0",
-    "POINT W1   14.0   7.0  0.0",
-    "POINT W2   14.0  12.0  3.0",
-    "POINT K1   17.0  10.0  0.0",
-    "POINT K2   17.0  11.5  2.0",
-    "DEFINEWALL O00 O20 OUTER",
-    "DEFINEWALL OX0 O22 OUTER",
-    "DEFINEWALL O00 O02 OUTER",
-    "DEFINEWALL OX2 O22 OUTER",
-    "DEFINEWALL C1 C2 PARTITION",
-    "DEFINEWALL C3 C4 PARTITION",
-    "DEFINEWALL R1 R2 PARTITION",
-    "DEFINEWALL R3 R4 PARTITION",
-    "DEFINEWALL R5 R6 PARTITION",
-    "DEFINEWALL R7 R8 PARTITION",
-    "DEFINEWALL W1 W2 WINDOW",
-    "SOLID_BOX  K1 K2 WOOD 60",
-    "FLOOR CONCRETE 20",
-    "CEILING CONCRETE 20 3.0",
-    "POINT TX   10.2   6.1  2.5",
-    "SOURCE_LOCATION TX",
-    "DIPOLE        0 0 1",
-};
 
 std::istringstream no_input;
 std::ostringstream discarded;
 CONSOLE::Console quiet(no_input, discarded);
 
-// The office, read and initialised as a run does it, with the threshold in dB.
-void set_up_office(double threshold_db) {
+// The office example with the threshold in dB, read and initialised as a run does it.
+void read_office(int threshold_db) {
     CONSOLE::set_console(&quiet);
     WAVIX::RESET_ALL_MODULES();
     BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
-    for (const char* line : OFFICE) THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(line));
-    const std::string threshold = "ETHRESHOLD " + std::to_string(threshold_db);
-    THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(threshold));
+    std::ifstream deck(std::filesystem::path(__FILE__).parent_path().parent_path() /
+                       "examples" / "office.wvi");
+    for (std::string line; std::getline(deck, line);) {
+        if (line.starts_with("ETHRESHOLD")) line = "ETHRESHOLD " + std::to_string(threshold_db);
+        THE_INPUT_FILE::DISPATCH_DECK_LINE(DeckLine(line));
+    }
     WAVIX::INITIALIZATION();
     discarded.str("");
 }
 
-void BM_MakeImageTree(benchmark::State& state) {
-    set_up_office(double(state.range(0)));
+void build_tree(benchmark::State& state, bool keep_dead_images) {
+    read_office(int(state.range(0)));
+    THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    tree.KEEP_DEAD_IMAGES = keep_dead_images;
     for (auto _ : state) {
         THE_IMAGE_TREE::MAKE_IMAGE_TREE();
         discarded.str("");
     }
-    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
     const double images = double(tree.NODES.size());
-    const double bytes =
-        double(tree.NODES.capacity() * sizeof(THE_IMAGE_TREE::IMAGE_NODE) +
-               tree.INDEX_OF_SEQUENCE.capacity() * sizeof(tree.INDEX_OF_SEQUENCE[0]));
     state.counters["images"] = images;
+    state.counters["live"] = double(tree.LIVE_IMAGES);
     state.counters["levels"] = tree.NLEVELS;
-    state.counters["images_per_second"] =
+    state.counters["tree_MB"] = double(tree.PEAK_BYTES) / 1e6;
+    state.counters["bytes_per_image"] = double(tree.PEAK_BYTES) / images;
+    state.counters["images_per_s"] =
         benchmark::Counter(images, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_image"] = bytes / images;
     THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
     CONSOLE::set_console(nullptr);
 }
 
+void live_image_tree(benchmark::State& state) {
+    build_tree(state, false);
+}
+
+void whole_image_tree(benchmark::State& state) {
+    build_tree(state, true);
+}
+
 }  // namespace
 
-// Thresholds (dB below the isotropic level) for about 1e3, 1e5 and 1e6 images.
-BENCHMARK(BM_MakeImageTree)->Arg(15)->Arg(23)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(live_image_tree)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(live_image_tree)->Arg(27)->Arg(30)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(whole_image_tree)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_image_tree)->Arg(27)->Unit(benchmark::kSecond)->Iterations(1);

@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     wavix_plot::PlotOptions options;
     options.directory = FUZZ::work_dir();
-    options.linear_field = (data[0] / NUM_FILES) % 2 == 1;
+    constexpr wavix_plot::FieldUnit UNITS[] = {wavix_plot::FieldUnit::Dbm, wavix_plot::FieldUnit::Dbuv,
+                                               wavix_plot::FieldUnit::Db, wavix_plot::FieldUnit::Vm};
+    options.unit = UNITS[(data[0] / NUM_FILES) % 4];
     std::ostringstream out, err;
     const int status = wavix_plot::make_pictures(options, out, err);
     FUZZ::require(status == wavix_plot::kExitDone, "wavix-plot failed on a writable directory",

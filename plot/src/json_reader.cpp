@@ -70,7 +70,7 @@ class Parser {
                 if (at_ >= text_.size() || text_[at_] != '"') fail("member name expected");
                 std::string name = parse_string();
                 expect(':');
-                value.members.emplace_back(std::move(name), parse_value(depth + 1));
+                value.members.push_back(JsonMember{std::move(name), parse_value(depth + 1)});
             } while (take(','));
             expect('}');
         } else if (c == '[') {

@@ -9,6 +9,8 @@
 
 namespace wavix_plot {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -16,10 +18,17 @@ struct JsonValue {
     double number = 0.0;
     std::string text;
     std::vector<JsonValue> items;                            // an array's
-    std::vector<std::pair<std::string, JsonValue>> members;  // an object's, in file order
+    std::vector<JsonMember> members;  // an object's, in file order
 
     // The member of that name, nothing when this is no object or has no such member.
     const JsonValue* member(std::string_view name) const;
+};
+
+// One name and value of an object (a struct of its own: a vector of pairs would need the
+// value type complete where it is declared).
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 // Parses a whole JSON document; throws MalformedFile naming `display_name` and the line.

@@ -66,8 +66,8 @@ void SIZE_THE_IMAGE_TREE() {
 
     const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
     const double images = double(THE_IMAGE_TREE::IMAGES().size());
-    const double bytes = double(tree.NODES.capacity() * sizeof(THE_IMAGE_TREE::IMAGE_NODE) +
-                                tree.INDEX_OF_SEQUENCE.capacity() * sizeof(std::int32_t));
+    // The most the build held at once: the nodes and the beams of two levels.
+    const double bytes = double(tree.PEAK_BYTES);
     const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
     const int threads = std::max(1, std::min(PATH_AND_FIELD_CALCULATION::RECEIVER_THREADS(),
                                              std::max(receivers, 1)));

@@ -19,6 +19,11 @@ struct IMAGE_RECORD {
     friend bool operator==(const IMAGE_RECORD&, const IMAGE_RECORD&) = default;
 };
 
+// In-plane axes of a face normal to axis a (0 x, 1 y, 2 z): U is FACE_U_AXIS[a] and V is
+// FACE_V_AXIS[a].
+inline constexpr int FACE_U_AXIS[3] = {1, 0, 0};
+inline constexpr int FACE_V_AXIS[3] = {2, 2, 1};
+
 // Axis (0 x, 1 y, 2 z) named by an orientation letter; -1 for any other character.
 inline int IMAGE_ORIENTATION_AXIS(char orientation) {
     return orientation == 'X' ? 0 : orientation == 'Y' ? 1 : orientation == 'Z' ? 2 : -1;

@@ -4,23 +4,33 @@
 // for every ray that leaves the source and reaches a receiver after n reflections, the
 // last on that panel. Images are pruned while they are made: by geometry (a panel on the
 // wrong side of the parent's face, or one whose thickness holds the parent), by the
-// window (nothing of the parent's window can be seen on the panel), and from level 3 on
-// by the field (an isotropic field at the distance from the parent image to the new
-// mirroring face no longer exceeds the cutoff).
+// window (nothing of the parent's window can be seen on the panel), from level 3 on by
+// the field (an isotropic field at the distance from the parent image to the new
+// mirroring face no longer exceeds the cutoff), and by the beam (no ray through every
+// window on the way reaches the panel: see images/beams.h). A dropped image takes no
+// sequence number.
 //
-// The nodes live in one flat vector in creation order with a parent index each (the
-// generic named tree and name list of images/named_tree.h are not used here: the flat
-// store keeps the same creation order, names and parent links, and gives the walk to the
-// parent and the lookup by name in constant time).
+// Only the beams of two levels are held while the tree grows: those of the level being
+// expanded and of the level being made. The nodes live in one flat vector in creation
+// order with a parent index each (the generic named tree and name list of
+// images/named_tree.h are not used here: the flat store keeps the same creation order,
+// names and parent links, and gives the walk to the parent and the lookup by name in
+// constant time).
 #include "images/image_tree.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "driver/basic_problem_data.h"
+#include "images/beams.h"
 #include "images/windows.h"
 #include "io/output_files.h"
 #include "io/console.h"
@@ -44,15 +54,83 @@ std::string tree_size_line(int levels, int sources) {
                         {levels, sources});
 }
 
-// Appends a node to the store; the sequence number is the one just issued.
-void create_a_node(State& s, const IMAGE_RECORD& image, std::int32_t parent, int level) {
-    const auto index = static_cast<std::int32_t>(s.NODES.size());
-    s.NODES.push_back(IMAGE_NODE{image, parent, level, s.NODE_SEQUENCE_NUMBER});
-    if (s.INDEX_OF_SEQUENCE.size() <= std::size_t(s.NODE_SEQUENCE_NUMBER)) {
-        s.INDEX_OF_SEQUENCE.resize(std::size_t(s.NODE_SEQUENCE_NUMBER) + 1, -1);
-    }
-    s.INDEX_OF_SEQUENCE[std::size_t(s.NODE_SEQUENCE_NUMBER)] = index;
+// Bytes of a vector's storage.
+template <typename T>
+std::size_t bytes_of(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
 }
+
+// The beams of the nodes of one level, in creation order: node FIRST_NODE + k has the
+// polygon POINTS[START[k]] .. POINTS[START[k + 1]] (empty for a dead image).
+struct LEVEL_BEAMS {
+    std::int32_t FIRST_NODE = 0;
+    std::vector<BEAM_POINT> POINTS;
+    std::vector<std::uint32_t> START{0};
+
+    std::span<const BEAM_POINT> of(std::int32_t node) const {
+        const std::size_t k = std::size_t(node - FIRST_NODE);
+        return {POINTS.data() + START[k], POINTS.data() + START[k + 1]};
+    }
+    void restart(std::int32_t first_node) {
+        FIRST_NODE = first_node;
+        POINTS.clear();
+        START.assign(1, 0);
+    }
+    std::size_t bytes() const { return bytes_of(POINTS) + bytes_of(START); }
+};
+
+// The build's working storage: the tree, the beams of the level being expanded (the
+// parents) and of the level being made (the children). Every vector grows through
+// reserve_for, which holds the whole to the memory budget.
+struct BUILDER {
+    State& s;
+    const std::vector<WALL_GEOMETRY>& walls;
+    LEVEL_BEAMS parents, children;
+    std::vector<BEAM_POINT> beam;  // the candidate child's beam
+
+    std::size_t bytes() const {
+        return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + parents.bytes() +
+               children.bytes() + bytes_of(beam);
+    }
+
+    // Room for `more` further elements in v, growing it by half when it is full. The old
+    // storage is held while the new one is filled, so both count against the budget; a
+    // vector that cannot grow within it is out of memory.
+    template <typename T>
+    void reserve_for(std::vector<T>& v, std::size_t more) {
+        if (v.size() + more <= v.capacity()) return;
+        const std::size_t wanted = std::max(v.size() + more, v.capacity() + v.capacity() / 2);
+        const std::size_t capacity = std::max<std::size_t>(wanted, 16);
+        const std::size_t peak = bytes() + capacity * sizeof(T);
+        if (capacity > v.max_size() || peak > s.MEMORY_BUDGET) throw std::bad_alloc();
+        s.PEAK_BYTES = std::max(s.PEAK_BYTES, peak);
+        v.reserve(capacity);
+    }
+
+    // Appends a node with the sequence number just issued, and its beam to the level's.
+    void create_a_node(const IMAGE_RECORD& image, std::int32_t parent, int level,
+                       std::span<const BEAM_POINT> node_beam) {
+        reserve_for(s.NODES, 1);
+        s.NODES.push_back(IMAGE_NODE{image, parent, level});
+        if (level <= 1) {
+            reserve_for(s.SHALLOW_SEQUENCE, 1);
+            s.SHALLOW_SEQUENCE.push_back(s.NODE_SEQUENCE_NUMBER);
+        }
+        if (!node_beam.empty() || level == 0) s.LIVE_IMAGES += 1;
+        if (level == 0) return;
+        if (children.POINTS.size() + node_beam.size() > UINT32_MAX) throw std::bad_alloc();
+        reserve_for(children.POINTS, node_beam.size());
+        reserve_for(children.START, 1);
+        children.POINTS.insert(children.POINTS.end(), node_beam.begin(), node_beam.end());
+        children.START.push_back(std::uint32_t(children.POINTS.size()));
+    }
+
+    // The level just made becomes the one to expand; the new level starts after it.
+    void next_level() {
+        std::swap(parents, children);
+        children.restart(static_cast<std::int32_t>(s.NODES.size()));
+    }
+};
 
 // Issues the next sequence number. A tree that has used every number cannot grow: it is
 // treated as the memory running out.
@@ -63,21 +141,24 @@ void next_sequence_number(State& s) {
 
 // Builds level `level` from the nodes of level - 1, which are the newest nodes of the
 // store: they are taken newest first, and each one's children in wall order. From level
-// 3 on a child must pass the field test. more, when given, is set to 1 by every candidate
-// that passes the geometric tests.
-void expand_level(State& s, const std::vector<WALL_GEOMETRY>& walls, int level, bool field_test,
-                  int* more) {
+// 3 on a child must pass the field test. A child whose beam is empty is dropped (unless
+// dead images are kept). more, when given, is set to 1 by every candidate that passes
+// the geometric tests.
+void expand_level(BUILDER& b, int level, bool field_test, int* more) {
+    State& s = b.s;
     const REAL eiso = SOURCE_BASE_CLASS::state().EISO;
     const REAL ecutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
-    const int num_walls = static_cast<int>(walls.size());
+    const int num_walls = static_cast<int>(b.walls.size());
+    b.next_level();
     IMAGE_RECORD child;
     for (auto index = static_cast<std::int32_t>(s.NODES.size()) - 1;
          index >= 0 && s.NODES[std::size_t(index)].LEVEL == level - 1; --index) {
         // A copy: the store may move while children are appended.
         const IMAGE_RECORD parent = s.NODES[std::size_t(index)].IMAGE;
+        const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
         for (int iw = 1; iw <= num_walls; ++iw) {
             if (iw == parent.WALL_NUMBER) continue;
-            const WALL_GEOMETRY& wall = walls[std::size_t(iw - 1)];
+            const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
             int skip = 0;
             DO_WE_NEED_THE_IMAGE(wall, parent, skip);
             if (skip != 0) continue;
@@ -96,13 +177,16 @@ void expand_level(State& s, const std::vector<WALL_GEOMETRY>& walls, int level, 
             int empty = 0;
             FIND_THE_WINDOW(wall, parent, child, empty);
             if (empty != 0) continue;
+            FIND_THE_BEAM(parent, parent_beam, child, b.beam);
+            if (b.beam.empty() && !s.KEEP_DEAD_IMAGES) continue;
             next_sequence_number(s);
-            create_a_node(s, child, index, level);
+            b.create_a_node(child, index, level, b.beam);
         }
     }
 }
 
-void build(State& s, const std::vector<WALL_GEOMETRY>& walls) {
+void build(BUILDER& b) {
+    State& s = b.s;
     const Vec3 source = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
 
     // Level 0: the source itself. Its orientation, face and window mean nothing; they
@@ -111,12 +195,13 @@ void build(State& s, const std::vector<WALL_GEOMETRY>& walls) {
     IMAGE_RECORD image;
     image.LOCATION = source;
     image.WALL_NUMBER = 0;
-    create_a_node(s, image, -1, 0);
+    b.create_a_node(image, -1, 0, {});
 
     // Level 1: one image per panel, seeing through the whole panel. A candidate refused
     // by the mirror step keeps the sequence number it took.
-    for (int iw = 1; iw <= static_cast<int>(walls.size()); ++iw) {
-        const WALL_GEOMETRY& wall = walls[std::size_t(iw - 1)];
+    b.children.restart(1);
+    for (int iw = 1; iw <= static_cast<int>(b.walls.size()); ++iw) {
+        const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
         int skip = 0;
         DO_WE_NEED_FIRST_IMAGE(wall, source, skip);
         if (skip != 0) continue;
@@ -127,32 +212,57 @@ void build(State& s, const std::vector<WALL_GEOMETRY>& walls) {
         image.WALL_NUMBER = iw;
         FIND_POSITION_AND_ORIENTATION(wall, source, image);
         SET_WHOLE_WALL_WINDOW(wall, image);
-        create_a_node(s, image, 0, 1);
+        WINDOW_BEAM(image, b.beam);
+        b.create_a_node(image, 0, 1, b.beam);
     }
+    s.FIRST_DEEP_SEQUENCE = s.NODE_SEQUENCE_NUMBER + 1;
 
-    expand_level(s, walls, 2, false, nullptr);
+    expand_level(b, 2, false, nullptr);
     console_line(FREE("Make images at level: ", 3));
-    expand_level(s, walls, 3, true, nullptr);
+    expand_level(b, 3, true, nullptr);
     int level = 3;
     int more = 1;
     while (more == 1) {
         more = 0;
         level += 1;
         console_line(FREE("Make images at level: ", level));
-        expand_level(s, walls, level, true, &more);
+        expand_level(b, level, true, &more);
         PROGRESS::TREE_LEVEL(level, std::int64_t(s.NODES.size()));
     }
+}
+
+// Half of the machine's physical memory.
+std::size_t default_memory_budget() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return std::size_t(4) << 30;
+    return std::size_t(pages) / 2 * std::size_t(page_size);
+}
+
+}  // namespace
+
+bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT() {
+    const char* text = std::getenv("WAVIX_DEAD_IMAGES");
+    return text != nullptr && std::string_view(text) == "keep";
+}
+
+namespace {
+
+State fresh_state() {
+    State fresh;
+    fresh.KEEP_DEAD_IMAGES = KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
+    return fresh;
 }
 
 }  // namespace
 
 State& state() {
-    static State s;
+    static State s = fresh_state();
     return s;
 }
 
 void reset() {
-    state() = State{};
+    state() = fresh_state();
 }
 
 void DO_WE_NEED_FIRST_IMAGE(const WALL_GEOMETRY& wall, const Vec3& point, int& skip) {
@@ -236,8 +346,12 @@ void MAKE_IMAGE_TREE() {
     for (int iw = 1; iw <= num_walls; ++iw)
         THE_FLOOR_PLAN::GET_GEOM(iw, walls[std::size_t(iw - 1)]);
 
+    if (s.MEMORY_BUDGET == 0) s.MEMORY_BUDGET = default_memory_budget();
+    s.LIVE_IMAGES = 0;
+    s.PEAK_BYTES = 0;
     try {
-        build(s, walls);
+        BUILDER builder{s, walls, {}, {}, {}};
+        build(builder);
     } catch (const std::bad_alloc&) {
         const std::size_t made = s.NODES.size();
         RELEASE_IMAGE_TREE();
@@ -248,9 +362,8 @@ void MAKE_IMAGE_TREE() {
     // The newest node names the depth and the count of the tree.
     s.NODE_NAME = Name16();
     RETRIEVE_ITERATOR(s.NODE_NAME, s.THE_IMAGE, s.PARENT_NODE);
-    const IMAGE_NODE& newest = s.NODES.back();
-    s.NODE_SEQUENCE_NUMBER = newest.SEQUENCE;
-    s.NLEVELS = newest.LEVEL;
+    s.NODE_SEQUENCE_NUMBER = NODE_SEQUENCE(static_cast<std::int32_t>(s.NODES.size()) - 1);
+    s.NLEVELS = s.NODES.back().LEVEL;
     console_line(tree_size_line(s.NLEVELS, s.NODE_SEQUENCE_NUMBER));
     console_line(FREE());
 }
@@ -262,17 +375,30 @@ const std::vector<IMAGE_NODE>& IMAGES() {
 std::int32_t NODE_INDEX(const Name16& name) {
     const State& s = state();
     const int sequence = IMAGE_NODE_SEQUENCE(name);
-    if (sequence < 1 || std::size_t(sequence) >= s.INDEX_OF_SEQUENCE.size()) return -1;
-    const std::int32_t index = s.INDEX_OF_SEQUENCE[std::size_t(sequence)];
-    if (index < 0 || IMAGE_NODE_NAME(s.NODES[std::size_t(index)].LEVEL, sequence) != name) {
-        return -1;
+    std::int64_t index = -1;
+    if (sequence < 1) return -1;
+    if (sequence >= s.FIRST_DEEP_SEQUENCE) {
+        index = std::int64_t(s.SHALLOW_SEQUENCE.size()) + (sequence - s.FIRST_DEEP_SEQUENCE);
+    } else {
+        const auto& shallow = s.SHALLOW_SEQUENCE;
+        const auto hit = std::lower_bound(shallow.begin(), shallow.end(), sequence);
+        if (hit != shallow.end() && *hit == sequence) index = hit - shallow.begin();
     }
-    return index;
+    if (index < 0 || index >= std::int64_t(s.NODES.size())) return -1;
+    const auto i = static_cast<std::int32_t>(index);
+    if (IMAGE_NODE_NAME(s.NODES[std::size_t(i)].LEVEL, sequence) != name) return -1;
+    return i;
+}
+
+int NODE_SEQUENCE(std::int32_t index) {
+    const State& s = state();
+    const std::size_t shallow = s.SHALLOW_SEQUENCE.size();
+    if (std::size_t(index) < shallow) return s.SHALLOW_SEQUENCE[std::size_t(index)];
+    return s.FIRST_DEEP_SEQUENCE + int(std::size_t(index) - shallow);
 }
 
 Name16 NODE_NAME_OF(std::int32_t index) {
-    const IMAGE_NODE& node = state().NODES[std::size_t(index)];
-    return IMAGE_NODE_NAME(node.LEVEL, node.SEQUENCE);
+    return IMAGE_NODE_NAME(state().NODES[std::size_t(index)].LEVEL, NODE_SEQUENCE(index));
 }
 
 Name16 PARENT_NAME_OF(std::int32_t index) {
@@ -344,7 +470,7 @@ void REPORT_HOW_MANY_IMAGES() {
 void RELEASE_IMAGE_TREE() {
     State& s = state();
     std::vector<IMAGE_NODE>().swap(s.NODES);
-    std::vector<std::int32_t>().swap(s.INDEX_OF_SEQUENCE);
+    std::vector<std::int32_t>().swap(s.SHALLOW_SEQUENCE);
     s.WALK_CURSOR = -1;
 }
 

@@ -8,6 +8,7 @@
 // newest parent of the level above first, each parent's children in wall order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,17 +17,19 @@
 
 namespace THE_IMAGE_TREE {
 
+// One node: 48 bytes, no storage of its own elsewhere.
 struct IMAGE_NODE {
     IMAGE_RECORD IMAGE;
     std::int32_t PARENT = -1;  // index of the parent node; -1 for the source
     std::int32_t LEVEL = 0;
-    std::int32_t SEQUENCE = 0;  // sequence number of the node's name
 };
 
 struct State {
     std::vector<IMAGE_NODE> NODES;  // creation order; NODES[0] is the source
-    // Index in NODES of the node with sequence number s, -1 for a number not used.
-    std::vector<std::int32_t> INDEX_OF_SEQUENCE;
+    // Sequence numbers of the source and the level-1 images, whose numbers may have gaps;
+    // every later node's number follows the one before it.
+    std::vector<std::int32_t> SHALLOW_SEQUENCE;
+    int FIRST_DEEP_SEQUENCE = 0;  // sequence number of the first node below level 1
     int NODE_SEQUENCE_NUMBER = 0;
     int NLEVELS = 0;
     // Working variables of the walks (RETRIEVE_ITERATOR).
@@ -34,10 +37,24 @@ struct State {
     Name16 PARENT_NODE;
     IMAGE_RECORD THE_IMAGE;
     std::int32_t WALK_CURSOR = -1;  // index of the next node of the walk
+
+    // An image whose beam is empty carries no ray and is not kept. For comparisons and
+    // measurements the tree can keep such images (they then take sequence numbers as
+    // the others do): set by the environment variable WAVIX_DEAD_IMAGES=keep.
+    // LIVE_IMAGES counts the nodes whose beam is not empty either way.
+    bool KEEP_DEAD_IMAGES = false;
+    std::int64_t LIVE_IMAGES = 0;
+    // Bytes the tree may hold while it is built (nodes and the beams of two levels); a
+    // tree that needs more stops the run as out of memory. 0: half of the machine's
+    // physical memory.
+    std::size_t MEMORY_BUDGET = 0;
+    std::size_t PEAK_BYTES = 0;  // most bytes held at once by the last build
 };
 
 State& state();
 void reset();
+// Whether the environment asks to keep the dead images (WAVIX_DEAD_IMAGES=keep).
+bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
 
 void MAKE_IMAGE_TREE();
 // The nodes of the tree last built, in creation order (walk it from the back for the
@@ -54,6 +71,8 @@ void RELEASE_IMAGE_TREE();
 
 // O(1) access by name: index in IMAGES() of the node of that name, -1 when there is none.
 std::int32_t NODE_INDEX(const Name16& name);
+// Sequence number of node index.
+int NODE_SEQUENCE(std::int32_t index);
 // The name of node index, and of its parent ("forest_root" for the source).
 Name16 NODE_NAME_OF(std::int32_t index);
 Name16 PARENT_NAME_OF(std::int32_t index);

@@ -17,10 +17,6 @@
 
 namespace {
 
-// Coordinate axes 0 = x, 1 = y, 2 = z. The in-plane (U, V) axes of a face normal to axis.
-constexpr int U_AXIS[3] = {1, 0, 0};
-constexpr int V_AXIS[3] = {2, 2, 1};
-
 Vec3 unit_vector(int axis) {
     Vec3 e;
     e[axis] = 1.0f;
@@ -70,7 +66,7 @@ void perpendicular_window(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent,
     const double pa = p[a], pb = p[b], pc = p[c];
     const double P = parent.POSITION;
     // The parent's window bounds on b and on c (its (U, V) axes, in either order).
-    const bool b_is_u = U_AXIS[a] == b;
+    const bool b_is_u = FACE_U_AXIS[a] == b;
     const double b1 = b_is_u ? parent.WINDOW_U[0] : parent.WINDOW_V[0];
     const double b2 = b_is_u ? parent.WINDOW_U[1] : parent.WINDOW_V[1];
     const double c1 = b_is_u ? parent.WINDOW_V[0] : parent.WINDOW_U[0];
@@ -152,7 +148,7 @@ void perpendicular_window(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent,
     if (!(wa1 <= wa2) || !(wb1 <= wb2)) return;
 
     // The child's U axis is a when its V axis is b, and the other way round.
-    if (U_AXIS[c] == a) {
+    if (FACE_U_AXIS[c] == a) {
         child.WINDOW_U = {wa1, wa2};
         child.WINDOW_V = {wb1, wb2};
     } else {
@@ -236,7 +232,7 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
 
     // The parent's window corners in space: C4 = (U1, V1), C3 = (U1, V2), C2 = (U2, V1),
     // C1 = (U2, V2).
-    const int pu = U_AXIS[pa], pv = V_AXIS[pa];
+    const int pu = FACE_U_AXIS[pa], pv = FACE_V_AXIS[pa];
     auto corner = [&](REAL u, REAL v) {
         Vec3 c;
         c[pa] = parent.POSITION;
@@ -249,7 +245,7 @@ void FIND_THE_WINDOW(const WALL_GEOMETRY& wall, const IMAGE_RECORD& parent, IMAG
     const Vec3 c2 = corner(parent.WINDOW_U[1], parent.WINDOW_V[0]);
     const Vec3 c1 = corner(parent.WINDOW_U[1], parent.WINDOW_V[1]);
 
-    const int cu = U_AXIS[n], cv = V_AXIS[n];
+    const int cu = FACE_U_AXIS[n], cv = FACE_V_AXIS[n];
     const Vec3 ea = unit_vector(cu), eb = unit_vector(cv);
     Vec3 x4, x3, x2, x1;
     REAL t4 = 0, t3 = 0, t2 = 0, t1 = 0;
@@ -367,7 +363,7 @@ void CHECK_THE_WINDOW(const IMAGE_RECORD& image, const Vec3& point, int& outside
         outside = 1;
         return;
     }
-    const REAL u = point[U_AXIS[axis]], v = point[V_AXIS[axis]];
+    const REAL u = point[FACE_U_AXIS[axis]], v = point[FACE_V_AXIS[axis]];
     outside = (image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
                v <= image.WINDOW_V[1])
                   ? 0

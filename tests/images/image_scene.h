@@ -43,6 +43,18 @@ inline void set_source(Vec3 location, REAL eiso, REAL ecutoff, REAL tolerance = 
     BASIC_PROBLEM_DATA::state().TOLERANCE = tolerance;
 }
 
+// An image record with its face and window.
+inline IMAGE_RECORD image_on_face(Vec3 location, char orientation, REAL position,
+                                  std::array<REAL, 2> u, std::array<REAL, 2> v) {
+    IMAGE_RECORD r;
+    r.LOCATION = location;
+    r.ORIENTATION = orientation;
+    r.POSITION = position;
+    r.WINDOW_U = u;
+    r.WINDOW_V = v;
+    return r;
+}
+
 inline const WALL_GEOMETRY& panel(int iw) {
     return THE_FLOOR_PLAN::state().SOLID_WALLS[std::size_t(iw - 1)].GEOMETRY;
 }

@@ -38,8 +38,8 @@ class ImageTreeMemoryTest : public WavixTest {
     }
 };
 
-TEST_F(ImageTreeMemoryTest, OutOfMemoryIsAFatalStopWithTheCountSoFar) {
-    // A closed box and no cutoff: the images never stop.
+// A closed box and no cutoff: the images never stop.
+void closed_box() {
     add_panel({0, 0, -0.1f}, {8, 6, -0.1f}, 0.2f);
     add_panel({0, 0, 3.1f}, {8, 6, 3.1f}, 0.2f);
     add_panel({0, 0, 0}, {0, 6, 3}, 0.2f);
@@ -47,22 +47,48 @@ TEST_F(ImageTreeMemoryTest, OutOfMemoryIsAFatalStopWithTheCountSoFar) {
     add_panel({0, 0, 0}, {8, 0, 3}, 0.2f);
     add_panel({0, 6, 0}, {8, 6, 3}, 0.2f);
     image_scene::set_source({2.2f, 2.1f, 1.6f}, 1, 0);
-    clear_console();
-    allocation_limit = 1 << 20;
-    EXPECT_THROW(THE_IMAGE_TREE::MAKE_IMAGE_TREE(), CONSOLE::FatalStop);
-    allocation_limit = 0;
-    const std::vector<std::string> lines = console_lines();
-    ASSERT_GE(lines.size(), 2u);
+}
+
+// The console's last two lines: the out-of-memory message and the count of images made
+// (a free-format integer), which is returned.
+long out_of_memory_count(const std::vector<std::string>& lines) {
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return -1;
     EXPECT_EQ(lines[lines.size() - 2],
               " Fatal error: out of memory while building the image tree.");
     const std::string& count = lines.back();
     const std::string label = " Number of images made so far: ";
-    ASSERT_EQ(count.substr(0, label.size()), label);
-    ASSERT_EQ(count.size(), label.size() + 12);
-    EXPECT_GT(std::stol(count.substr(label.size())), 10000);
+    EXPECT_EQ(count.substr(0, label.size()), label);
+    EXPECT_EQ(count.size(), label.size() + 12);
+    return std::stol(count.substr(label.size()));
+}
+
+TEST_F(ImageTreeMemoryTest, OutOfMemoryIsAFatalStopWithTheCountSoFar) {
+    closed_box();
+    clear_console();
+    allocation_limit = 1 << 20;
+    EXPECT_THROW(THE_IMAGE_TREE::MAKE_IMAGE_TREE(), CONSOLE::FatalStop);
+    allocation_limit = 0;
+    EXPECT_GT(out_of_memory_count(console_lines()), 10000);
     // The store is given back.
     EXPECT_TRUE(THE_IMAGE_TREE::IMAGES().empty());
     EXPECT_EQ(THE_IMAGE_TREE::IMAGES().capacity(), 0u);
+}
+
+TEST_F(ImageTreeMemoryTest, ATreeStopsAtItsMemoryBudgetWithTheSameMessage) {
+    // Nodes of 48 bytes: the budget of 4 MB holds some tens of thousands of them with the
+    // beams of two levels, and never more.
+    EXPECT_EQ(sizeof(THE_IMAGE_TREE::IMAGE_NODE), 48u);
+    closed_box();
+    THE_IMAGE_TREE::state().MEMORY_BUDGET = 4 << 20;
+    clear_console();
+    EXPECT_THROW(THE_IMAGE_TREE::MAKE_IMAGE_TREE(), CONSOLE::FatalStop);
+    const long made = out_of_memory_count(console_lines());
+    EXPECT_GT(made, 20000);
+    EXPECT_LT(made, (4 << 20) / 48);
+    EXPECT_LE(THE_IMAGE_TREE::state().PEAK_BYTES, std::size_t(4 << 20));
+    EXPECT_GT(THE_IMAGE_TREE::state().PEAK_BYTES, std::size_t(2 << 20));
+    EXPECT_TRUE(THE_IMAGE_TREE::IMAGES().empty());
 }
 
 }  // namespace

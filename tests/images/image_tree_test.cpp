@@ -1,11 +1,13 @@
 #include "images/image_tree.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "images/beams.h"
 #include "images/image_scene.h"
 #include "images/windows.h"
 #include "support/wavix_test.h"
@@ -19,6 +21,12 @@ using image_scene::set_source;
 using Lines = std::vector<std::string>;
 
 const std::string LEVEL_LINE = " Make images at level: ";
+std::string tree_size_line(int levels, int sources) {
+    char text[80];
+    std::snprintf(text, sizeof text, " The image tree contains %4d levels and %8d sources.",
+                  levels, sources);
+    return text;
+}
 std::string level_line(int level) {
     std::string n = std::to_string(level);
     return LEVEL_LINE + std::string(12 - n.size(), ' ') + n;
@@ -154,7 +162,7 @@ TEST_F(ImageTreeTest, ParallelPanelsAlternateAndAChainEndsByItsWindow) {
         const Expected& e = expected[i];
         const IT::IMAGE_NODE& n = node(int(i));
         EXPECT_EQ(n.LEVEL, e.level) << i;
-        EXPECT_EQ(n.SEQUENCE, int(i) + 1) << i;
+        EXPECT_EQ(IT::NODE_SEQUENCE(int(i)), int(i) + 1) << i;
         EXPECT_EQ(n.IMAGE.WALL_NUMBER, e.wall) << i;
         EXPECT_EQ(n.PARENT, e.parent) << i;
         EXPECT_NEAR(n.IMAGE.LOCATION.y, e.y, 1e-5) << i;
@@ -219,7 +227,7 @@ TEST_F(ImageTreeTest, RetrieveIteratorWalksNewestFirst) {
     IMAGE_RECORD image;
     for (std::size_t k = nodes.size(); k-- > 0;) {
         IT::RETRIEVE_ITERATOR(name, image, parent);
-        EXPECT_EQ(name, IMAGE_NODE_NAME(nodes[k].LEVEL, nodes[k].SEQUENCE));
+        EXPECT_EQ(name, IMAGE_NODE_NAME(nodes[k].LEVEL, IT::NODE_SEQUENCE(int(k))));
         EXPECT_EQ(image, nodes[k].IMAGE);
         EXPECT_EQ(parent, k == 0 ? FOREST_ROOT_NAME : IT::NODE_NAME_OF(nodes[k].PARENT));
         EXPECT_EQ(IT::NODE_INDEX(name), std::int32_t(k));
@@ -429,36 +437,49 @@ TEST_F(ImageTreeTest, PathBetweenTwoWallsMeetingAtACornerIsFound) {
     EXPECT_LT(IT::IMAGES().size(), 20u);
 }
 
-// A furnished room: four thick walls, floor, ceiling, a partition and a low cabinet
-// top. Every physical path of up to four reflections to a receiver whose images pass the
-// field test must be in the tree, its windows holding its reflection points.
+// A furnished room: four thick walls, floor, ceiling, two partitions, a low cabinet top
+// and a table top. Its source and a cutoff for half distances below 9 m.
+const REAL ROOM_EISO = 1, ROOM_ECUTOFF = 1.0f / 9;
+const D3 ROOM_SOURCE{{2.2, 2.1, 1.6}};
+void furnished_room() {
+    add_panel({0, 0, -0.1f}, {8, 6, -0.1f}, 0.2f);       // floor
+    add_panel({0, 0, 3.1f}, {8, 6, 3.1f}, 0.2f);         // ceiling
+    add_panel({0, 0, 0}, {0, 6, 3}, 0.2f);               // west
+    add_panel({8, 0, 0}, {8, 6, 3}, 0.2f);               // east
+    add_panel({0, 0, 0}, {8, 0, 3}, 0.2f);               // south
+    add_panel({0, 6, 0}, {8, 6, 3}, 0.2f);               // north
+    add_panel({5, 0, 0}, {5, 3.5f, 2.2f}, 0.1f);         // partition
+    add_panel({5, 4.5f, 0}, {8, 4.5f, 3}, 0.1f);         // partition at right angles
+    add_panel({1, 4, 0.9f}, {2.5f, 5, 0.9f}, 0.04f);     // cabinet top
+    add_panel({5.8f, 1, 0.75f}, {7.2f, 2.6f, 0.75f}, 0.03f);  // table top
+    set_source(vec(ROOM_SOURCE), ROOM_EISO, ROOM_ECUTOFF);
+}
+
+// Every physical path of up to four reflections to a receiver whose images pass the
+// field test must be in the tree, its windows holding its reflection points, although
+// the tree drops every image whose beam is empty (two fifths of them here).
 TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWindows) {
-    add_panel({0, 0, -0.1f}, {8, 6, -0.1f}, 0.2f);    // floor
-    add_panel({0, 0, 3.1f}, {8, 6, 3.1f}, 0.2f);      // ceiling
-    add_panel({0, 0, 0}, {0, 6, 3}, 0.2f);            // west
-    add_panel({8, 0, 0}, {8, 6, 3}, 0.2f);            // east
-    add_panel({0, 0, 0}, {8, 0, 3}, 0.2f);            // south
-    add_panel({0, 6, 0}, {8, 6, 3}, 0.2f);            // north
-    add_panel({5, 0, 0}, {5, 3.5f, 2.2f}, 0.1f);      // partition
-    add_panel({1, 4, 0.9f}, {2.5f, 5, 0.9f}, 0.04f);  // cabinet top
-    const REAL eiso = 1, ecutoff = 1.0f / 9;          // half distances below 9 m
-    const D3 source{{2.2, 2.1, 1.6}};
-    set_source(vec(source), eiso, ecutoff);
+    furnished_room();
+    IT::state().KEEP_DEAD_IMAGES = true;
     build();
-    ASSERT_GT(IT::IMAGES().size(), 100u);
+    const std::size_t all = IT::IMAGES().size();
+    IT::state().KEEP_DEAD_IMAGES = false;
+    build();
+    ASSERT_GT(IT::IMAGES().size(), 1000u);
+    EXPECT_LT(IT::IMAGES().size(), all * 7 / 10);
 
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> x(0.2, 7.8), y(0.2, 5.8), z(0.2, 2.8);
     int checked = 0, perpendicular = 0;
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < 60; ++k) {
         const D3 r{{x(rng), y(rng), z(rng)}};
         for (const image_scene::Path& p :
-             image_scene::physical_paths(source, r, 4, BASIC_PROBLEM_DATA::state().TOLERANCE)) {
+             image_scene::physical_paths(ROOM_SOURCE, r, 4, BASIC_PROBLEM_DATA::state().TOLERANCE)) {
             // The field test of levels 3 and up, with a margin against rounding.
             bool passes = true;
             for (std::size_t j = 2; j < p.walls.size(); ++j) {
                 const double d = 0.5 * dist(p.images[j - 1], p.images[j]);
-                if (!(eiso / d > ecutoff * 1.001)) passes = false;
+                if (!(ROOM_EISO / d > ROOM_ECUTOFF * 1.001)) passes = false;
             }
             if (!passes) continue;
             std::vector<int> chain;
@@ -479,8 +500,53 @@ TEST_F(ImageTreeTest, EveryPhysicalPathIsInTheTreeWithItsReflectionPointsInItsWi
             ++checked;
         }
     }
-    EXPECT_GT(checked, 500);
-    EXPECT_GT(perpendicular, 300);
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(perpendicular, 1500);
+}
+
+// The tree without its dead images is the whole tree with them left out: the same images
+// in the same order, each under the same parent, numbered afresh.
+TEST_F(ImageTreeTest, DroppingDeadImagesKeepsTheOthersInTheirOrder) {
+    furnished_room();
+    IT::state().KEEP_DEAD_IMAGES = true;
+    build();
+    const std::vector<IT::IMAGE_NODE> all = IT::IMAGES();
+    const std::int64_t live_count = IT::state().LIVE_IMAGES;
+    // Each node's beam, from its parent's, and the index each live node must get.
+    std::vector<std::vector<IT::BEAM_POINT>> beams(all.size());
+    std::vector<std::int32_t> new_index(all.size(), -1);
+    std::int32_t next = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const IT::IMAGE_NODE& n = all[i];
+        if (n.LEVEL == 1) IT::WINDOW_BEAM(n.IMAGE, beams[i]);
+        if (n.LEVEL >= 2) {
+            IT::FIND_THE_BEAM(all[std::size_t(n.PARENT)].IMAGE, beams[std::size_t(n.PARENT)],
+                              n.IMAGE, beams[i]);
+        }
+        if (n.LEVEL == 0 || !beams[i].empty()) new_index[i] = next++;
+    }
+    EXPECT_EQ(next, live_count);
+    EXPECT_LT(next, std::int32_t(all.size() * 7 / 10));
+
+    IT::state().KEEP_DEAD_IMAGES = false;
+    const Lines lines = build();
+    const auto& live = IT::IMAGES();
+    ASSERT_EQ(std::int64_t(live.size()), live_count);
+    EXPECT_EQ(IT::state().LIVE_IMAGES, live_count);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (new_index[i] < 0) continue;
+        const IT::IMAGE_NODE& n = live[std::size_t(new_index[i])];
+        EXPECT_EQ(n.IMAGE, all[i].IMAGE) << i;
+        EXPECT_EQ(n.LEVEL, all[i].LEVEL) << i;
+        EXPECT_EQ(n.PARENT, all[i].PARENT < 0 ? -1 : new_index[std::size_t(all[i].PARENT)]) << i;
+    }
+    // Below level 1 the sequence numbers have no gaps; the newest node gives the count.
+    int levels = 0, sources = 0;
+    IT::GET_NLEVELS(levels);
+    IT::GET_NSOURCES(sources);
+    EXPECT_EQ(sources, IT::NODE_SEQUENCE(std::int32_t(live.size()) - 1));
+    EXPECT_EQ(sources - IT::NODE_SEQUENCE(10), std::int32_t(live.size()) - 1 - 10);
+    EXPECT_EQ(lines[lines.size() - 2], tree_size_line(levels, sources));
 }
 
 TEST_F(ImageTreeTest, GeometricPruningOfACandidatePanel) {

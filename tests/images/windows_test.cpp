@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "images/image_scene.h"
 #include "support/wavix_test.h"
 
 namespace {
@@ -37,16 +38,7 @@ WALL_GEOMETRY panel(Vec3 a, Vec3 b, REAL thickness) {
     return g;
 }
 
-IMAGE_RECORD image(Vec3 location, char orientation, REAL position, std::array<REAL, 2> u,
-                   std::array<REAL, 2> v) {
-    IMAGE_RECORD r;
-    r.LOCATION = location;
-    r.ORIENTATION = orientation;
-    r.POSITION = position;
-    r.WINDOW_U = u;
-    r.WINDOW_V = v;
-    return r;
-}
+const auto image = image_scene::image_on_face;
 
 int outside(const IMAGE_RECORD& r, Vec3 p) {
     int o = -1;
