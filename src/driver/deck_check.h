@@ -12,9 +12,9 @@ void SIZE_THE_IMAGE_TREE();
 void REPORT_GEOMETRY_ONLY();
 
 // Seconds per receiver and image of the receiver loop on one thread, measured on the
-// office example (examples/office.wvi) with a release build: 176 ns at 20 dB (most
-// images reach the receivers), 72 ns at 25 dB (most are refused early). The estimate
-// is good to a factor of two.
-inline constexpr double SECONDS_PER_PATH = 120e-9;
+// office example (examples/office.wvi) with a release build: 78 ns at 20 dB (most
+// images reach the receivers), 54 ns at 25 dB (most are culled or refused early). The
+// estimate is good to a factor of two.
+inline constexpr double SECONDS_PER_PATH = 65e-9;
 
 }  // namespace DECK_CHECK
