@@ -24,6 +24,14 @@ struct IMAGE_RECORD {
 inline constexpr int FACE_U_AXIS[3] = {1, 0, 0};
 inline constexpr int FACE_V_AXIS[3] = {2, 2, 1};
 
+// Whether point lies in the image's window on its face normal to axis (bounds included).
+// Inline: it is the innermost test of every ray path.
+inline bool WINDOW_HOLDS(const IMAGE_RECORD& image, int axis, const Vec3& point) {
+    const REAL u = point[FACE_U_AXIS[axis]], v = point[FACE_V_AXIS[axis]];
+    return image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
+           v <= image.WINDOW_V[1];
+}
+
 // Axis (0 x, 1 y, 2 z) named by an orientation letter; -1 for any other character.
 inline int IMAGE_ORIENTATION_AXIS(char orientation) {
     return orientation == 'X' ? 0 : orientation == 'Y' ? 1 : orientation == 'Z' ? 2 : -1;

@@ -363,9 +363,5 @@ void CHECK_THE_WINDOW(const IMAGE_RECORD& image, const Vec3& point, int& outside
         outside = 1;
         return;
     }
-    const REAL u = point[FACE_U_AXIS[axis]], v = point[FACE_V_AXIS[axis]];
-    outside = (image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
-               v <= image.WINDOW_V[1])
-                  ? 0
-                  : 1;
+    outside = WINDOW_HOLDS(image, axis, point) ? 0 : 1;
 }

@@ -61,16 +61,6 @@ void apply_spreading(CVec3& e, REAL pathlen) {
                         {target.x, target.y, target.z, p0.x, p0.y, p0.z})});
 }
 
-// CHECK_THE_WINDOW of the image tree, in the form the innermost loop can inline: whether
-// point lies in the image's window on the face normal to axis (bounds included).
-inline bool in_window(const IMAGE_RECORD& image, int axis, const Vec3& point) {
-    constexpr int U_OF[3] = {1, 0, 0};
-    constexpr int V_OF[3] = {2, 2, 1};
-    const REAL u = point[U_OF[axis]], v = point[V_OF[axis]];
-    return image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
-           v <= image.WINDOW_V[1];
-}
-
 }  // namespace
 
 void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail) {
@@ -108,7 +98,7 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
         FIND_REFLECTION_POINT(image, target, rpoint, fail);
         if (fail == 1) return;
         // FIND_REFLECTION_POINT has refused every orientation without an axis.
-        if (!in_window(image, IMAGE_ORIENTATION_AXIS(image.ORIENTATION), rpoint)) {
+        if (!WINDOW_HOLDS(image, IMAGE_ORIENTATION_AXIS(image.ORIENTATION), rpoint)) {
             fail = 1;
             return;
         }
