@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string STOP = " Stop - Program terminated.\n";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string errors(const TemporaryDirectory& dir) {
     return dir.read("console.err");
 }

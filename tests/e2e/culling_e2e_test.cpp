@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The deck with its threshold and receiver grid replaced (when given).
 std::string with(std::string deck, const std::string& threshold, const std::string& grid = "") {
     deck = std::regex_replace(deck, std::regex("\nETHRESHOLD[^\n]*"), "\nETHRESHOLD " + threshold);

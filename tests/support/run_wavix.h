@@ -10,6 +10,14 @@
 #include <sstream>
 #include <string>
 
+// The whole content of a file (empty when it cannot be read).
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 struct WavixRun {
     int status = -1;     // exit status of the program
     std::string output;  // everything it wrote on the console
@@ -47,12 +55,7 @@ struct TemporaryDirectory {
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path / name, std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return read_file(path / name); }
     bool exists(const std::string& name) const { return std::filesystem::exists(path / name); }
 };
 
@@ -66,10 +69,7 @@ inline std::map<std::string, std::string> run_files(const std::filesystem::path&
             name == "wavix-run.json") {
             continue;
         }
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        files[name] = text.str();
+        files[name] = read_file(e.path());
     }
     return files;
 }
