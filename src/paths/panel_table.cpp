@@ -1,6 +1,8 @@
 #include "paths/panel_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "scene/floor_plan.h"
 
@@ -23,21 +25,68 @@ PANEL MAKE_PANEL(int iw) {
     return panel;
 }
 
-void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
+WALL_FIELD::COEFFICIENTS PANEL_COEFFICIENTS(const PANEL& panel, bool transmitted, REAL cos_inc) {
     if (panel.SOLID) {
-        THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, efield);
+        return transmitted ? THE_SOLID_WALLS::transmission_coefficients(*panel.SOLID, cos_inc)
+                           : THE_SOLID_WALLS::reflection_coefficients(*panel.SOLID, cos_inc);
+    }
+    return transmitted ? THE_LAYERED_WALLS::transmission_coefficients(*panel.LAYERED, cos_inc)
+                       : THE_LAYERED_WALLS::reflection_coefficients(*panel.LAYERED, cos_inc);
+}
+
+void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) {
+    WALL_FIELD::reflect(panel.normal(), dir, efield,
+                        [&](REAL c) { return memo.get(panel, false, c); });
+}
+
+void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) {
+    WALL_FIELD::transmit(panel.normal(), dir, efield,
+                         [&](REAL c) { return memo.get(panel, true, c); });
+}
+
+namespace {
+
+bool same_bits(REAL a, REAL b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(COMPLEX a, COMPLEX b) {
+    return same_bits(a.real(), b.real()) && same_bits(a.imag(), b.imag());
+}
+
+// Whether two panels' records give the same coefficients: the same kind and, to the last
+// bit, every number the coefficients are worked out from.
+bool same_coefficients(const PANEL& a, const PANEL& b) {
+    if (a.SOLID && b.SOLID) {
+        return same_bits(a.SOLID->EPSC, b.SOLID->EPSC) &&
+               same_bits(a.SOLID->GEOMETRY.THICKNESS, b.SOLID->GEOMETRY.THICKNESS);
+    }
+    if (!a.LAYERED || !b.LAYERED) return false;
+    const LAYERED_WALL_RECORD& x = *a.LAYERED;
+    const LAYERED_WALL_RECORD& y = *b.LAYERED;
+    if (x.NUM_LAYERS != y.NUM_LAYERS || !same_bits(x.GEOMETRY.THICKNESS, y.GEOMETRY.THICKNESS)) {
+        return false;
+    }
+    for (int k = 0; k < MAX_LAYERS; ++k) {
+        if (!same_bits(x.LAYER_EPSC[k], y.LAYER_EPSC[k]) ||
+            !same_bits(x.LAYER_MUR[k], y.LAYER_MUR[k]) ||
+            !same_bits(x.LAYER_THICKNESS[k], y.LAYER_THICKNESS[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Numbers the classes of the table's panels.
+void assign_classes(std::vector<PANEL>& panels) {
+    int classes = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        std::size_t first = 0;
+        while (first < i && !same_coefficients(panels[first], panels[i])) ++first;
+        panels[i].CLASS = first < i ? panels[first].CLASS : classes++;
     }
 }
 
-void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield) {
-    if (panel.SOLID) {
-        THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, efield);
-    } else {
-        THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, efield);
-    }
-}
+}  // namespace
 
 PANEL_TABLE PANEL_TABLE::build() {
     const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
@@ -51,6 +100,7 @@ PANEL_TABLE PANEL_TABLE::build() {
             table.UNSORTED.push_back(iw);
         }
     }
+    assign_classes(table.PANELS);
     for (int a = 0; a < 3; ++a) {
         std::vector<int>& walls = by_axis[a];
         std::stable_sort(walls.begin(), walls.end(), [&](int i, int j) {
@@ -87,7 +137,7 @@ inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const 
 }  // namespace
 
 void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield) const {
+                                   CVec3& efield, COEFFICIENT_MEMO& memo) const {
     // The crossed panels, gathered per axis and then applied in wall-number order (the
     // order of the products decides the rounding).
     std::array<int, 96> crossed;
@@ -110,7 +160,7 @@ void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const V
     }
     for (int iw : UNSORTED) consider(iw);
     std::sort(crossed.begin(), crossed.begin() + count);
-    for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield);
+    for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield, memo);
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -114,20 +114,23 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
 }
 
 void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    REFLECT(MAKE_PANEL(iwall), dir, efield);
+    COEFFICIENT_MEMO memo;
+    REFLECT(MAKE_PANEL(iwall), dir, efield, memo);
 }
 
 void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    TRANSMIT(MAKE_PANEL(iwall), dir, efield);
+    COEFFICIENT_MEMO memo;
+    TRANSMIT(MAKE_PANEL(iwall), dir, efield, memo);
 }
 
 void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
                                    CVec3& efield) {
-    PANEL_TABLE::build().transmit_segment(p_from, p_to, dir, efield);
+    COEFFICIENT_MEMO memo;
+    PANEL_TABLE::build().transmit_segment(p_from, p_to, dir, efield, memo);
 }
 
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
-                     CVec3& epath) {
+                     CVec3& epath, COEFFICIENT_MEMO& memo) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
     epath = CVec3{};
@@ -140,7 +143,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             epath = CVec3{};
             return;
         }
-        panels.transmit_segment(s, r, u, epath);
+        panels.transmit_segment(s, r, u, epath, memo);
         return;
     }
 
@@ -155,8 +158,8 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         epath = CVec3{};
         return;
     }
-    panels.transmit_segment(p_from, p_to, u, epath);
-    panels.reflect(path.THE_PATH[n - 1].WALL_NUMBER, u, epath);
+    panels.transmit_segment(p_from, p_to, u, epath, memo);
+    panels.reflect(path.THE_PATH[n - 1].WALL_NUMBER, u, epath, memo);
     p_from = p_to;
 
     // Each later reflection, toward the receiver.
@@ -168,8 +171,8 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             return;
         }
         pathlen = pathlen + segment;
-        panels.transmit_segment(p_from, p_to, u, epath);
-        panels.reflect(path.THE_PATH[k - 1].WALL_NUMBER, u, epath);
+        panels.transmit_segment(p_from, p_to, u, epath, memo);
+        panels.reflect(path.THE_PATH[k - 1].WALL_NUMBER, u, epath, memo);
         p_from = p_to;
     }
 
@@ -179,7 +182,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         epath = CVec3{};
         return;
     }
-    panels.transmit_segment(p_from, r, u, epath);
+    panels.transmit_segment(p_from, r, u, epath, memo);
     pathlen = pathlen + segment;
     apply_spreading(epath, pathlen);
 }
@@ -246,6 +249,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     if (report.single_receiver) DRAW_THE_OBSERVER(r);
     field = CVec3{};
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    COEFFICIENT_MEMO memo;
     for (const int k : images) {
         int fail = 0;
         BUILD_PATH(nodes, k, r, scratch, fail);
@@ -253,7 +257,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
         if (report.valid_paths) ++*report.valid_paths;
         REAL pathlen = 0.0f;
         CVec3 epath;
-        FIND_PATH_FIELD(tables.PANELS, scratch, r, pathlen, epath);
+        FIND_PATH_FIELD(tables.PANELS, scratch, r, pathlen, epath, memo);
         field = field + epath;
         if (!report.raylist && !report.single_receiver) continue;
         const REAL magnitude = FIELD_MAGNITUDE(epath);

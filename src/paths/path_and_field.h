@@ -55,9 +55,9 @@ void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const V
 
 // Field delivered at r by the path, and the path's unfolded length (m): the source's
 // field toward the first reflection point, changed by every wall on the way, times
-// e^{-j*BETA0*L}/L.
+// e^{-j*BETA0*L}/L. Wall coefficients come through the caller's memo.
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
-                     CVec3& epath);
+                     CVec3& epath, COEFFICIENT_MEMO& memo);
 
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);

@@ -305,28 +305,32 @@ void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& r
 }
 
 // The stack is always taken from layer 1 to layer N, whichever face the ray meets.
-// Grazing rays (|cos| < 1e-4) are returned unchanged.
-void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
-    const Vec3& normal = wall.GEOMETRY.NORMAL;
-    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
-    if (std::fabs(c) < 0.0001f) return;
+WALL_FIELD::COEFFICIENTS reflection_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc) {
     Stack stack;
-    build_stack(wall, std::fabs(c), stack);
+    build_stack(wall, cos_inc, stack);
     const Polarisations r = stack_reflection(stack);
-    WALL_FIELD::update_field(normal, dir, r.perp, r.par, true, efield);
+    return {r.perp, r.par};
 }
 
 // Field at the exit face relative to the field at the entry face, times the free-space
 // phase over the stack's whole thickness, exp(+j beta0 d C): like the solid wall, the
 // coefficient is referenced to the straight air path whose phase the caller applies.
-void LAYERED_TRANSMISSION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
-    const Vec3& normal = wall.GEOMETRY.NORMAL;
-    const REAL cos_inc = std::fabs(VECTOR_OPERATIONS::DOT(dir, normal));
+WALL_FIELD::COEFFICIENTS transmission_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc) {
     Stack stack;
     build_stack(wall, cos_inc, stack);
     const COMPLEX air_path = WALL_FIELD::air_path_phase(wall.GEOMETRY.THICKNESS, cos_inc);
     const Polarisations t = stack_transmission(stack);
-    WALL_FIELD::update_field(normal, dir, t.perp * air_path, t.par * air_path, false, efield);
+    return {t.perp * air_path, t.par * air_path};
+}
+
+void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    WALL_FIELD::reflect(wall.GEOMETRY.NORMAL, dir, efield,
+                        [&wall](REAL c) { return reflection_coefficients(wall, c); });
+}
+
+void LAYERED_TRANSMISSION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    WALL_FIELD::transmit(wall.GEOMETRY.NORMAL, dir, efield,
+                         [&wall](REAL c) { return transmission_coefficients(wall, c); });
 }
 
 }  // namespace THE_LAYERED_WALLS

@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "scene/wall.h"
+#include "walls/wall_field.h"
 
 inline constexpr int MAX_LAYERS = 7;
 
@@ -41,5 +42,9 @@ void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& r
 // the transmission. Pure; safe to call from several threads.
 void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield);
 void LAYERED_TRANSMISSION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield);
+
+// The coefficients those routines apply, at cosine of incidence cos_inc (0 <= cos_inc <= 1).
+WALL_FIELD::COEFFICIENTS reflection_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc);
+WALL_FIELD::COEFFICIENTS transmission_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc);
 
 }  // namespace THE_LAYERED_WALLS

@@ -130,31 +130,20 @@ void WRITE_SOLID_WALL(const SOLID_WALL_RECORD& wall, std::ostream& listing) {
 
 // Slab reflection with every internal bounce, P = exp(-j 2 beta0 d S):
 //   R = G (1 - P) / (1 - G^2 P)   for each polarisation.
-// Grazing rays (|cos| < 1e-4) are returned unchanged.
-void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
-    const Vec3& normal = wall.GEOMETRY.NORMAL;
-    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
-    if (std::fabs(c) < 0.0001f) return;
-    const REAL cos_inc = std::fabs(c);
+WALL_FIELD::COEFFICIENTS reflection_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc) {
     const Interface f = interface_coefficients(wall.EPSC, cos_inc);
-
     const REAL beta0 = BASIC_PROBLEM_DATA::state().BETA0;
     const COMPLEX p = FAST_COMPLEX::exp_minus_j(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
     const COMPLEX one_minus_p = 1.0f - p;
-    const COMPLEX r_perp = slab_reflection(f.g_perp, one_minus_p, p);
-    const COMPLEX r_par = slab_reflection(f.g_par, one_minus_p, p);
-    WALL_FIELD::update_field(normal, dir, r_perp, r_par, true, efield);
+    return {slab_reflection(f.g_perp, one_minus_p, p), slab_reflection(f.g_par, one_minus_p, p)};
 }
 
 // Slab transmission with every internal bounce, Q = exp(-j beta0 d S):
 //   T = Q (1 - G)(1 + G) / (1 - G^2 Q^2),
 // times exp(+j beta0 d C), which takes back the free-space phase the caller counts over
 // the wall's thickness along the ray.
-void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
-    const Vec3& normal = wall.GEOMETRY.NORMAL;
-    const REAL cos_inc = std::fabs(VECTOR_OPERATIONS::DOT(dir, normal));
+WALL_FIELD::COEFFICIENTS transmission_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc) {
     const Interface f = interface_coefficients(wall.EPSC, cos_inc);
-
     const REAL beta_d = BASIC_PROBLEM_DATA::state().BETA0 * wall.GEOMETRY.THICKNESS;
     const COMPLEX q = FAST_COMPLEX::exp_minus_j(beta_d, f.s);
     const COMPLEX q2 = q * q;
@@ -163,7 +152,17 @@ void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CV
     const COMPLEX thickness_factor = WALL_FIELD::air_path_phase(wall.GEOMETRY.THICKNESS, cos_inc);
     t_perp *= thickness_factor;
     t_par *= thickness_factor;
-    WALL_FIELD::update_field(normal, dir, t_perp, t_par, false, efield);
+    return {t_perp, t_par};
+}
+
+void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    WALL_FIELD::reflect(wall.GEOMETRY.NORMAL, dir, efield,
+                        [&wall](REAL c) { return reflection_coefficients(wall, c); });
+}
+
+void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {
+    WALL_FIELD::transmit(wall.GEOMETRY.NORMAL, dir, efield,
+                         [&wall](REAL c) { return transmission_coefficients(wall, c); });
 }
 
 }  // namespace THE_SOLID_WALLS

@@ -9,6 +9,7 @@
 #include <iosfwd>
 
 #include "scene/wall.h"
+#include "walls/wall_field.h"
 
 struct SOLID_WALL_RECORD {
     WALL_GEOMETRY GEOMETRY;
@@ -36,5 +37,9 @@ void WRITE_SOLID_WALL(const SOLID_WALL_RECORD& wall, std::ostream& listing);
 // and BETA0: safe to call from several threads.
 void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield);
 void SOLID_TRANSMISSION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield);
+
+// The coefficients those routines apply, at cosine of incidence cos_inc (0 <= cos_inc <= 1).
+WALL_FIELD::COEFFICIENTS reflection_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc);
+WALL_FIELD::COEFFICIENTS transmission_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc);
 
 }  // namespace THE_SOLID_WALLS

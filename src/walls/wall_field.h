@@ -28,6 +28,14 @@ inline COMPLEX air_path_phase(REAL thickness, REAL cos_inc) {
     return {cosine, sine};
 }
 
+// The perpendicular and parallel coefficients of one wall at one angle of incidence.
+struct COEFFICIENTS {
+    COMPLEX PERP, PAR;
+};
+
+// Rays closer to the wall's plane than this cosine of incidence are not reflected.
+inline constexpr REAL GRAZING_COS = 0.0001f;
+
 // Applies the perpendicular and parallel coefficients of a wall to the field of a ray:
 //   p     = unit(dir x normal)   (perpendicular to the plane of incidence),
 //   q_in  = p x dir,
@@ -58,6 +66,25 @@ inline void update_field(const Vec3& normal, const Vec3& dir, COMPLEX c_perp, CO
     efield.x = e_perp * p.x + e_par * q_out.x;
     efield.y = e_perp * p.y + e_par * q_out.y;
     efield.z = e_perp * p.z + e_par * q_out.z;
+}
+
+// The reflection of a wall whose coefficients at cosine of incidence C are
+// coefficients_at(C), applied to the field of a ray: grazing rays pass unchanged.
+template <class CoefficientsAt>
+inline void reflect(const Vec3& normal, const Vec3& dir, CVec3& efield,
+                    CoefficientsAt coefficients_at) {
+    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
+    if (std::fabs(c) < GRAZING_COS) return;
+    const COEFFICIENTS k = coefficients_at(std::fabs(c));
+    update_field(normal, dir, k.PERP, k.PAR, true, efield);
+}
+
+// The transmission of such a wall applied to the field of a ray.
+template <class CoefficientsAt>
+inline void transmit(const Vec3& normal, const Vec3& dir, CVec3& efield,
+                     CoefficientsAt coefficients_at) {
+    const COEFFICIENTS k = coefficients_at(std::fabs(VECTOR_OPERATIONS::DOT(dir, normal)));
+    update_field(normal, dir, k.PERP, k.PAR, false, efield);
 }
 
 }  // namespace WALL_FIELD

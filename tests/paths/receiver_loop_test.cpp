@@ -63,6 +63,8 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
     const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
     std::mt19937 random(7);
     int crossings = 0;
+    // One memo for every segment, as one receiver's paths share it.
+    COEFFICIENT_MEMO memo;
     for (int k = 0; k < 20000; ++k) {
         const Vec3 a = random_point(random);
         // Ends on a panel's plane and axis-parallel segments too.
@@ -73,7 +75,7 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
         const REAL len = VECTOR_OPERATIONS::MAG(d);
         const Vec3 dir{d.x / len, d.y / len, d.z / len};
         CVec3 fast{{1, 0}, {0, 1}, {0.5f, -0.5f}}, plain = fast;
-        table.transmit_segment(a, b, dir, fast);
+        table.transmit_segment(a, b, dir, fast, memo);
         // Every panel in wall order, with the crossing test written out.
         for (int iw = 1; iw <= num_walls; ++iw) {
             const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
@@ -96,6 +98,48 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
         ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << k;
     }
     EXPECT_GT(crossings, 20000);
+}
+
+TEST_F(ReceiverLoopTest, PanelsOfOneWallTypeShareACoefficientClass) {
+    const std::vector<PANEL>& panels = PANEL_TABLE::build().PANELS;
+    ASSERT_EQ(panels.size(), 8u);
+    // Walls 1-4 brick, 5 drywall, 6 glass, 7 floor and 8 ceiling of one concrete.
+    const int expected[] = {0, 0, 0, 0, 1, 2, 3, 3};
+    for (std::size_t i = 0; i < panels.size(); ++i) EXPECT_EQ(panels[i].CLASS, expected[i]) << i;
+}
+
+TEST_F(ReceiverLoopTest, MemoisedCoefficientsAreTheBitsOfAFreshComputation) {
+    const PANEL_TABLE table = PANEL_TABLE::build();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> wall(1, int(table.PANELS.size()));
+    COEFFICIENT_MEMO memo;
+    for (int k = 0; k < 5000; ++k) {
+        Vec3 dir{component(random), component(random), component(random)};
+        const REAL len = VECTOR_OPERATIONS::MAG(dir);
+        dir = {dir.x / len, dir.y / len, dir.z / len};
+        // The same direction on two panels, so that panels of one class repeat a cosine.
+        for (const int iw : {wall(random), wall(random)}) {
+            const PANEL& panel = table.PANELS[iw - 1];
+            for (const bool transmitted : {false, true}) {
+                CVec3 memoised{{1, 0}, {0, 1}, {0.5f, -0.5f}}, fresh = memoised;
+                if (transmitted) {
+                    TRANSMIT(panel, dir, memoised, memo);
+                } else {
+                    REFLECT(panel, dir, memoised, memo);
+                }
+                if (panel.SOLID && transmitted)
+                    THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, fresh);
+                if (panel.SOLID && !transmitted)
+                    THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, fresh);
+                if (panel.LAYERED && transmitted)
+                    THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, fresh);
+                if (panel.LAYERED && !transmitted)
+                    THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, fresh);
+                ASSERT_EQ(std::memcmp(&memoised, &fresh, sizeof fresh), 0) << k << " wall " << iw;
+            }
+        }
+    }
 }
 
 TEST_F(ReceiverLoopTest, BeamCullingNeverSkipsAReceiverThatMakesAPath) {
