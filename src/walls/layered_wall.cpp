@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -45,12 +45,19 @@ struct Stack {
     std::array<Interface, MAX_LAYERS + 1> face{};     // face[m]: from medium m into m + 1
 };
 
+// num / den of an interface reflection. The denominator vanishes only when both
+// wavenumbers do: at grazing incidence between two media of one material (an air layer
+// beside free space), which meet at no interface and reflect nothing.
+inline COMPLEX interface_ratio(COMPLEX num, COMPLEX den) {
+    if (den == COMPLEX(0.0f, 0.0f)) return {0.0f, 0.0f};
+    return FAST_COMPLEX::divide(num, den);
+}
+
 // Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2).
 inline void interface_from_k(COMPLEX eps1, REAL mu1, COMPLEX k1, COMPLEX eps2, REAL mu2, COMPLEX k2,
                              Interface& f) {
-    using FAST_COMPLEX::divide;
-    f.r_perp = divide(mu2 * k1 - mu1 * k2, mu1 * k2 + mu2 * k1);
-    f.r_par = divide(eps2 * k1 - eps1 * k2, eps1 * k2 + eps2 * k1);
+    f.r_perp = interface_ratio(mu2 * k1 - mu1 * k2, mu1 * k2 + mu2 * k1);
+    f.r_par = interface_ratio(eps2 * k1 - eps1 * k2, eps1 * k2 + eps2 * k1);
     f.t_perp = 1.0f + f.r_perp;
     f.t_par = 1.0f + f.r_par;
 }
