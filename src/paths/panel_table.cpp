@@ -140,7 +140,8 @@ void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const V
                                    CVec3& efield, COEFFICIENT_MEMO& memo) const {
     // The crossed panels, gathered per axis and then applied in wall-number order (the
     // order of the products decides the rounding).
-    std::array<int, 96> crossed;
+    // Every panel of the plan fits: none is ever left out.
+    std::array<int, THE_FLOOR_PLAN::MAX_SOLID_WALLS + THE_FLOOR_PLAN::MAX_LAYERED_WALLS> crossed;
     int count = 0;
     auto consider = [&](int iw) {
         if (count < int(crossed.size()) && crosses(PANELS[iw - 1], p_from, p_to, dir)) {
