@@ -7,7 +7,7 @@
 #include <fstream>
 #include <new>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/deck_check.h"
 #include "driver/deck_diagnostics.h"
 #include "driver/input_file.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 // In-plane axes (U, V) of a face: "X" -> (y, z), "Y" -> (x, z), "Z" -> (x, y).

@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/beams.h"
 #include "images/windows.h"
 #include "io/output_files.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "images/image_tree.h"
 
 namespace PATH_AND_FIELD_CALCULATION {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "walls/fast_complex.h"
 #include "io/output_files.h"
 #include "io/console.h"

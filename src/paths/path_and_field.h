@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "images/image_record.h"
 #include "images/image_tree.h"
 #include "paths/beam_culling.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 
 namespace THE_GRAPHICS {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 inline constexpr int MAX_RECEIVERS = 160000;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 inline constexpr int MAX_GRID_XMITTERS = 10000;

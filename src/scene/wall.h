@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 // One panel, perpendicular to a coordinate axis. POINT1 holds the smaller and POINT2 the

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"

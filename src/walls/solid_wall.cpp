@@ -6,7 +6,7 @@
 #include <ostream>
 #include <utility>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"
