@@ -113,19 +113,6 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
     }
 }
 
-void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    REFLECT(MAKE_PANEL(iwall), dir, efield);
-}
-
-void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    TRANSMIT(MAKE_PANEL(iwall), dir, efield);
-}
-
-void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield) {
-    PANEL_TABLE::build().transmit_segment(p_from, p_to, dir, efield);
-}
-
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
                      CVec3& epath) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;

@@ -44,15 +44,6 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail);
 
-// The reflection, or transmission, of wall iwall (1-based) applied to efield; dir is the
-// unit direction of the incident ray. (The receiver loop uses the PANEL_TABLE directly.)
-void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
-void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
-// Transmission of every panel whose mid-plane the segment p_from-p_to crosses, in wall
-// order.
-void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield);
-
 // Field delivered at r by the path, and the path's unfolded length (m): the source's
 // field toward the first reflection point, changed by every wall on the way, times
 // e^{-j*BETA0*L}/L.

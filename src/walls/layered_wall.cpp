@@ -45,7 +45,10 @@ struct Stack {
     std::array<Interface, MAX_LAYERS + 1> face{};     // face[m]: from medium m into m + 1
 };
 
-// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2).
+// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2):
+//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
+//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
+//   t = 1 + r for both.
 inline void interface_from_k(COMPLEX eps1, REAL mu1, COMPLEX k1, COMPLEX eps2, REAL mu2, COMPLEX k2,
                              Interface& f) {
     using FAST_COMPLEX::divide;
@@ -287,21 +290,6 @@ void LAYERED_WALL_INITIALIZATION(LAYERED_WALL_RECORD& wall) {
 void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing) {
     listing << RECORDS::FREE() << '\n' << RECORDS::FREE("Layered wall:") << '\n';
     WALL::WRITE_WALL_GEOMETRY(wall.GEOMETRY, listing);
-}
-
-// One plane interface, medium 1 -> medium 2, with K_i = sqrt(mu_i eps_i - s2):
-//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
-//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
-//   t = 1 + r for both.
-void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& rperp, COMPLEX& rpar,
-             COMPLEX& tperp, COMPLEX& tpar) {
-    Interface f;
-    interface_from_k(eps1, mu1, FAST_COMPLEX::sqrt(mu1 * eps1 - s2), eps2, mu2,
-                     FAST_COMPLEX::sqrt(mu2 * eps2 - s2), f);
-    rperp = f.r_perp;
-    rpar = f.r_par;
-    tperp = f.t_perp;
-    tpar = f.t_par;
 }
 
 // The stack is always taken from layer 1 to layer N, whichever face the ray meets.

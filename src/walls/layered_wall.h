@@ -31,11 +31,6 @@ void GET_LAYERED_WALL_INFO(const Text80& text, int& n, std::array<Name10, MAX_LA
 void LAYERED_WALL_INITIALIZATION(LAYERED_WALL_RECORD& wall);
 void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing);
 
-// Coefficients of one plane interface from medium 1 into medium 2; s2 = sin^2 of the
-// angle of incidence in free space.
-void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& rperp, COMPLEX& rpar,
-             COMPLEX& tperp, COMPLEX& tpar);
-
 // As the solid-wall routines, with the stack taken from layer 1 to layer N whichever face
 // the ray meets, each layer's permeability included, and no thickness phase taken back by
 // the transmission. Pure; safe to call from several threads.

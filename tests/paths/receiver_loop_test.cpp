@@ -90,7 +90,7 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
             }
             if (!inside) continue;
             ++crossings;
-            TRANSMISSION_UPDATE(iw, dir, plain);
+            TRANSMIT(table.PANELS[std::size_t(iw - 1)], dir, plain);
         }
         // Bit for bit (a ray grazing a stack with an air layer gives NaN either way).
         ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << k;
