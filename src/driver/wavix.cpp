@@ -81,7 +81,7 @@ void single_transmitter_run() {
 
 void transmitter_grid_run() {
     TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
-    TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+    OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
     console_line(FREE());
     console_line(FREE("File UPDATE.DAT is updated for each transmitter"));
     console_line(FREE("and can be listed to monitor the progress of"));
@@ -139,7 +139,7 @@ void WAVIX_MAIN(bool check) {
 
     if (basic.GEOMETRY_FLAG == 'Y') {
         if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1) {
-            TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+            OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
         }
         console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
         console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));

@@ -1,12 +1,13 @@
-// Walls of two to seven homogeneous layers: reading, initialisation, listing, and the
-// multilayer reflection and transmission of a ray's field (same conventions as the
-// solid walls).
+// Walls of two to seven homogeneous layers: the wall-type text, initialisation, listing,
+// and the multilayer reflection and transmission of a ray's field (same conventions as
+// the solid walls). (The wall lines are read in scene/wall.h.)
 #pragma once
 
 #include <array>
 #include <iosfwd>
 
-#include "scene/wall.h"
+#include "io/fixed_text.h"
+#include "walls/wall_geometry.h"
 
 inline constexpr int MAX_LAYERS = 7;
 
@@ -23,7 +24,6 @@ struct LAYERED_WALL_RECORD {
 
 namespace THE_LAYERED_WALLS {
 
-void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line);
 // Splits "N name1 t1 ... nameN tN" (thicknesses in cm, as written). Stops the run when N
 // cannot be read or lies outside 1..7, or when the text holds fewer layers than N.
 void GET_LAYERED_WALL_INFO(const Text80& text, int& n, std::array<Name10, MAX_LAYERS>& names,
