@@ -236,7 +236,7 @@ LOOP_STATISTICS last_statistics;
 
 // What one receiver leaves to be written once the receivers before it are written.
 struct RECEIVER_OUTPUT {
-    std::string held;  // for the sink
+    std::string held;         // for the sink
     std::string fatal_lines;  // console lines of a fatal stop met at this receiver
     std::exception_ptr failure;
 };

@@ -12,8 +12,7 @@ namespace PATH_REPORTS {
 
 class RAY_OUTPUT final : public PATH_AND_FIELD_CALCULATION::PATH_SINK {
   public:
-    RAY_OUTPUT(bool listing, bool single_receiver)
-        : listing_(listing), single_(single_receiver) {}
+    RAY_OUTPUT(bool listing, bool single_receiver) : listing_(listing), single_(single_receiver) {}
     // Whether there is anything to write at all.
     bool wanted() const { return listing_ || single_; }
 
@@ -22,8 +21,8 @@ class RAY_OUTPUT final : public PATH_AND_FIELD_CALCULATION::PATH_SINK {
     void loop_start() override;
     void loop_end() override;
     void receiver_start(const Vec3& r, std::string& held) override;
-    void path_found(const PATH_AND_FIELD_CALCULATION::RAY_PATH& path, const Vec3& r,
-                    REAL pathlen, REAL magnitude, std::string& held) override;
+    void path_found(const PATH_AND_FIELD_CALCULATION::RAY_PATH& path, const Vec3& r, REAL pathlen,
+                    REAL magnitude, std::string& held) override;
     void receiver_end(std::string& held) override;
     void receiver_done(const std::string& held) override;
 

@@ -220,7 +220,9 @@ TEST_F(ReceiverLoopTest, SinkHearsOfReportedPathsInReceiverOrderWhateverTheThrea
             EXPECT_EQ(sink.log.find("UNREPORTED"), std::string::npos);
             EXPECT_EQ(sink.log.substr(0, 6), "start\n");
             EXPECT_EQ(sink.log.substr(sink.log.size() - 4), "end\n");
-            if (!concurrent) EXPECT_FALSE(sink.left_the_caller);
+            if (!concurrent) {
+                EXPECT_FALSE(sink.left_the_caller);
+            }
             if (one_thread.empty()) one_thread = sink.log;
             EXPECT_EQ(sink.log, one_thread);
         }
