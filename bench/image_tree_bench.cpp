@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/input_file.h"
 #include "driver/wavix.h"
 #include "images/image_tree.h"

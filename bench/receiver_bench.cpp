@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/input_file.h"
 #include "driver/wavix.h"
 #include "images/image_tree.h"
@@ -65,7 +65,7 @@ void receiver_loop(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        WAVIX::EVALUATE_RECEIVERS(0);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         console_out.str("");

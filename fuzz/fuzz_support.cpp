@@ -13,7 +13,7 @@
 #include <new>
 #include <sstream>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/input_file.h"
 #include "driver/wavix.h"
 #include "images/image_tree.h"

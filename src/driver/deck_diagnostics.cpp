@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/deck_commands.h"
 #include "driver/input_file.h"
 #include "io/console.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/deck_diagnostics.h"
 #include "io/console.h"
 #include "io/records.h"

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/deck_check.h"
 #include "driver/deck_diagnostics.h"
 #include "driver/input_file.h"
@@ -18,6 +19,7 @@
 #include "paths/path_and_field.h"
 #include "reports/graphics.h"
 #include "reports/panel_characteristics.h"
+#include "reports/path_reports.h"
 #include "results/receivers.h"
 #include "results/result_files.h"
 #include "results/run_manifest.h"
@@ -73,7 +75,7 @@ void single_transmitter_run() {
         THE_RECEIVERS::OPEN_RAYS_FILE();
     }
     RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-    PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(1);
+    EVALUATE_RECEIVERS(1);
     RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
     if (kind == 3) THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
@@ -81,7 +83,7 @@ void single_transmitter_run() {
 
 void transmitter_grid_run() {
     TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
-    TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+    OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
     console_line(FREE());
     console_line(FREE("File UPDATE.DAT is updated for each transmitter"));
     console_line(FREE("and can be listed to monitor the progress of"));
@@ -99,7 +101,7 @@ void transmitter_grid_run() {
         THE_IMAGE_TREE::MAKE_IMAGE_TREE();
         RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
         RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-        PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(0);
+        EVALUATE_RECEIVERS(0);
         RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
         TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
@@ -109,6 +111,18 @@ void transmitter_grid_run() {
 }
 
 }  // namespace
+
+void EVALUATE_RECEIVERS(int flag) {
+    std::vector<Vec3> locations;
+    const PATH_AND_FIELD_CALCULATION::RECEIVER_POINTS receivers =
+        THE_RECEIVERS::LOOP_RECEIVERS(locations);
+    std::vector<CVec3> fields(locations.size());
+    PATH_REPORTS::RAY_OUTPUT rays(BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1,
+                                  locations.size() == 1);
+    PATH_AND_FIELD_CALCULATION::FIND_RECEIVER_FIELDS(flag, receivers, fields,
+                                                     rays.wanted() ? &rays : nullptr);
+    THE_RECEIVERS::STORE_RECEIVER_FIELDS(fields);
+}
 
 void DELETE_STANDARD_OUTPUT_FILES() {
     THE_RECEIVERS::DELETE_RECEIVER_FILES();
@@ -139,7 +153,7 @@ void WAVIX_MAIN(bool check) {
 
     if (basic.GEOMETRY_FLAG == 'Y') {
         if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1) {
-            TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+            OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
         }
         console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
         console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));

@@ -24,5 +24,9 @@ void RESET_ALL_MODULES();
 void DELETE_STANDARD_OUTPUT_FILES();
 void INITIALIZATION();
 void WAVIX_MAIN(bool check = false);
+// The field of every receiver for the source where it stands, the tree of that position
+// built: the receiver loop with the ray lists, rays file and drawn rays wired in; flag 1
+// writes one progress line per receiver.
+void EVALUATE_RECEIVERS(int flag);
 
 }  // namespace WAVIX

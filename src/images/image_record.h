@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 // In-plane axes (U, V) of a face: "X" -> (y, z), "Y" -> (x, z), "Z" -> (x, y).
@@ -39,9 +39,5 @@ inline int IMAGE_ORIENTATION_AXIS(char orientation) {
 
 // Node names: level in columns 1-8 and sequence number in columns 9-16 (2I8).
 Name16 IMAGE_NODE_NAME(int level, int sequence);
-// Level read back from columns 1-8 of a node name (0 when they hold no integer).
-int IMAGE_NODE_LEVEL(const Name16& name);
-// Sequence number read back from columns 9-16.
-int IMAGE_NODE_SEQUENCE(const Name16& name);
 
 inline const Name16 FOREST_ROOT_NAME{"forest_root"};

@@ -12,10 +12,8 @@
 //
 // Only the beams of two levels are held while the tree grows: those of the level being
 // expanded and of the level being made. The nodes live in one flat vector in creation
-// order with a parent index each (the generic named tree and name list of
-// images/named_tree.h are not used here: the flat store keeps the same creation order,
-// names and parent links, and gives the walk to the parent and the lookup by name in
-// constant time).
+// order with a parent index each: it keeps what a tree of named nodes would hold (creation
+// order, names, parent links), and the walk to the parent takes constant time.
 #include "images/image_tree.h"
 
 #include <unistd.h>
@@ -29,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/beams.h"
 #include "images/windows.h"
 #include "io/output_files.h"
@@ -370,24 +368,6 @@ void MAKE_IMAGE_TREE() {
 
 const std::vector<IMAGE_NODE>& IMAGES() {
     return state().NODES;
-}
-
-std::int32_t NODE_INDEX(const Name16& name) {
-    const State& s = state();
-    const int sequence = IMAGE_NODE_SEQUENCE(name);
-    std::int64_t index = -1;
-    if (sequence < 1) return -1;
-    if (sequence >= s.FIRST_DEEP_SEQUENCE) {
-        index = std::int64_t(s.SHALLOW_SEQUENCE.size()) + (sequence - s.FIRST_DEEP_SEQUENCE);
-    } else {
-        const auto& shallow = s.SHALLOW_SEQUENCE;
-        const auto hit = std::lower_bound(shallow.begin(), shallow.end(), sequence);
-        if (hit != shallow.end() && *hit == sequence) index = hit - shallow.begin();
-    }
-    if (index < 0 || index >= std::int64_t(s.NODES.size())) return -1;
-    const auto i = static_cast<std::int32_t>(index);
-    if (IMAGE_NODE_NAME(s.NODES[std::size_t(i)].LEVEL, sequence) != name) return -1;
-    return i;
 }
 
 int NODE_SEQUENCE(std::int32_t index) {

@@ -69,8 +69,6 @@ void REPORT_HOW_MANY_IMAGES();
 // the final report).
 void RELEASE_IMAGE_TREE();
 
-// O(1) access by name: index in IMAGES() of the node of that name, -1 when there is none.
-std::int32_t NODE_INDEX(const Name16& name);
 // Sequence number of node index.
 int NODE_SEQUENCE(std::int32_t index);
 // The name of node index, and of its parent ("forest_root" for the source).

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "results/receivers.h"
-
 namespace PATH_AND_FIELD_CALCULATION {
 
 namespace {
@@ -13,11 +11,10 @@ namespace {
 constexpr int TILE_SIDE = 8;
 constexpr int LINE_TILE = TILE_SIDE * TILE_SIDE;
 
-RECEIVER_TILE make_tile(std::vector<int> receivers) {
-    const std::vector<RECEIVER_RECORD>& list = THE_RECEIVERS::state().RECEIVER_LIST;
-    Vec3 lo = list[receivers.front()].LOCATION, hi = lo;
+RECEIVER_TILE make_tile(std::span<const Vec3> locations, std::vector<int> receivers) {
+    Vec3 lo = locations[receivers.front()], hi = lo;
     for (int i : receivers) {
-        const Vec3& r = list[i].LOCATION;
+        const Vec3& r = locations[i];
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], r[a]);
             hi[a] = std::max(hi[a], r[a]);
@@ -36,15 +33,13 @@ RECEIVER_TILE make_tile(std::vector<int> receivers) {
 
 }  // namespace
 
-RECEIVER_TILING MAKE_RECEIVER_TILING(int block_receivers) {
-    const THE_RECEIVERS::State& s = THE_RECEIVERS::state();
-    const int n = s.NUM_RECEIVERS;
+RECEIVER_TILING MAKE_RECEIVER_TILING(const RECEIVER_POINTS& s, int block_receivers) {
+    const int n = int(s.LOCATIONS.size());
     RECEIVER_TILING tiling;
     auto close_block = [&](int first, int count, int first_tile) {
         tiling.BLOCKS.push_back({first, count, first_tile, int(tiling.TILES.size()) - first_tile});
     };
-    const bool grid = s.IRCVR_SEMAPHORE == 2 && s.NUMU > 0 && s.NUMV > 0 &&
-                      std::int64_t(s.NUMU) * s.NUMV == n;
+    const bool grid = s.NUMU > 0 && s.NUMV > 0 && std::int64_t(s.NUMU) * s.NUMV == n;
     if (grid) {
         // Receiver k of column i (0-based) is i * NUMV + k. A block takes whole runs of
         // eight columns.
@@ -60,7 +55,7 @@ RECEIVER_TILING MAKE_RECEIVER_TILING(int block_receivers) {
                             receivers.push_back(c * s.NUMV + r);
                         }
                     }
-                    tiling.TILES.push_back(make_tile(std::move(receivers)));
+                    tiling.TILES.push_back(make_tile(s.LOCATIONS, std::move(receivers)));
                 }
             }
             close_block(c0 * s.NUMV, (c1 - c0) * s.NUMV, first_tile);
@@ -74,7 +69,7 @@ RECEIVER_TILING MAKE_RECEIVER_TILING(int block_receivers) {
         for (int t0 = b0; t0 < b1; t0 += LINE_TILE) {
             std::vector<int> receivers;
             for (int i = t0; i < std::min(b1, t0 + LINE_TILE); ++i) receivers.push_back(i);
-            tiling.TILES.push_back(make_tile(std::move(receivers)));
+            tiling.TILES.push_back(make_tile(s.LOCATIONS, std::move(receivers)));
         }
         close_block(b0, b1 - b0, first_tile);
     }

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "images/image_tree.h"
+#include "paths/receiver_points.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
 
@@ -31,9 +32,9 @@ struct RECEIVER_TILING {
     std::vector<RECEIVER_BLOCK> BLOCKS;
 };
 
-// Tiles of the current receivers, grouped into blocks of about block_receivers (whole
-// tiles, and whole runs of eight grid columns).
-RECEIVER_TILING MAKE_RECEIVER_TILING(int block_receivers);
+// Tiles of the receivers, grouped into blocks of about block_receivers (whole tiles, and
+// whole runs of eight grid columns).
+RECEIVER_TILING MAKE_RECEIVER_TILING(const RECEIVER_POINTS& receivers, int block_receivers);
 
 // One half-space n.x + d >= 0 that every receiver reached by an image's rays satisfies,
 // d including a safety margin.

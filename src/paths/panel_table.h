@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "walls/layered_wall.h"
 #include "walls/solid_wall.h"
 

@@ -5,21 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "walls/fast_complex.h"
-#include "io/output_files.h"
 #include "io/console.h"
 #include "io/progress.h"
 #include "io/records.h"
-#include "reports/graphics.h"
-#include "results/receivers.h"
-#include "results/result_files.h"
 #include "scene/floor_plan.h"
 #include "sources/sources.h"
 
@@ -113,22 +109,6 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
     }
 }
 
-void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    COEFFICIENT_MEMO memo;
-    REFLECT(MAKE_PANEL(iwall), dir, efield, memo);
-}
-
-void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield) {
-    COEFFICIENT_MEMO memo;
-    TRANSMIT(MAKE_PANEL(iwall), dir, efield, memo);
-}
-
-void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield) {
-    COEFFICIENT_MEMO memo;
-    PANEL_TABLE::build().transmit_segment(p_from, p_to, dir, efield, memo);
-}
-
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
                      CVec3& epath, COEFFICIENT_MEMO& memo) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
@@ -193,60 +173,8 @@ REAL FIELD_MAGNITUDE(const CVec3& e) {
     return REAL(std::sqrt(sum));
 }
 
-namespace {
-
-// Paths weaker than this are added to the field but not reported.
-constexpr REAL REPORTED_FIELD = 1e-12f;
-
-void DRAW_THE_OBSERVER(const Vec3& r) {
-    const REAL zshift = THE_GRAPHICS::state().ZSHIFT;
-    THE_GRAPHICS::DRAW_CROSS(r.x, r.y);
-    THE_GRAPHICS::DRAW_CROSS(r.x, zshift + r.z);
-}
-
-void ADD_PATH_TO_GRAPHICS(const RAY_PATH& path, const Vec3& r) {
-    const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
-    const REAL zshift = THE_GRAPHICS::state().ZSHIFT;
-    const int n = path.NUM_PATH_NODES;
-    THE_GRAPHICS::START_LINE(s.x, s.y);
-    for (int k = n; k >= 1; --k) {
-        THE_GRAPHICS::JOIN_WITH_SOLID_LINE(path.THE_PATH[k - 1].POINT.x,
-                                           path.THE_PATH[k - 1].POINT.y);
-    }
-    THE_GRAPHICS::JOIN_WITH_SOLID_LINE(r.x, r.y);
-    THE_GRAPHICS::START_LINE(s.x, zshift + s.z);
-    for (int k = n; k >= 1; --k) {
-        THE_GRAPHICS::JOIN_WITH_SOLID_LINE(path.THE_PATH[k - 1].POINT.x,
-                                           zshift + path.THE_PATH[k - 1].POINT.z);
-    }
-    THE_GRAPHICS::JOIN_WITH_SOLID_LINE(r.x, zshift + r.z);
-}
-
-void append_record(std::string& text, const std::string& record) {
-    text += record;
-    text += '\n';
-}
-
-// The path's entry in the ray list.
-void list_path(std::string& text, const RAY_PATH& path, REAL pathlen, REAL magnitude) {
-    const int n = path.NUM_PATH_NODES;
-    if (n == 0) {
-        append_record(text, FREE("Direct ray"));
-    } else {
-        append_record(text, FREE("Number of refletion points in this path: ", n));
-        for (int k = n; k >= 1; --k) {
-            const Vec3& p = path.THE_PATH[k - 1].POINT;
-            append_record(text, FMT("(' Reflection poin:',3F10.2)", {p.x, p.y, p.z}));
-        }
-    }
-    append_record(text, FREE(pathlen, magnitude));
-}
-
-}  // namespace
-
 void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
                     CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report) {
-    if (report.single_receiver) DRAW_THE_OBSERVER(r);
     field = CVec3{};
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
     COEFFICIENT_MEMO memo;
@@ -259,32 +187,26 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
         CVec3 epath;
         FIND_PATH_FIELD(tables.PANELS, scratch, r, pathlen, epath, memo);
         field = field + epath;
-        if (!report.raylist && !report.single_receiver) continue;
+        if (!report.sink) continue;
         const REAL magnitude = FIELD_MAGNITUDE(epath);
         if (!(magnitude > REPORTED_FIELD)) continue;
-        if (report.raylist) list_path(*report.raylist, scratch, pathlen, magnitude);
-        if (report.single_receiver) {
-            ADD_PATH_TO_GRAPHICS(scratch, r);
-            THE_RECEIVERS::WRITE_DISTANCE_AND_FIELD(pathlen, magnitude,
-                                                    THE_RECEIVERS::state().RPLFLAG);
-        }
+        report.sink->path_found(scratch, r, pathlen, magnitude, *report.held);
     }
 }
 
-LOOP_TABLES LOOP_TABLES::build(CULLING culling) {
+LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers,
+                               int block_receivers) {
     LOOP_TABLES tables;
     tables.PANELS = PANEL_TABLE::build();
     tables.CULLING_MODE = culling;
-    const bool listing = BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1;
-    // Receivers are evaluated a block at a time so that the ray lists held back stay small.
-    tables.TILING = MAKE_RECEIVER_TILING(listing ? 1024 : MAX_RECEIVERS);
+    tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
     if (culling != CULLING::OFF && !tables.TILING.TILES.empty()) {
-        const std::vector<RECEIVER_RECORD>& list = THE_RECEIVERS::state().RECEIVER_LIST;
-        Vec3 lo = list[0].LOCATION, hi = lo;
-        for (int i = 0; i < THE_RECEIVERS::state().NUM_RECEIVERS; ++i) {
+        const std::span<const Vec3> list = receivers.LOCATIONS;
+        Vec3 lo = list[0], hi = lo;
+        for (const Vec3& r : list) {
             for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], list[i].LOCATION[a]);
-                hi[a] = std::max(hi[a], list[i].LOCATION[a]);
+                lo[a] = std::min(lo[a], r[a]);
+                hi[a] = std::max(hi[a], r[a]);
             }
         }
         tables.BEAMS = BEAM_TABLE::build(THE_IMAGE_TREE::IMAGES(), lo, hi, MAX_BEAM_PLANES);
@@ -315,7 +237,7 @@ LOOP_STATISTICS last_statistics;
 
 // What one receiver leaves to be written once the receivers before it are written.
 struct RECEIVER_OUTPUT {
-    std::string raylist;
+    std::string held;         // for the sink
     std::string fatal_lines;  // console lines of a fatal stop met at this receiver
     std::exception_ptr failure;
 };
@@ -328,34 +250,27 @@ struct WORKER_SCRATCH {
 };
 
 struct ReceiverLoop {
-    THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
-    bool listing = BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1;
-    bool single = receivers.NUM_RECEIVERS == 1;
+    const RECEIVER_POINTS& receivers;
+    std::span<CVec3> fields;
+    PATH_SINK* sink;
     const LOOP_TABLES& tables;
     std::vector<RECEIVER_OUTPUT> outputs;
     std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
-
-    explicit ReceiverLoop(const LOOP_TABLES& t) : tables(t) {}
 
     // Evaluates receiver i (0-based) into its output slot over the given images; messages
     // of a fatal stop are held back in the slot.
     void evaluate(int i, RECEIVER_OUTPUT& out, WORKER_SCRATCH& scratch, CONSOLE::Console& held,
                   std::ostringstream& held_text) {
-        RECEIVER_RECORD& receiver = receivers.RECEIVER_LIST[i];
-        out.raylist.clear();
+        out.held.clear();
         out.fatal_lines.clear();
         out.failure = nullptr;
-        const Vec3& r = receiver.LOCATION;
-        if (listing) {
-            append_record(out.raylist, FREE("Receiver location: ", r.x, r.y, r.z));
-        }
-        PATH_REPORT report{listing ? &out.raylist : nullptr, single, &scratch.counts.VALID_PATHS};
+        const Vec3& r = receivers.LOCATIONS[i];
+        PATH_REPORT report{sink, &out.held, &scratch.counts.VALID_PATHS};
         CONSOLE::set_thread_console(&held);
         try {
-            FIND_THE_FIELD(tables, scratch.kept, r, receiver.FIELD, scratch.path, report);
-            if (listing) {
-                append_record(out.raylist, FREE("End of the ray list for this observer."));
-            }
+            if (sink) sink->receiver_start(r, out.held);
+            FIND_THE_FIELD(tables, scratch.kept, r, fields[i], scratch.path, report);
+            if (sink) sink->receiver_end(out.held);
         } catch (...) {
             out.failure = std::current_exception();
         }
@@ -381,7 +296,7 @@ struct ReceiverLoop {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
-                BUILD_PATH(nodes, k, receivers.RECEIVER_LIST[i].LOCATION, scratch.path, fail);
+                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.path, fail);
             } catch (...) {
                 fail = 0;
             }
@@ -427,7 +342,7 @@ struct ReceiverLoop {
                     if (failed_now != 0 && i + 1 > failed_now) break;
                     RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
                     evaluate(i, out, scratch, held, held_text);
-                    PROGRESS::RECEIVER_DONE(receivers.NUM_RECEIVERS);
+                    PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
                     if (out.failure) break;
                     if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
                 }
@@ -456,21 +371,20 @@ const LOOP_STATISTICS& LAST_LOOP_STATISTICS() {
     return last_statistics;
 }
 
-void FIND_RECEIVER_FIELDS(int flag) {
+void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
+                          PATH_SINK* sink) {
     CONSOLE::Console& console = CONSOLE::console();
     console.line(FREE("Calculating the field at the receivers..."));
-    const LOOP_TABLES tables = LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT());
+    // With a sink, small blocks keep the held-back text small; without, one block.
+    const int block_receivers = sink ? 1024 : std::numeric_limits<int>::max();
+    const LOOP_TABLES tables =
+        LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers);
     last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop(tables);
-    std::ofstream raylists;
-    if (loop.listing) {
-        raylists.open(OUTPUT_FILES::path("RAYLISTS.DAT"), std::ios::trunc);
-        const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
-        raylists << FREE("Transmitter location: ", s.x, s.y, s.z) << '\n';
-    }
-    const int n = loop.receivers.NUM_RECEIVERS;
-    // A single receiver draws into the plan as it goes: it stays on this thread.
-    const int threads = loop.single ? 1 : std::min(RECEIVER_THREADS(), n);
+    ReceiverLoop loop{receivers, fields, sink, tables, {}};
+    if (sink) sink->loop_start();
+    const int n = int(receivers.LOCATIONS.size());
+    // A sink that writes as it is called keeps every receiver on this thread.
+    const int threads = sink && !sink->concurrent() ? 1 : std::min(RECEIVER_THREADS(), n);
     for (const RECEIVER_BLOCK& block : tables.TILING.BLOCKS) {
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
         loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
@@ -478,14 +392,14 @@ void FIND_RECEIVER_FIELDS(int flag) {
             const int i = block.FIRST + k;
             if (flag == 1) console.line(FREE("Receiver # ", i + 1, " of ", n));
             const RECEIVER_OUTPUT& out = loop.outputs[k];
-            if (loop.listing) raylists << out.raylist;
+            if (sink) sink->receiver_done(out.held);
             if (out.failure) {
                 console.out() << out.fatal_lines;
                 std::rethrow_exception(out.failure);
             }
         }
     }
-    if (loop.listing) raylists << FMT("(' End of the list of rays.')") << '\n';
+    if (sink) sink->loop_end();
     if (tables.CULLING_MODE == CULLING::CHECK) {
         std::cerr << "culling check: " << last_statistics.CHECKED
                   << " culled candidates traced, " << last_statistics.CULLED_PATHS

@@ -10,14 +10,16 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "images/image_record.h"
 #include "images/image_tree.h"
 #include "paths/beam_culling.h"
 #include "paths/panel_table.h"
+#include "paths/receiver_points.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
 
@@ -44,15 +46,6 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail);
 
-// The reflection, or transmission, of wall iwall (1-based) applied to efield; dir is the
-// unit direction of the incident ray. (The receiver loop uses the PANEL_TABLE directly.)
-void REFLECTION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
-void TRANSMISSION_UPDATE(int iwall, const Vec3& dir, CVec3& efield);
-// Transmission of every panel whose mid-plane the segment p_from-p_to crosses, in wall
-// order.
-void FIND_TRANSMISSIONS_AND_UPDATE(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield);
-
 // Field delivered at r by the path, and the path's unfolded length (m): the source's
 // field toward the first reflection point, changed by every wall on the way, times
 // e^{-j*BETA0*L}/L. Wall coefficients come through the caller's memo.
@@ -62,10 +55,37 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);
 
+// Paths weaker than this (V/m) are added to the field but not reported.
+inline constexpr REAL REPORTED_FIELD = 1e-12f;
+
+// Whatever the run makes of the paths the receiver loop finds besides the fields (ray
+// lists, rays file, drawn rays): the engine computes, the outputs write. Text a call
+// appends to `held` is held back with its receiver and handed to receiver_done on the
+// calling thread once every receiver before it is done, so that what is written comes out
+// in receiver order whatever the thread count.
+class PATH_SINK {
+  public:
+    virtual ~PATH_SINK() = default;
+    // Whether the calls of different receivers may run at once on different threads; when
+    // not, the loop evaluates the receivers one after another on the calling thread.
+    virtual bool concurrent() const = 0;
+    // Before the first receiver, and after the last one (not after a fatal stop).
+    virtual void loop_start() = 0;
+    virtual void loop_end() = 0;
+    // On the receiver's thread: before its paths; each reported path (field magnitude
+    // above REPORTED_FIELD, in the order the fields are summed); after its last path.
+    virtual void receiver_start(const Vec3& r, std::string& held) = 0;
+    virtual void path_found(const RAY_PATH& path, const Vec3& r, REAL pathlen, REAL magnitude,
+                            std::string& held) = 0;
+    virtual void receiver_end(std::string& held) = 0;
+    // On the calling thread, in receiver order; also for a receiver that met a fatal stop.
+    virtual void receiver_done(const std::string& held) = 0;
+};
+
 // What is reported of the paths of one receiver besides its field.
 struct PATH_REPORT {
-    std::string* raylist = nullptr;  // RAYLISTS.DAT text of this receiver, when listing
-    bool single_receiver = false;    // draw the paths and write the rays records
+    PATH_SINK* sink = nullptr;            // told of every reported path, when given
+    std::string* held = nullptr;          // the receiver's held-back text, with a sink
     std::int64_t* valid_paths = nullptr;  // counts the valid paths, when given
 };
 
@@ -78,13 +98,15 @@ enum class CULLING { ON, OFF, CHECK };
 CULLING CULLING_FROM_ENVIRONMENT();
 
 // Everything the receiver loop reads besides the tree and the receivers, built once per
-// call of FIND_RECEIVER_FIELDS.
+// call of FIND_RECEIVER_FIELDS. Receivers are evaluated a block at a time: blocks of
+// about block_receivers keep the text held back for a sink small.
 struct LOOP_TABLES {
     PANEL_TABLE PANELS;
     RECEIVER_TILING TILING;
     BEAM_TABLE BEAMS;  // empty when culling is off
     CULLING CULLING_MODE = CULLING::ON;
-    static LOOP_TABLES build(CULLING culling);
+    static LOOP_TABLES build(CULLING culling, const RECEIVER_POINTS& receivers,
+                             int block_receivers);
 };
 
 // Planes kept for culling at most (16 bytes each); deeper trees use fewer ancestor
@@ -96,11 +118,13 @@ inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
                     CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report);
 
-// Fills the field of every receiver; flag 1 writes one progress line per receiver.
-// Receivers are evaluated on WAVIX_THREADS threads (default: every core), a tile of
-// receivers at a time; everything written for them comes out in receiver order, as a
-// one-thread run writes it.
-void FIND_RECEIVER_FIELDS(int flag);
+// The field of every receiver: fields[i] of receivers.LOCATIONS[i]; flag 1 writes one
+// progress line per receiver. Receivers are evaluated on WAVIX_THREADS threads (default:
+// every core), a tile of receivers at a time; the sink, when given, is told of every
+// reported path, and everything written for the receivers comes out in receiver order,
+// as a one-thread run writes it.
+void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
+                          PATH_SINK* sink);
 
 // Number of threads the receiver loop uses.
 int RECEIVER_THREADS();

@@ -12,6 +12,7 @@
 #include "io/console.h"
 #include "io/records.h"
 #include "results/receivers.h"
+#include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
 #include "scene/points.h"
 #include "sources/sources.h"
@@ -254,6 +255,14 @@ void DRAW_THE_FLOOR_PLAN() {
             DRAW_BOX(p1.x, zshift + p1.z - t, p2.x, zshift + p2.z + t);
         }
     }
+}
+
+void DRAW_XMIT_GRID_LOCATION() {
+    const TRANSMITTER_GRID::State& s = TRANSMITTER_GRID::state();
+    Vec3 c1, c2;
+    THE_POINTS::RETURN_COORDS(s.POINT1, c1);
+    THE_POINTS::RETURN_COORDS(s.POINT2, c2);
+    DRAW_DASHED_BOX(c1, c2);
 }
 
 }  // namespace OUTPUT_DRAWING

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 
 namespace THE_GRAPHICS {
 
@@ -41,5 +41,7 @@ void DRAW_DASHED_BOX(const Vec3& p1, const Vec3& p2);
 namespace OUTPUT_DRAWING {
 
 void DRAW_THE_FLOOR_PLAN();
+// The outline of the transmitter grid: a dashed box between its two named corners.
+void DRAW_XMIT_GRID_LOCATION();
 
 }  // namespace OUTPUT_DRAWING

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/output_files.h"
 #include "io/console.h"
 #include "io/records.h"

@@ -2,7 +2,7 @@
 // incidence (ANGLEnn.DAT) and against frequency at normal incidence (FREQnn.DAT).
 #pragma once
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 namespace PANEL_CHARACTERISTICS {

@@ -217,6 +217,25 @@ void ZERO_RECEIVER_FIELDS() {
     for (std::size_t i = 0; i < n; ++i) s.RECEIVER_LIST[i].FIELD = CVec3{};
 }
 
+PATH_AND_FIELD_CALCULATION::RECEIVER_POINTS LOOP_RECEIVERS(std::vector<Vec3>& locations) {
+    const State& s = state();
+    const std::size_t n = receivers_in_use();
+    locations.resize(n);
+    for (std::size_t i = 0; i < n; ++i) locations[i] = s.RECEIVER_LIST[i].LOCATION;
+    PATH_AND_FIELD_CALCULATION::RECEIVER_POINTS points{locations};
+    if (s.IRCVR_SEMAPHORE == 2) {
+        points.NUMU = s.NUMU;
+        points.NUMV = s.NUMV;
+    }
+    return points;
+}
+
+void STORE_RECEIVER_FIELDS(std::span<const CVec3> fields) {
+    State& s = state();
+    const std::size_t n = std::min(fields.size(), receivers_in_use());
+    for (std::size_t i = 0; i < n; ++i) s.RECEIVER_LIST[i].FIELD = fields[i];
+}
+
 bool INSIDE_A_WALL(const Vec3& location) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
     const std::size_t num_solid =

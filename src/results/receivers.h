@@ -2,10 +2,12 @@
 #pragma once
 
 #include <fstream>
+#include <span>
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
+#include "paths/receiver_points.h"
 
 inline constexpr int MAX_RECEIVERS = 160000;
 
@@ -44,6 +46,11 @@ void SET_RPL_FLAG(const DeckLine& line);
 void SET_TBL_FLAG();
 void RCVR_TYPE(int& kind);
 void ZERO_RECEIVER_FIELDS();
+// The receivers as the receiver loop takes them: locations is filled with their positions
+// (it must outlive the result), and a grid gives its shape.
+PATH_AND_FIELD_CALCULATION::RECEIVER_POINTS LOOP_RECEIVERS(std::vector<Vec3>& locations);
+// The field of receiver i (0-based) := fields[i], for the receivers of LOOP_RECEIVERS.
+void STORE_RECEIVER_FIELDS(std::span<const CVec3> fields);
 // True when the location lies inside a wall panel or on its faces or edges.
 bool INSIDE_A_WALL(const Vec3& location);
 void ZERO_RECEIVERS_INSIDE_WALLS();

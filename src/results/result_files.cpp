@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
 #include "io/console.h"

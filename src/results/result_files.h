@@ -5,7 +5,7 @@
 #include <functional>
 #include <iosfwd>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 namespace THE_RECEIVERS {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
 #include "results/receivers.h"

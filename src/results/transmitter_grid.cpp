@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/output_files.h"
 #include "io/records.h"
-#include "reports/graphics.h"
 #include "results/receivers.h"
 #include "results/result_files.h"
 #include "scene/floor_plan.h"
@@ -246,14 +245,6 @@ void VERIFY_TRANSMITTER_POSITIONS() {
         return;
     }
     for (int i = 0; i < s.NUM_GRID_XMITTERS; ++i) check_position(s.GRID_XMITTER_LIST[i].LOCATION);
-}
-
-void DRAW_XMIT_GRID_LOCATION() {
-    const State& s = state();
-    Vec3 c1, c2;
-    THE_POINTS::RETURN_COORDS(s.POINT1, c1);
-    THE_POINTS::RETURN_COORDS(s.POINT2, c2);
-    THE_GRAPHICS::DRAW_DASHED_BOX(c1, c2);
 }
 
 void SAVE_MAX_FIELD(int i) {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 inline constexpr int MAX_GRID_XMITTERS = 10000;
@@ -50,7 +50,6 @@ void reset();
 
 void READ_XMIT_GRID(const DeckLine& line);
 void VERIFY_TRANSMITTER_POSITIONS();
-void DRAW_XMIT_GRID_LOCATION();
 // Keeps the largest receiver field of position i, and its received-power statistics.
 void SAVE_MAX_FIELD(int i);
 // The statistics of a set of received powers in watts (any order).

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 namespace THE_POINTS {

@@ -1,5 +1,5 @@
-// Axis-aligned wall panels: corner checks, normal and faces, the listing block; and the
-// table of named wall types.
+// The walls of the deck: the corners of a wall line from its named points, the wall
+// lines themselves (materials looked up by name), and the table of named wall types.
 #include "scene/wall.h"
 
 #include <algorithm>
@@ -11,64 +11,6 @@
 #include "scene/points.h"
 
 namespace WALL {
-
-void CHECK_WALL_PLANE(const WALL_GEOMETRY& geometry, const DeckLine& line) {
-    const Vec3& a = geometry.POINT1;
-    const Vec3& b = geometry.POINT2;
-    // x is tested first, so a vertical line (x and y shared) is reported as a yz wall.
-    if (a.x == b.x && a.y == b.y && a.z == b.z) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: the two points defining a wall"),
-                        RECORDS::FREE("are identical."), RECORDS::FREE(line)});
-    } else if (a.x == b.x && (a.y == b.y || a.z == b.z)) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: A wall in the yz plane must have"),
-                        RECORDS::FREE("distinct y and z coords to define its corners."),
-                        RECORDS::FREE(line)});
-    } else if (a.y == b.y && (a.x == b.x || a.z == b.z)) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: A wall in the xz plane must have"),
-                        RECORDS::FREE("distinct x and z coords to define its corners."),
-                        RECORDS::FREE(line)});
-    } else if (a.z == b.z && (a.x == b.x || a.y == b.y)) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: A wall in the xy plane must have"),
-                        RECORDS::FREE("distinct x and y coords to define its corners."),
-                        RECORDS::FREE(line)});
-    }
-}
-
-void INITIALIZE_WALL_GEOMETRY(WALL_GEOMETRY& geometry) {
-    const Vec3& a = geometry.POINT1;
-    const Vec3& b = geometry.POINT2;
-    const REAL half = geometry.THICKNESS * 0.5f;
-    REAL plane = 0;
-    if (a.x == b.x) {
-        geometry.NORMAL = {1, 0, 0};
-        plane = a.x;
-    } else if (a.y == b.y) {
-        geometry.NORMAL = {0, 1, 0};
-        plane = a.y;
-    } else if (a.z == b.z) {
-        geometry.NORMAL = {0, 0, 1};
-        plane = a.z;
-    } else {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error in INITIALIZE_WALL_GEOMETRY"),
-                        RECORDS::FREE("Walls must be xy, xz or yz planes..."),
-                        RECORDS::FREE(a.x, a.y, a.z), RECORDS::FREE(b.x, b.y, b.z)});
-    }
-    geometry.FRONT = plane + half;
-    geometry.BACK = plane - half;
-}
-
-void WRITE_WALL_GEOMETRY(const WALL_GEOMETRY& geometry, std::ostream& listing) {
-    const WALL_GEOMETRY& g = geometry;
-    listing << RECORDS::FMT("(1X,TR9,' POINT1 ',3E15.7)", {g.POINT1.x, g.POINT1.y, g.POINT1.z})
-            << '\n'
-            << RECORDS::FMT("(1X,TR9,' POINT2 ',3E15.7)", {g.POINT2.x, g.POINT2.y, g.POINT2.z})
-            << '\n'
-            << RECORDS::FMT("(1X,TR9,' THICKNESS ',E15.7)", {g.THICKNESS}) << '\n'
-            << RECORDS::FMT("(1X,TR9,' NORMAL ',3E15.7)", {g.NORMAL.x, g.NORMAL.y, g.NORMAL.z})
-            << '\n'
-            << RECORDS::FMT("(1X,TR9,' FRONT ',E15.7)", {g.FRONT}) << '\n'
-            << RECORDS::FMT("(1X,TR9,' BACK  ',E15.7)", {g.BACK}) << '\n';
-}
 
 void SET_CORNERS_FROM_POINTS(WALL_GEOMETRY& geometry, const Name10& first, const Name10& second,
                              const DeckLine& line) {
@@ -82,27 +24,110 @@ void SET_CORNERS_FROM_POINTS(WALL_GEOMETRY& geometry, const Name10& first, const
     CHECK_WALL_PLANE(geometry, line);
 }
 
-bool WITHIN_PANEL(const WALL_GEOMETRY& geometry, const Vec3& point, REAL margin) {
-    using VECTOR_OPERATIONS::DOT;
-    const Vec3 d = point - geometry.POINT1;
-    if (std::fabs(DOT(d, geometry.NORMAL)) > (geometry.THICKNESS + margin) * 0.5f) return false;
-    // In-plane axes of the panel.
-    Vec3 u{1, 0, 0};
-    Vec3 v{0, 1, 0};
-    if (geometry.NORMAL.x != 0) {
-        u = {0, 1, 0};
-        v = {0, 0, 1};
-    } else if (geometry.NORMAL.y != 0) {
-        v = {0, 0, 1};
-    }
-    const REAL a = DOT(d, u);
-    const REAL b = DOT(d, v);
-    if (a < 0 || b < 0) return false;
-    const Vec3 e = geometry.POINT2 - geometry.POINT1;
-    return !(a > DOT(e, u) || b > DOT(e, v));
+}  // namespace WALL
+
+namespace {
+
+[[noreturn]] void cannot_read(const DeckLine& line) {
+    CONSOLE::FATAL({RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
 }
 
-}  // namespace WALL
+[[noreturn]] void cannot_read_layered(const DeckLine& line) {
+    CONSOLE::FATAL(
+        {RECORDS::FREE("Fatal error! Cannot read layered wall line:"), RECORDS::FREE(line)});
+}
+
+void copy_material(SOLID_WALL_RECORD& wall, const Name10& material) {
+    THE_MATERIALS::FIND_MATERIAL_PARAMETERS(material, wall.EPSR, wall.SIGMA, wall.MUR);
+}
+
+}  // namespace
+
+namespace THE_SOLID_WALLS {
+
+void READ_ONE_SOLID_WALL(SOLID_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 first, second, material;
+    REAL thickness = 0;
+    if (!RECORDS::READ_LIST(line.view(), 12, 80, first, second, material, thickness)) {
+        cannot_read(line);
+    }
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+
+    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
+    copy_material(wall, material);
+}
+
+void DEFINE_THE_FLOOR(SOLID_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 material;
+    REAL thickness = 0;
+    if (!RECORDS::READ_LIST(line.view(), 6, 80, material, thickness)) cannot_read(line);
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+    // The upper face (FRONT) lies at z = 0.
+    const REAL z = -wall.GEOMETRY.THICKNESS / 2.0f;
+    wall.GEOMETRY.POINT1.z = z;
+    wall.GEOMETRY.POINT2.z = z;
+    copy_material(wall, material);
+}
+
+void DEFINE_THE_CEILING(SOLID_WALL_RECORD& wall, REAL& height, const DeckLine& line) {
+    Name10 material;
+    REAL thickness = 0;
+    REAL lower_face = 0;
+    if (!RECORDS::READ_LIST(line.view(), 8, 80, material, thickness, lower_face)) {
+        cannot_read(line);
+    }
+    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
+    // The lower face (BACK) lies at the given height.
+    const REAL z = lower_face + wall.GEOMETRY.THICKNESS / 2.0f;
+    wall.GEOMETRY.POINT1.z = z;
+    wall.GEOMETRY.POINT2.z = z;
+    copy_material(wall, material);
+    height = lower_face;
+}
+
+}  // namespace THE_SOLID_WALLS
+
+namespace THE_LAYERED_WALLS {
+
+void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line) {
+    Name10 first, second;
+    int n = 0;
+    if (!RECORDS::READ_LIST(line.view(), 14, 120, first, second, n)) cannot_read_layered(line);
+    if (n == 1) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal error: layered wall with only one layer."),
+                        RECORDS::FREE("Use SOLID_WALL for a wall with one layer.")});
+    } else if (n > MAX_LAYERS) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal Error: a layered wall has too many layers!")});
+    } else if (n < 1) {
+        CONSOLE::FATAL(
+            {RECORDS::FREE("Fatal error: layered wall with no layers."), RECORDS::FREE(line)});
+    }
+
+    // Second pass over the same columns, now with the n layers.
+    std::array<Name10, MAX_LAYERS> names;
+    std::array<REAL, MAX_LAYERS> thickness{};
+    {
+        RECORDS::ListReader reader(line.view(), 14, 120);
+        int again = 0;
+        bool ok = reader.next(first) && reader.next(second) && reader.next(again);
+        for (int k = 0; ok && k < n; ++k) ok = reader.next(names[k]) && reader.next(thickness[k]);
+        if (!ok) cannot_read_layered(line);
+    }
+
+    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
+
+    wall.NUM_LAYERS = n;
+    for (int k = 0; k < n; ++k) {
+        THE_MATERIALS::FIND_MATERIAL_PARAMETERS(names[k], wall.LAYER_EPSR[k], wall.LAYER_SIGMA[k],
+                                                wall.LAYER_MUR[k]);
+        wall.LAYER_THICKNESS[k] = thickness[k] * 0.01f;
+    }
+    REAL total = 0;
+    for (int k = 0; k < n; ++k) total += wall.LAYER_THICKNESS[k];
+    wall.GEOMETRY.THICKNESS = total;
+}
+
+}  // namespace THE_LAYERED_WALLS
 
 namespace WALL_TYPE_DEFINITIONS {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "sources/sources.h"

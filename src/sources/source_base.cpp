@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "scene/points.h"

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 namespace SOURCE_BASE_CLASS {

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 
 namespace FAST_COMPLEX {
 

@@ -1,5 +1,5 @@
-// Layered walls: a stack of homogeneous layers. Reading of the wall line and of a
-// layered wall type's text, the permittivities at the run's frequency, the listing
+// Layered walls: a stack of homogeneous layers. Reading of a layered wall type's text,
+// the permittivities at the run's frequency, the listing
 // block, and the multilayer coefficients.
 #include "walls/layered_wall.h"
 
@@ -11,21 +11,15 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
-#include "scene/points.h"
 #include "walls/fast_complex.h"
 #include "walls/wall_field.h"
 
 namespace THE_LAYERED_WALLS {
 
 namespace {
-
-[[noreturn]] void cannot_read(const DeckLine& line) {
-    CONSOLE::FATAL(
-        {RECORDS::FREE("Fatal error! Cannot read layered wall line:"), RECORDS::FREE(line)});
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -53,7 +47,10 @@ inline COMPLEX interface_ratio(COMPLEX num, COMPLEX den) {
     return FAST_COMPLEX::divide(num, den);
 }
 
-// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2).
+// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2):
+//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
+//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
+//   t = 1 + r for both.
 inline void interface_from_k(COMPLEX eps1, REAL mu1, COMPLEX k1, COMPLEX eps2, REAL mu2, COMPLEX k2,
                              Interface& f) {
     f.r_perp = interface_ratio(mu2 * k1 - mu1 * k2, mu1 * k2 + mu2 * k1);
@@ -200,44 +197,6 @@ inline Polarisations stack_transmission(const Stack& s) {
 
 }  // namespace
 
-void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line) {
-    Name10 first, second;
-    int n = 0;
-    if (!RECORDS::READ_LIST(line.view(), 14, 120, first, second, n)) cannot_read(line);
-    if (n == 1) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: layered wall with only one layer."),
-                        RECORDS::FREE("Use SOLID_WALL for a wall with one layer.")});
-    } else if (n > MAX_LAYERS) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal Error: a layered wall has too many layers!")});
-    } else if (n < 1) {
-        CONSOLE::FATAL(
-            {RECORDS::FREE("Fatal error: layered wall with no layers."), RECORDS::FREE(line)});
-    }
-
-    // Second pass over the same columns, now with the n layers.
-    std::array<Name10, MAX_LAYERS> names;
-    std::array<REAL, MAX_LAYERS> thickness{};
-    {
-        RECORDS::ListReader reader(line.view(), 14, 120);
-        int again = 0;
-        bool ok = reader.next(first) && reader.next(second) && reader.next(again);
-        for (int k = 0; ok && k < n; ++k) ok = reader.next(names[k]) && reader.next(thickness[k]);
-        if (!ok) cannot_read(line);
-    }
-
-    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
-
-    wall.NUM_LAYERS = n;
-    for (int k = 0; k < n; ++k) {
-        THE_MATERIALS::FIND_MATERIAL_PARAMETERS(names[k], wall.LAYER_EPSR[k], wall.LAYER_SIGMA[k],
-                                                wall.LAYER_MUR[k]);
-        wall.LAYER_THICKNESS[k] = thickness[k] * 0.01f;
-    }
-    REAL total = 0;
-    for (int k = 0; k < n; ++k) total += wall.LAYER_THICKNESS[k];
-    wall.GEOMETRY.THICKNESS = total;
-}
-
 void GET_LAYERED_WALL_INFO(const Text80& text, int& n, std::array<Name10, MAX_LAYERS>& names,
                            std::array<REAL, MAX_LAYERS>& thicknesses) {
     auto stop = [&text](std::string_view message) {
@@ -294,21 +253,6 @@ void LAYERED_WALL_INITIALIZATION(LAYERED_WALL_RECORD& wall) {
 void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing) {
     listing << RECORDS::FREE() << '\n' << RECORDS::FREE("Layered wall:") << '\n';
     WALL::WRITE_WALL_GEOMETRY(wall.GEOMETRY, listing);
-}
-
-// One plane interface, medium 1 -> medium 2, with K_i = sqrt(mu_i eps_i - s2):
-//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
-//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
-//   t = 1 + r for both.
-void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& rperp, COMPLEX& rpar,
-             COMPLEX& tperp, COMPLEX& tpar) {
-    Interface f;
-    interface_from_k(eps1, mu1, FAST_COMPLEX::sqrt(mu1 * eps1 - s2), eps2, mu2,
-                     FAST_COMPLEX::sqrt(mu2 * eps2 - s2), f);
-    rperp = f.r_perp;
-    rpar = f.r_par;
-    tperp = f.t_perp;
-    tpar = f.t_par;
 }
 
 // The stack is always taken from layer 1 to layer N, whichever face the ray meets.

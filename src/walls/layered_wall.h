@@ -1,13 +1,14 @@
-// Walls of two to seven homogeneous layers: reading, initialisation, listing, and the
-// multilayer reflection and transmission of a ray's field (same conventions as the
-// solid walls).
+// Walls of two to seven homogeneous layers: the wall-type text, initialisation, listing,
+// and the multilayer reflection and transmission of a ray's field (same conventions as
+// the solid walls). (The wall lines are read in scene/wall.h.)
 #pragma once
 
 #include <array>
 #include <iosfwd>
 
-#include "scene/wall.h"
+#include "io/fixed_text.h"
 #include "walls/wall_field.h"
+#include "walls/wall_geometry.h"
 
 inline constexpr int MAX_LAYERS = 7;
 
@@ -24,18 +25,12 @@ struct LAYERED_WALL_RECORD {
 
 namespace THE_LAYERED_WALLS {
 
-void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line);
 // Splits "N name1 t1 ... nameN tN" (thicknesses in cm, as written). Stops the run when N
 // cannot be read or lies outside 1..7, or when the text holds fewer layers than N.
 void GET_LAYERED_WALL_INFO(const Text80& text, int& n, std::array<Name10, MAX_LAYERS>& names,
                            std::array<REAL, MAX_LAYERS>& thicknesses);
 void LAYERED_WALL_INITIALIZATION(LAYERED_WALL_RECORD& wall);
 void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing);
-
-// Coefficients of one plane interface from medium 1 into medium 2; s2 = sin^2 of the
-// angle of incidence in free space.
-void RTHALF0(REAL s2, COMPLEX eps1, REAL mu1, COMPLEX eps2, REAL mu2, COMPLEX& rperp, COMPLEX& rpar,
-             COMPLEX& tperp, COMPLEX& tpar);
 
 // As the solid-wall routines, with the stack taken from layer 1 to layer N whichever face
 // the ray meets, each layer's permeability included, and no thickness phase taken back by

@@ -1,29 +1,20 @@
-// Solid walls: one homogeneous slab. Reading of the wall, floor and ceiling lines, the
-// permittivity at the run's frequency, the listing block, and the slab coefficients.
+// Solid walls: one homogeneous slab. The wall-type text, the permittivity at the run's
+// frequency, the listing block, and the slab coefficients.
 #include "walls/solid_wall.h"
 
 #include <cmath>
 #include <ostream>
 #include <utility>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
-#include "scene/points.h"
 #include "walls/fast_complex.h"
 #include "walls/wall_field.h"
 
 namespace THE_SOLID_WALLS {
 
 namespace {
-
-[[noreturn]] void cannot_read(const DeckLine& line) {
-    CONSOLE::FATAL({RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
-}
-
-void copy_material(SOLID_WALL_RECORD& wall, const Name10& material) {
-    THE_MATERIALS::FIND_MATERIAL_PARAMETERS(material, wall.EPSR, wall.SIGMA, wall.MUR);
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -58,46 +49,6 @@ inline COMPLEX slab_transmission(COMPLEX g, COMPLEX q, COMPLEX q2) {
 }
 
 }  // namespace
-
-void READ_ONE_SOLID_WALL(SOLID_WALL_RECORD& wall, const DeckLine& line) {
-    Name10 first, second, material;
-    REAL thickness = 0;
-    if (!RECORDS::READ_LIST(line.view(), 12, 80, first, second, material, thickness)) {
-        cannot_read(line);
-    }
-    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
-
-    WALL::SET_CORNERS_FROM_POINTS(wall.GEOMETRY, first, second, line);
-    copy_material(wall, material);
-}
-
-void DEFINE_THE_FLOOR(SOLID_WALL_RECORD& wall, const DeckLine& line) {
-    Name10 material;
-    REAL thickness = 0;
-    if (!RECORDS::READ_LIST(line.view(), 6, 80, material, thickness)) cannot_read(line);
-    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
-    // The upper face (FRONT) lies at z = 0.
-    const REAL z = -wall.GEOMETRY.THICKNESS / 2.0f;
-    wall.GEOMETRY.POINT1.z = z;
-    wall.GEOMETRY.POINT2.z = z;
-    copy_material(wall, material);
-}
-
-void DEFINE_THE_CEILING(SOLID_WALL_RECORD& wall, REAL& height, const DeckLine& line) {
-    Name10 material;
-    REAL thickness = 0;
-    REAL lower_face = 0;
-    if (!RECORDS::READ_LIST(line.view(), 8, 80, material, thickness, lower_face)) {
-        cannot_read(line);
-    }
-    wall.GEOMETRY.THICKNESS = thickness * 0.01f;
-    // The lower face (BACK) lies at the given height.
-    const REAL z = lower_face + wall.GEOMETRY.THICKNESS / 2.0f;
-    wall.GEOMETRY.POINT1.z = z;
-    wall.GEOMETRY.POINT2.z = z;
-    copy_material(wall, material);
-    height = lower_face;
-}
 
 void GET_SOLID_WALL_INFO(const Text80& text, Name10& material, REAL& thickness) {
     const std::string_view t = text.view();

@@ -1,5 +1,5 @@
-// Walls of one homogeneous lossy slab: reading, initialisation, listing, and what the
-// slab does to the field of a ray.
+// Walls of one homogeneous lossy slab: the wall-type text, initialisation, listing, and
+// what the slab does to the field of a ray. (The wall lines are read in scene/wall.h.)
 //
 // Conventions: time factor e^{+jwt}; a lossy material has the relative permittivity
 // EPSR - j*2*ETA_OVER_FOUR_PI*WAVE*SIGMA. DIR is the unit direction of travel of the
@@ -8,8 +8,9 @@
 
 #include <iosfwd>
 
-#include "scene/wall.h"
+#include "io/fixed_text.h"
 #include "walls/wall_field.h"
+#include "walls/wall_geometry.h"
 
 struct SOLID_WALL_RECORD {
     WALL_GEOMETRY GEOMETRY;
@@ -21,9 +22,6 @@ struct SOLID_WALL_RECORD {
 
 namespace THE_SOLID_WALLS {
 
-void READ_ONE_SOLID_WALL(SOLID_WALL_RECORD& wall, const DeckLine& line);
-void DEFINE_THE_FLOOR(SOLID_WALL_RECORD& wall, const DeckLine& line);
-void DEFINE_THE_CEILING(SOLID_WALL_RECORD& wall, REAL& height, const DeckLine& line);
 // Splits "material thickness" (thickness in cm, returned as written).
 void GET_SOLID_WALL_INFO(const Text80& text, Name10& material, REAL& thickness);
 void SOLID_WALL_INITIALIZATION(SOLID_WALL_RECORD& wall);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "driver/basic_problem_data.h"
-#include "driver/vector_operations.h"
+#include "core/basic_problem_data.h"
+#include "core/vector_operations.h"
 
 namespace WALL_FIELD {
 

@@ -1,6 +1,6 @@
 #include "driver/input_file.h"
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "support/wavix_test.h"
 
 using namespace THE_INPUT_FILE;

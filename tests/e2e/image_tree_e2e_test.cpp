@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/beams.h"
 #include "images/image_tree.h"
 #include "paths/path_and_field.h"

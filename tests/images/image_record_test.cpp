@@ -17,16 +17,7 @@ TEST(ImageRecordTest, NodeNamesAreTwoIntegersInEightColumnsEach) {
     for (const Case& c : cases) {
         const Name16 name = IMAGE_NODE_NAME(c.level, c.sequence);
         EXPECT_EQ(name.view(), c.name);
-        EXPECT_EQ(IMAGE_NODE_LEVEL(name), c.level);
-        EXPECT_EQ(IMAGE_NODE_SEQUENCE(name), c.sequence);
     }
-}
-
-TEST(ImageRecordTest, LevelOfNamesThatHoldNoNodeNumber) {
-    EXPECT_EQ(IMAGE_NODE_LEVEL(FOREST_ROOT_NAME), 0);
-    EXPECT_EQ(IMAGE_NODE_LEVEL(Name16("none")), 0);
-    EXPECT_EQ(IMAGE_NODE_LEVEL(Name16("")), 0);
-    EXPECT_EQ(IMAGE_NODE_LEVEL(Name16("      -3       7")), -3);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/image_tree.h"
 #include "scene/floor_plan.h"
 #include "sources/sources.h"

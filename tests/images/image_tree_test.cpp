@@ -41,8 +41,13 @@ class ImageTreeTest : public WavixTest {
         return console_lines();
     }
     static const IT::IMAGE_NODE& node(int index) { return IT::IMAGES()[std::size_t(index)]; }
+    // Index of the node of that level and sequence number, -1 when there is none.
     static int index_of(int level, int sequence) {
-        return IT::NODE_INDEX(IMAGE_NODE_NAME(level, sequence));
+        const auto& nodes = IT::IMAGES();
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (nodes[k].LEVEL == level && IT::NODE_SEQUENCE(int(k)) == sequence) return int(k);
+        }
+        return -1;
     }
 };
 
@@ -230,7 +235,6 @@ TEST_F(ImageTreeTest, RetrieveIteratorWalksNewestFirst) {
         EXPECT_EQ(name, IMAGE_NODE_NAME(nodes[k].LEVEL, IT::NODE_SEQUENCE(int(k))));
         EXPECT_EQ(image, nodes[k].IMAGE);
         EXPECT_EQ(parent, k == 0 ? FOREST_ROOT_NAME : IT::NODE_NAME_OF(nodes[k].PARENT));
-        EXPECT_EQ(IT::NODE_INDEX(name), std::int32_t(k));
     }
     IT::RETRIEVE_ITERATOR(name, image, parent);
     EXPECT_EQ(name, Name16("none"));
@@ -238,11 +242,7 @@ TEST_F(ImageTreeTest, RetrieveIteratorWalksNewestFirst) {
     EXPECT_EQ(parent, FOREST_ROOT_NAME);
     name = Name16();
     IT::RETRIEVE_ITERATOR(name, image, parent);  // a blank name starts over
-    EXPECT_EQ(IT::NODE_INDEX(name), std::int32_t(nodes.size() - 1));
-
-    EXPECT_EQ(IT::NODE_INDEX(Name16("none")), -1);
-    EXPECT_EQ(IT::NODE_INDEX(IMAGE_NODE_NAME(2, 2)), -1);  // the number is level 1's
-    EXPECT_EQ(IT::NODE_INDEX(IMAGE_NODE_NAME(1, 99999)), -1);
+    EXPECT_EQ(name, IT::NODE_NAME_OF(std::int32_t(nodes.size() - 1)));
 }
 
 TEST_F(ImageTreeTest, ImageFileListsEveryNodeNewestFirstInItsLayout) {

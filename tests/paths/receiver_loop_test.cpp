@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "driver/input_file.h"
 #include "driver/wavix.h"
 #include "images/image_tree.h"
@@ -92,9 +95,10 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
             }
             if (!inside) continue;
             ++crossings;
-            TRANSMISSION_UPDATE(iw, dir, plain);
+            COEFFICIENT_MEMO fresh;
+            TRANSMIT(table.PANELS[std::size_t(iw - 1)], dir, plain, fresh);
         }
-        // Bit for bit (a ray grazing a stack with an air layer gives NaN either way).
+        // Bit for bit.
         ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << k;
     }
     EXPECT_GT(crossings, 20000);
@@ -185,7 +189,9 @@ TEST_F(ReceiverLoopTest, GridTilesAreEightByEightAndHoldEveryReceiverOnce) {
     ASSERT_EQ(receivers.NUMU, 16);
     ASSERT_EQ(receivers.NUMV, 12);
     // Blocks of whole runs of eight columns.
-    const RECEIVER_TILING tiling = MAKE_RECEIVER_TILING(100);
+    std::vector<Vec3> locations;
+    const RECEIVER_TILING tiling =
+        MAKE_RECEIVER_TILING(THE_RECEIVERS::LOOP_RECEIVERS(locations), 100);
     ASSERT_EQ(tiling.BLOCKS.size(), 2u);
     ASSERT_EQ(tiling.TILES.size(), 4u);
     std::vector<int> seen(receivers.NUM_RECEIVERS, 0);
@@ -206,6 +212,68 @@ TEST_F(ReceiverLoopTest, GridTilesAreEightByEightAndHoldEveryReceiverOnce) {
         }
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), receivers.NUM_RECEIVERS);
+}
+
+// Records what the loop tells a sink, in the order receiver_done hands it back.
+class RecordingSink final : public PATH_SINK {
+  public:
+    explicit RecordingSink(bool concurrent) : concurrent_(concurrent) {}
+    bool concurrent() const override { return concurrent_; }
+    void loop_start() override { log += "start\n"; }
+    void loop_end() override { log += "end\n"; }
+    void receiver_start(const Vec3& r, std::string& held) override {
+        note_thread();
+        held += "receiver " + std::to_string(r.x) + " " + std::to_string(r.y) + "\n";
+    }
+    void path_found(const RAY_PATH& path, const Vec3&, REAL pathlen, REAL magnitude,
+                    std::string& held) override {
+        note_thread();
+        if (!(magnitude > REPORTED_FIELD)) held += "UNREPORTED PATH\n";
+        held += std::to_string(path.NUM_PATH_NODES) + " " + std::to_string(pathlen) + "\n";
+    }
+    void receiver_end(std::string& held) override { held += "done\n"; }
+    void receiver_done(const std::string& held) override {
+        EXPECT_EQ(std::this_thread::get_id(), caller_);
+        log += held;
+    }
+    std::string log;
+    bool left_the_caller = false;
+
+  private:
+    void note_thread() {
+        if (std::this_thread::get_id() != caller_) left_the_caller = true;
+    }
+    bool concurrent_;
+    std::thread::id caller_ = std::this_thread::get_id();
+};
+
+TEST_F(ReceiverLoopTest, SinkHearsOfReportedPathsInReceiverOrderWhateverTheThreadCount) {
+    std::vector<Vec3> locations;
+    const RECEIVER_POINTS receivers = THE_RECEIVERS::LOOP_RECEIVERS(locations);
+    std::vector<CVec3> plain(locations.size());
+    FIND_RECEIVER_FIELDS(0, receivers, plain, nullptr);
+    std::string one_thread;
+    for (const char* threads : {"1", "3"}) {
+        setenv("WAVIX_THREADS", threads, 1);
+        for (const bool concurrent : {true, false}) {
+            RecordingSink sink(concurrent);
+            std::vector<CVec3> fields(locations.size());
+            FIND_RECEIVER_FIELDS(0, receivers, fields, &sink);
+            SCOPED_TRACE(testing::Message() << threads << " threads, concurrent " << concurrent);
+            // The sink changes nothing of the fields.
+            EXPECT_EQ(std::memcmp(fields.data(), plain.data(), fields.size() * sizeof(CVec3)), 0);
+            EXPECT_EQ(sink.log.find("UNREPORTED"), std::string::npos);
+            EXPECT_EQ(sink.log.substr(0, 6), "start\n");
+            EXPECT_EQ(sink.log.substr(sink.log.size() - 4), "end\n");
+            if (!concurrent) {
+                EXPECT_FALSE(sink.left_the_caller);
+            }
+            if (one_thread.empty()) one_thread = sink.log;
+            EXPECT_EQ(sink.log, one_thread);
+        }
+    }
+    unsetenv("WAVIX_THREADS");
+    EXPECT_NE(one_thread.find("receiver"), std::string::npos);
 }
 
 }  // namespace

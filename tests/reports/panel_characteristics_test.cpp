@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "scene/wall.h"
 #include "support/wavix_test.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "images/image_tree.h"
 #include "results/receivers.h"
 #include "scene/floor_plan.h"

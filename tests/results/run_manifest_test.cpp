@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "support/run_wavix.h"
 
 namespace {

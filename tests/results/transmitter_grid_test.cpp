@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "reports/graphics.h"
 #include "results/receivers.h"
 #include "scene/floor_plan.h"
@@ -488,7 +488,7 @@ TEST_F(TransmitterGridTest, OutlineRunsBetweenTheNamedCornersNotTheLastPosition)
     THE_GRAPHICS::DRAW_DASHED_BOX({0, 0, 1}, {3, 2.5f, 1});
     g.PLAN.close();
     g.PLAN.open("GRID.LAB");
-    TRANSMITTER_GRID::DRAW_XMIT_GRID_LOCATION();
+    OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
     g.PLAN.close();
     EXPECT_FALSE(read_file("BOX.LAB").empty());
     EXPECT_EQ(read_file("GRID.LAB"), read_file("BOX.LAB"));

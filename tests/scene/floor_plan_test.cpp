@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "scene/points.h"
 #include "support/wavix_test.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/basic_problem_data.h"
-#include "driver/vector_operations.h"
+#include "core/basic_problem_data.h"
+#include "core/vector_operations.h"
 #include "sources/sources.h"
 #include "support/wavix_test.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "scene/floor_plan.h"
 #include "support/wavix_test.h"
 #include "walls/library_arithmetic.h"
@@ -111,35 +111,26 @@ const std::vector<Material> kPlasterBrickTile = {
 
 // ---- One interface -------------------------------------------------------------------
 
-TEST_F(LayeredWallTest, InterfaceCoefficientsMatchFresnelAndImpedanceForms) {
-    const COMPLEX one(1, 0);
-    const cd eps(5.0, -0.8);
-    // From free space into a non-magnetic half-space: the Fresnel coefficients; t = 1 + r.
-    for (double deg : {0.0, 25.0, 70.0}) {
-        const double s = std::sin(deg * kDeg);
-        COMPLEX rperp, rpar, tperp, tpar;
-        THE_LAYERED_WALLS::RTHALF0(float(s * s), one, 1.0f, COMPLEX(5.0f, -0.8f), 1.0f, rperp, rpar,
-                                   tperp, tpar);
-        EXPECT_LT(std::abs(cd(rperp) - slab_reference::fresnel_perp(eps, deg * kDeg)), 1e-6);
-        EXPECT_LT(std::abs(cd(rpar) - slab_reference::fresnel_par(eps, deg * kDeg)), 1e-6);
-        EXPECT_EQ(tperp, 1.0f + rperp);
-        EXPECT_EQ(tpar, 1.0f + rpar);
-
-        // Swapping the media changes the sign of both reflections.
-        COMPLEX back_perp, back_par, ignored1, ignored2;
-        THE_LAYERED_WALLS::RTHALF0(float(s * s), COMPLEX(5.0f, -0.8f), 1.0f, one, 1.0f, back_perp,
-                                   back_par, ignored1, ignored2);
-        EXPECT_LT(std::abs(back_perp + rperp), 1e-6);
-        EXPECT_LT(std::abs(back_par + rpar), 1e-6);
+// A stack thick and lossy enough that nothing comes back from inside it reflects as its
+// first face alone: a half-space of the first layer's medium.
+TEST_F(LayeredWallTest, ThickLossyStackReflectsAsItsFirstInterface) {
+    // 1800 MHz: 2.5 m layers damp the round trip through the stack by about e^-60.
+    const std::vector<Material> halfspace = {{5.0f, 0.08f, 1.0f, 2.5f}, {5.0f, 0.08f, 1.0f, 2.5f}};
+    const LAYERED_WALL_RECORD w = stack(0, halfspace);
+    const cd eps = reference(halfspace)[0].eps;
+    // Non-magnetic: the Fresnel coefficients of the half-space.
+    for (double deg : {1.0, 25.0, 70.0}) {
+        const auto r = reflect(w, wall_probe::direction(0, deg * kDeg, 0.4));
+        EXPECT_LT(std::abs(r.perp - slab_reference::fresnel_perp(eps, deg * kDeg)), 1e-5) << deg;
+        EXPECT_LT(std::abs(r.par - slab_reference::fresnel_par(eps, deg * kDeg)), 1e-5) << deg;
     }
-    // Normal incidence on a magnetic medium: r = (eta2 - eta1) / (eta2 + eta1) with the
-    // wave impedance eta = sqrt(mu / eps), for the perpendicular field.
-    COMPLEX rperp, rpar, tperp, tpar;
-    THE_LAYERED_WALLS::RTHALF0(0.0f, one, 1.0f, COMPLEX(4.0f, 0.0f), 2.0f, rperp, rpar, tperp,
-                               tpar);
-    const double eta2 = std::sqrt(2.0 / 4.0);
-    EXPECT_NEAR(rperp.real(), (eta2 - 1.0) / (eta2 + 1.0), 1e-6);
-    EXPECT_NEAR(rpar.real(), -(eta2 - 1.0) / (eta2 + 1.0), 1e-6);
+    // Near-normal incidence on a magnetic medium: r = (eta - 1) / (eta + 1) with the
+    // relative wave impedance eta = sqrt(mu / eps), for the perpendicular field.
+    const std::vector<Material> magnetic = {{4.0f, 0.08f, 2.0f, 2.5f}, {4.0f, 0.08f, 2.0f, 2.5f}};
+    const cd eta = std::sqrt(2.0 / reference(magnetic)[0].eps);
+    const auto r = reflect(stack(0, magnetic), wall_probe::direction(0, 1e-3, 0.4));
+    EXPECT_LT(std::abs(r.perp - (eta - 1.0) / (eta + 1.0)), 1e-5);
+    EXPECT_LT(std::abs(r.par + (eta - 1.0) / (eta + 1.0)), 1e-5);
 }
 
 // ---- Stacks --------------------------------------------------------------------------

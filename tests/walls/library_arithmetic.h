@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "walls/layered_wall.h"
 #include "walls/solid_wall.h"
 #include "walls/wall_field.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 #include "scene/floor_plan.h"
 #include "support/wavix_test.h"
 #include "walls/library_arithmetic.h"

@@ -9,7 +9,7 @@
 #include <complex>
 #include <functional>
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 
 namespace wall_probe {
 

@@ -1,4 +1,4 @@
-#include "driver/basic_problem_data.h"
+#include "core/basic_problem_data.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 
 #include <cmath>
 

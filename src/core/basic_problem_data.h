@@ -2,7 +2,7 @@
 // frequency and what derives from it, the threshold, the run flags, titles and date.
 #pragma once
 
-#include "driver/vector_operations.h"
+#include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
 namespace BASIC_PROBLEM_DATA {
