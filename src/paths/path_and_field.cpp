@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "driver/basic_problem_data.h"
@@ -17,6 +18,7 @@
 #include "io/console.h"
 #include "io/progress.h"
 #include "io/records.h"
+#include "paths/work_sharing.h"
 #include "reports/graphics.h"
 #include "results/receivers.h"
 #include "results/result_files.h"
@@ -272,8 +274,15 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling) {
     tables.PANELS = PANEL_TABLE::build();
     tables.CULLING_MODE = culling;
     const bool listing = BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 1;
-    // Receivers are evaluated a block at a time so that the ray lists held back stay small.
-    tables.TILING = MAKE_RECEIVER_TILING(listing ? 1024 : MAX_RECEIVERS);
+    // Receivers are evaluated a block at a time so that the ray lists held back stay small;
+    // processes that share the receivers take a few blocks each.
+    int block_receivers = listing ? 1024 : MAX_RECEIVERS;
+    const int processes = WORK_SHARING::PROCESSES();
+    if (processes > 1) {
+        const int n = THE_RECEIVERS::state().NUM_RECEIVERS;
+        block_receivers = std::min(block_receivers, std::max(1, n / (4 * processes)));
+    }
+    tables.TILING = MAKE_RECEIVER_TILING(block_receivers);
     if (culling != CULLING::OFF && !tables.TILING.TILES.empty()) {
         const std::vector<RECEIVER_RECORD>& list = THE_RECEIVERS::state().RECEIVER_LIST;
         Vec3 lo = list[0].LOCATION, hi = lo;
@@ -452,6 +461,36 @@ const LOOP_STATISTICS& LAST_LOOP_STATISTICS() {
     return last_statistics;
 }
 
+namespace {
+
+// How a receiver's evaluation failed, so that the failure can travel between processes.
+enum class FAILURE : std::uint8_t { NONE, STOP, MEMORY, OTHER };
+
+FAILURE failure_kind(const std::exception_ptr& failure) {
+    if (!failure) return FAILURE::NONE;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CONSOLE::FatalStop&) {
+        return FAILURE::STOP;
+    } catch (const std::bad_alloc&) {
+        return FAILURE::MEMORY;
+    } catch (...) {
+        return FAILURE::OTHER;
+    }
+}
+
+std::exception_ptr failure_of_kind(FAILURE kind) {
+    switch (kind) {
+        case FAILURE::NONE: return nullptr;
+        case FAILURE::STOP: return std::make_exception_ptr(CONSOLE::FatalStop{});
+        case FAILURE::MEMORY: return std::make_exception_ptr(std::bad_alloc{});
+        case FAILURE::OTHER: break;
+    }
+    return std::make_exception_ptr(std::runtime_error("receiver evaluation failed"));
+}
+
+}  // namespace
+
 void FIND_RECEIVER_FIELDS(int flag) {
     CONSOLE::Console& console = CONSOLE::console();
     console.line(FREE("Calculating the field at the receivers..."));
@@ -467,19 +506,59 @@ void FIND_RECEIVER_FIELDS(int flag) {
     const int n = loop.receivers.NUM_RECEIVERS;
     // A single receiver draws into the plan as it goes: it stays on this thread.
     const int threads = loop.single ? 1 : std::min(RECEIVER_THREADS(), n);
-    for (const RECEIVER_BLOCK& block : tables.TILING.BLOCKS) {
+    const std::vector<RECEIVER_BLOCK>& blocks = tables.TILING.BLOCKS;
+    std::vector<RECEIVER_RECORD>& list = loop.receivers.RECEIVER_LIST;
+
+    // Item b is block b - 1: its receivers' fields, ray lists and any fatal stop.
+    WORK_SHARING::ITEM_WORK work;
+    work.compute = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
+        loop.first_failure = 0;
         loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
+        return loop.first_failure.load() != 0;
+    };
+    work.pack = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
+        WORK_SHARING::PACKED packed;
+        for (int k = 0; k < block.COUNT; ++k) {
+            const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
+            packed.put(list[std::size_t(block.FIRST + k)].FIELD);
+            packed.put(failure_kind(out.failure));
+            packed.put_text(out.raylist);
+            packed.put_text(out.fatal_lines);
+        }
+        return packed.bytes();
+    };
+    work.unpack = [&](int b, const std::string& bytes) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
+        WORK_SHARING::PACKED packed(bytes);
+        loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
+        for (int k = 0; k < block.COUNT; ++k) {
+            RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
+            list[std::size_t(block.FIRST + k)].FIELD = packed.get<CVec3>();
+            out.failure = failure_of_kind(packed.get<FAILURE>());
+            out.raylist = packed.get_text();
+            out.fatal_lines = packed.get_text();
+        }
+    };
+    work.commit = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         for (int k = 0; k < block.COUNT; ++k) {
             const int i = block.FIRST + k;
             if (flag == 1) console.line(FREE("Receiver # ", i + 1, " of ", n));
-            const RECEIVER_OUTPUT& out = loop.outputs[k];
+            const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
             if (loop.listing) raylists << out.raylist;
             if (out.failure) {
                 console.out() << out.fatal_lines;
                 std::rethrow_exception(out.failure);
             }
         }
+    };
+    if (loop.single) {
+        WORK_SHARING::RUN_LOCALLY(int(blocks.size()), work);
+    } else {
+        WORK_SHARING::RUN_ITEMS(int(blocks.size()), work);
     }
     if (loop.listing) raylists << FMT("(' End of the list of rays.')") << '\n';
     if (tables.CULLING_MODE == CULLING::CHECK) {
