@@ -376,10 +376,16 @@ int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
             run.exchange_deck(a, t, true);
         };
     } else {
+        if (scratch.path.empty()) {
+            // Nowhere to put this process's files: it leaves, and the run stops before
+            // the computation.
+            std::fprintf(stderr, "wavix: process %d cannot create a temporary directory\n", rank_);
+            return run.finish(1);
+        }
         input.RECEIVE_DECK = [&run](std::string& answer, std::string& text) {
             run.exchange_deck(answer, text, false);
         };
-        mine.output = scratch.path.empty() ? std::string("/nonexistent/wavix") : scratch.path;
+        mine.output = scratch.path;
         mine.batch = true;
         mine.quiet = true;
     }

@@ -77,6 +77,17 @@ TEST(Mpi, TransmitterGridExampleNamedAtThePrompt) {
     expect_same_as_one_process("xmitgrid", example("xmitgrid"), 0, "xmitgrid\n\n");
 }
 
+TEST(Mpi, TransmitterGridsThatListOrDrawTheirRays) {
+    // With ray lists each position's receivers are shared; a single receiver draws every
+    // position's rays, so every process computes the whole grid.
+    std::string grid = example("xmitgrid");
+    grid.replace(grid.find("XMITGRID T1 T2 100"), 18, "XMITGRID T1 T2 400");  // 5 positions
+    expect_same_as_one_process("listed", grid + "RAYLIST\n", 0);
+    const std::size_t receivers = grid.find("RCVRGRID");
+    grid.replace(receivers, grid.find('\n', receivers) - receivers, "RCVRPOINT G2");
+    expect_same_as_one_process("drawn", grid, 0);
+}
+
 TEST(Mpi, ReceiverGridExample) {
     expect_same_as_one_process("apartment", example("apartment"), 0);
 }
