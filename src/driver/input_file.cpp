@@ -3,6 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -181,26 +183,42 @@ void DISPATCH_DECK_LINE(const DeckLine& line) {
 
 void READ_INPUT() {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    State& s = state();
     write_banner();
-    basic.INPUT_FILE = Name14(ask_for_file_name());
+    std::string answer, shared_text;
+    const bool received = bool(s.RECEIVE_DECK);
+    if (received) {
+        s.RECEIVE_DECK(answer, shared_text);
+    } else {
+        answer = ask_for_file_name();
+    }
+    basic.INPUT_FILE = Name14(answer);
     console_line(FREE("Reading the input file..."));
     AFFIX_STANDARD_EXTENSION(basic.INPUT_FILE, basic.EXTENSION);
 
-    std::ifstream deck;
-    for (const std::string& candidate : deck_candidates(basic.INPUT_FILE)) {
-        std::error_code not_a_directory;
-        if (std::filesystem::is_directory(candidate, not_a_directory)) continue;
-        deck.open(candidate);
-        if (deck.is_open()) {
-            state().OPENED_PATH = candidate;
-            break;
+    std::ifstream file;
+    if (!received) {
+        for (const std::string& candidate : deck_candidates(basic.INPUT_FILE)) {
+            std::error_code not_a_directory;
+            if (std::filesystem::is_directory(candidate, not_a_directory)) continue;
+            file.open(candidate);
+            if (file.is_open()) {
+                s.OPENED_PATH = candidate;
+                break;
+            }
+        }
+        if (!file.is_open()) {
+            DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(s.PRESET_ANSWER, basic.INPUT_FILE);
+            CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
+        }
+        if (s.SEND_DECK) {
+            shared_text.assign(std::istreambuf_iterator<char>(file), {});
+            s.SEND_DECK(answer, shared_text);
         }
     }
-    if (!deck.is_open()) {
-        DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(state().PRESET_ANSWER, basic.INPUT_FILE);
-        CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
-    }
-    DECK_DIAGNOSTICS::START_DECK(state().OPENED_PATH);
+    std::istringstream shared(shared_text);
+    std::istream& deck = received || s.SEND_DECK ? static_cast<std::istream&>(shared) : file;
+    DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
 
     DeckLine line;
     // The title line is echoed, then tested for a keyword like every other line. A

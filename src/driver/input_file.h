@@ -1,6 +1,7 @@
 // The start-up dialogue and the reader of the input deck.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ struct State {
     std::string PRESET_ANSWER;
     // The path of the deck file that was opened (for diagnostics).
     std::string OPENED_PATH;
+    // A run shared by several processes: the process that reads the deck hands the answer
+    // to the file-name prompt and the deck's text on (SEND_DECK); the others take both
+    // from it (RECEIVE_DECK) instead of the console and the file.
+    std::function<void(const std::string& answer, const std::string& text)> SEND_DECK;
+    std::function<void(std::string& answer, std::string& text)> RECEIVE_DECK;
 };
 
 State& state();

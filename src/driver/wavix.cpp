@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
+#include <sstream>
 #include <vector>
 
 #include "core/basic_problem_data.h"
@@ -17,6 +19,7 @@
 #include "io/progress.h"
 #include "io/records.h"
 #include "paths/path_and_field.h"
+#include "paths/work_sharing.h"
 #include "reports/graphics.h"
 #include "reports/panel_characteristics.h"
 #include "reports/path_reports.h"
@@ -81,30 +84,132 @@ void single_transmitter_run() {
     THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
 }
 
+// The whole computation of grid position `counter`: the source moved there, its tree, every
+// receiver, and the largest field kept.
+void compute_position(int counter) {
+    const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    SOURCE_BASE_CLASS::state().SOURCE_LOCATION = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
+    THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
+    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    EVALUATE_RECEIVERS(0);
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
+    THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+}
+
+// Shows which position is computed: on the console and in UPDATE.DAT.
+void announce_position(int counter) {
+    const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    PROGRESS::POSITION(counter, grid.NUM_GRID_XMITTERS);
+    const std::string progress = progress_lines(counter, grid.NUM_GRID_XMITTERS,
+                                                grid.GRID_XMITTER_LIST[counter - 1].LOCATION);
+    CONSOLE::console().out() << progress;
+    rewrite_update_file(progress);
+}
+
+// What one position computed by any process leaves: its console lines, whether it
+// stopped, its largest field and statistics, and the size of its tree.
+struct POSITION_RECORD {
+    std::string console_text;
+    bool failed = false;
+    REAL max_field = 0;
+    POWER_STATISTICS statistics;
+    int levels = 0, images = 0;
+};
+
+// The positions as items that the processes of a run share: each is computed with its
+// console lines held back, and written in position order as a one-process run writes it.
+WORK_SHARING::ITEM_WORK shared_positions(std::map<int, POSITION_RECORD>& records) {
+    WORK_SHARING::ITEM_WORK work;
+    work.compute = [&records](int counter) {
+        POSITION_RECORD& record = records[counter];
+        std::istringstream no_input;
+        std::ostringstream text;
+        CONSOLE::Console held(no_input, text);
+        CONSOLE::Console& live = CONSOLE::console();
+        CONSOLE::set_console(&held);
+        try {
+            compute_position(counter);
+        } catch (const CONSOLE::FatalStop&) {
+            record.failed = true;
+        } catch (const std::bad_alloc&) {
+            held.line(FREE("Fatal error: the computer has run out of memory."));
+            record.failed = true;
+        }
+        CONSOLE::set_console(&live);
+        record.console_text = text.str();
+        const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+        if (!record.failed) {
+            record.max_field = grid.GRID_XMITTER_LIST[counter - 1].MAX_FIELD;
+            record.statistics = grid.STATISTICS[counter - 1];
+        }
+        record.levels = THE_IMAGE_TREE::state().NLEVELS;
+        record.images = THE_IMAGE_TREE::state().NODE_SEQUENCE_NUMBER;
+        return record.failed;
+    };
+    work.pack = [&records](int counter) {
+        const POSITION_RECORD record = records[counter];
+        records.erase(counter);
+        WORK_SHARING::PACKED packed;
+        packed.put_text(record.console_text);
+        packed.put(record.failed);
+        packed.put(record.max_field);
+        packed.put(record.statistics);
+        packed.put(record.levels);
+        packed.put(record.images);
+        return packed.bytes();
+    };
+    work.unpack = [&records](int counter, const std::string& bytes) {
+        WORK_SHARING::PACKED packed(bytes);
+        POSITION_RECORD& record = records[counter];
+        record.console_text = packed.get_text();
+        record.failed = packed.get<bool>();
+        record.max_field = packed.get<REAL>();
+        record.statistics = packed.get<POWER_STATISTICS>();
+        record.levels = packed.get<int>();
+        record.images = packed.get<int>();
+    };
+    work.commit = [&records](int counter) {
+        const POSITION_RECORD record = records[counter];
+        records.erase(counter);
+        announce_position(counter);
+        std::istringstream lines(record.console_text);
+        for (std::string line; std::getline(lines, line);) console_line(line);
+        if (record.failed) throw CONSOLE::FatalStop{};
+        TRANSMITTER_GRID::KEEP_POSITION_RESULT(counter, record.max_field, record.statistics);
+        // The run ends with the size of the last position's tree.
+        THE_IMAGE_TREE::state().NLEVELS = record.levels;
+        THE_IMAGE_TREE::state().NODE_SEQUENCE_NUMBER = record.images;
+    };
+    return work;
+}
+
 void transmitter_grid_run() {
-    TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     OUTPUT_DRAWING::DRAW_XMIT_GRID_LOCATION();
     console_line(FREE());
     console_line(FREE("File UPDATE.DAT is updated for each transmitter"));
     console_line(FREE("and can be listed to monitor the progress of"));
     console_line(FREE("the calculation."));
     console_line(FREE());
-    for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
-        const Vec3 location = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
-        SOURCE_BASE_CLASS::state().SOURCE_LOCATION = location;
-        PROGRESS::POSITION(counter, grid.NUM_GRID_XMITTERS);
-        const std::string progress = progress_lines(counter, grid.NUM_GRID_XMITTERS, location);
-        CONSOLE::console().out() << progress;
-        rewrite_update_file(progress);
-        THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
-        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
-        THE_IMAGE_TREE::MAKE_IMAGE_TREE();
-        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
-        RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-        EVALUATE_RECEIVERS(0);
-        RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-        TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
-        THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+    // Processes share the positions, unless each position leaves more than numbers: a
+    // single receiver draws its rays into the plan, and the ray list is rewritten for each
+    // position. Then every process takes every position (and shares the receivers of the
+    // ray-list run).
+    const bool shared = WORK_SHARING::PROCESSES() > 1 &&
+                        THE_RECEIVERS::state().NUM_RECEIVERS != 1 &&
+                        BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 0;
+    if (shared) {
+        std::map<int, POSITION_RECORD> records;
+        WORK_SHARING::RUN_ITEMS(grid.NUM_GRID_XMITTERS, shared_positions(records));
+    } else {
+        for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
+            announce_position(counter);
+            compute_position(counter);
+        }
     }
     PROGRESS::POSITION(0, 0);
     TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/basic_problem_data.h"
@@ -16,6 +17,7 @@
 #include "io/console.h"
 #include "io/progress.h"
 #include "io/records.h"
+#include "paths/work_sharing.h"
 #include "scene/floor_plan.h"
 #include "sources/sources.h"
 
@@ -371,33 +373,109 @@ const LOOP_STATISTICS& LAST_LOOP_STATISTICS() {
     return last_statistics;
 }
 
+namespace {
+
+// How a receiver's evaluation failed, so that the failure can travel between processes.
+enum class FAILURE : std::uint8_t { NONE, STOP, MEMORY, OTHER };
+
+FAILURE failure_kind(const std::exception_ptr& failure) {
+    if (!failure) return FAILURE::NONE;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CONSOLE::FatalStop&) {
+        return FAILURE::STOP;
+    } catch (const std::bad_alloc&) {
+        return FAILURE::MEMORY;
+    } catch (...) {
+        return FAILURE::OTHER;
+    }
+}
+
+std::exception_ptr failure_of_kind(FAILURE kind) {
+    switch (kind) {
+        case FAILURE::NONE: return nullptr;
+        case FAILURE::STOP: return std::make_exception_ptr(CONSOLE::FatalStop{});
+        case FAILURE::MEMORY: return std::make_exception_ptr(std::bad_alloc{});
+        case FAILURE::OTHER: break;
+    }
+    return std::make_exception_ptr(std::runtime_error("receiver evaluation failed"));
+}
+
+}  // namespace
+
 void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
                           PATH_SINK* sink) {
     CONSOLE::Console& console = CONSOLE::console();
     console.line(FREE("Calculating the field at the receivers..."));
+    const int n = int(receivers.LOCATIONS.size());
     // With a sink, small blocks keep the held-back text small; without, one block.
-    const int block_receivers = sink ? 1024 : std::numeric_limits<int>::max();
+    // Processes that share the receivers take a few blocks each.
+    int block_receivers = sink ? 1024 : std::numeric_limits<int>::max();
+    const int processes = WORK_SHARING::PROCESSES();
+    if (processes > 1) {
+        block_receivers = std::min(block_receivers, std::max(1, n / (4 * processes)));
+    }
     const LOOP_TABLES tables =
         LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers);
     last_statistics = LOOP_STATISTICS{};
     ReceiverLoop loop{receivers, fields, sink, tables, {}};
     if (sink) sink->loop_start();
-    const int n = int(receivers.LOCATIONS.size());
-    // A sink that writes as it is called keeps every receiver on this thread.
-    const int threads = sink && !sink->concurrent() ? 1 : std::min(RECEIVER_THREADS(), n);
-    for (const RECEIVER_BLOCK& block : tables.TILING.BLOCKS) {
+    // A sink that writes as it is called (the drawing of a single receiver) keeps every
+    // receiver on this thread and in this process.
+    const bool writes_at_once = sink && !sink->concurrent();
+    const int threads = writes_at_once ? 1 : std::min(RECEIVER_THREADS(), n);
+    const std::vector<RECEIVER_BLOCK>& blocks = tables.TILING.BLOCKS;
+
+    // Item b is block b - 1: its receivers' fields, held-back path text and any fatal stop.
+    WORK_SHARING::ITEM_WORK work;
+    work.compute = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
+        loop.first_failure = 0;
         loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
+        return loop.first_failure.load() != 0;
+    };
+    work.pack = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
+        WORK_SHARING::PACKED packed;
+        for (int k = 0; k < block.COUNT; ++k) {
+            const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
+            packed.put(fields[std::size_t(block.FIRST + k)]);
+            packed.put(failure_kind(out.failure));
+            packed.put_text(out.held);
+            packed.put_text(out.fatal_lines);
+        }
+        return packed.bytes();
+    };
+    work.unpack = [&](int b, const std::string& bytes) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
+        WORK_SHARING::PACKED packed(bytes);
+        loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
+        for (int k = 0; k < block.COUNT; ++k) {
+            RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
+            fields[std::size_t(block.FIRST + k)] = packed.get<CVec3>();
+            out.failure = failure_of_kind(packed.get<FAILURE>());
+            out.held = packed.get_text();
+            out.fatal_lines = packed.get_text();
+        }
+    };
+    work.commit = [&](int b) {
+        const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         for (int k = 0; k < block.COUNT; ++k) {
             const int i = block.FIRST + k;
             if (flag == 1) console.line(FREE("Receiver # ", i + 1, " of ", n));
-            const RECEIVER_OUTPUT& out = loop.outputs[k];
+            const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
             if (sink) sink->receiver_done(out.held);
             if (out.failure) {
                 console.out() << out.fatal_lines;
                 std::rethrow_exception(out.failure);
             }
         }
+    };
+    if (writes_at_once) {
+        WORK_SHARING::RUN_LOCALLY(int(blocks.size()), work);
+    } else {
+        WORK_SHARING::RUN_ITEMS(int(blocks.size()), work);
     }
     if (sink) sink->loop_end();
     if (tables.CULLING_MODE == CULLING::CHECK) {

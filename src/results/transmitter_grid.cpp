@@ -103,7 +103,7 @@ const std::vector<char>& receivers_inside_walls(State& s, int n) {
     return s.RECEIVER_INSIDE_WALL;
 }
 
-void save_power_statistics(State& s, int i, int n) {
+POWER_STATISTICS power_statistics(State& s, int n) {
     const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
     const std::vector<char>& inside = receivers_inside_walls(s, n);
     std::vector<double> watts;
@@ -114,10 +114,7 @@ void save_power_statistics(State& s, int i, int n) {
                 watts_of_field(THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD)));
         }
     }
-    if (int(s.STATISTICS.size()) < s.NUM_GRID_XMITTERS) {
-        s.STATISTICS.resize(std::size_t(s.NUM_GRID_XMITTERS));
-    }
-    s.STATISTICS[i - 1] = POWER_STATISTICS_OF(std::move(watts));
+    return POWER_STATISTICS_OF(std::move(watts));
 }
 
 void write_statistics_file(const State& s) {
@@ -258,8 +255,17 @@ void SAVE_MAX_FIELD(int i) {
         const REAL et = THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD);
         if (et > m) m = et;
     }
-    s.GRID_XMITTER_LIST[i - 1].MAX_FIELD = m;
-    save_power_statistics(s, i, n);
+    KEEP_POSITION_RESULT(i, m, power_statistics(s, n));
+}
+
+void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statistics) {
+    State& s = state();
+    if (i < 1 || i > s.NUM_GRID_XMITTERS) return;
+    s.GRID_XMITTER_LIST[i - 1].MAX_FIELD = max_field;
+    if (int(s.STATISTICS.size()) < s.NUM_GRID_XMITTERS) {
+        s.STATISTICS.resize(std::size_t(s.NUM_GRID_XMITTERS));
+    }
+    s.STATISTICS[i - 1] = statistics;
 }
 
 void WRITE_XMIT_LOCATION_FIELDS() {

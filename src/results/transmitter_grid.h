@@ -52,6 +52,8 @@ void READ_XMIT_GRID(const DeckLine& line);
 void VERIFY_TRANSMITTER_POSITIONS();
 // Keeps the largest receiver field of position i, and its received-power statistics.
 void SAVE_MAX_FIELD(int i);
+// Keeps both for position i as found elsewhere (by another process of the run).
+void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statistics);
 // The statistics of a set of received powers in watts (any order).
 POWER_STATISTICS POWER_STATISTICS_OF(std::vector<double> watts);
 // Received power in dBm of a peak field of e V/m for an isotropic receiving antenna.

@@ -1,0 +1,401 @@
+#include "driver/cluster.h"
+
+#include <mpi.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+
+#include "driver/input_file.h"
+#include "driver/wavix.h"
+#include "io/records.h"
+#include "paths/work_sharing.h"
+
+namespace CLUSTER {
+
+namespace {
+
+constexpr int LEADER = 0;
+constexpr int TAG_RESULT = 1;  // worker to leader: the item just computed, and a request
+constexpr int TAG_NEXT = 2;    // leader to worker: the next item, or 0 for none
+
+// Waits for a request without spinning: processes waiting at the end of a run must leave
+// the cores to those still computing (the cores of a node are often oversubscribed).
+void wait_for(MPI_Request& request) {
+    int done = 0;
+    for (int round = 0;; ++round) {
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(round < 100 ? 50 : 1000));
+    }
+}
+
+void send_bytes(const std::string& bytes, int to, int tag) {
+    MPI_Request request;
+    MPI_Isend(bytes.data(), int(bytes.size()), MPI_BYTE, to, tag, MPI_COMM_WORLD, &request);
+    wait_for(request);
+}
+
+void send_item(int item, int to) {
+    MPI_Request request;
+    MPI_Isend(&item, 1, MPI_INT, to, TAG_NEXT, MPI_COMM_WORLD, &request);
+    wait_for(request);
+}
+
+int receive_item() {
+    int item = 0;
+    MPI_Request request;
+    MPI_Irecv(&item, 1, MPI_INT, LEADER, TAG_NEXT, MPI_COMM_WORLD, &request);
+    wait_for(request);
+    return item;
+}
+
+// The bytes of a message already probed.
+std::string receive_probed(const MPI_Status& status) {
+    int size = 0;
+    MPI_Get_count(&status, MPI_BYTE, &size);
+    std::string bytes(std::size_t(size), '\0');
+    MPI_Recv(bytes.data(), size, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+    return bytes;
+}
+
+// Every process of the job meets here. Each says whether it has left the run (ended) and
+// whether its part went wrong (failed).
+struct VOTE {
+    bool any_ended = false;
+    bool all_ended = false;
+    bool any_failed = false;
+};
+
+VOTE vote(bool ended, bool failed) {
+    int mine[3] = {ended ? 1 : 0, ended ? -1 : 0, failed ? 1 : 0};
+    int all[3] = {0, 0, 0};
+    MPI_Request request;
+    MPI_Iallreduce(mine, all, 3, MPI_INT, MPI_MAX, MPI_COMM_WORLD, &request);
+    wait_for(request);
+    return {all[0] == 1, all[1] == -1, all[2] == 1};
+}
+
+// A stream buffer that takes everything and keeps nothing, and gives no input.
+class NullBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+NullBuffer null_buffer;
+
+// What the processes share of one run.
+class Run final : public WORK_SHARING::SHARING {
+  public:
+    Run(int rank, int size, bool threads) : rank_(rank), size_(size), threads_(threads) {}
+
+    // The deck: sent by the leader once read, received by the others before they read it.
+    // A leader that stops before (no deck name, no file) sends none.
+    void exchange_deck(std::string& answer, std::string& text, bool have) {
+        deck_exchanged_ = true;
+        WORK_SHARING::PACKED packed;
+        std::int64_t size = -1;
+        if (rank_ == LEADER && have) {
+            packed.put_text(answer);
+            packed.put_text(text);
+            size = std::int64_t(packed.bytes().size());
+        }
+        MPI_Request request;
+        MPI_Ibcast(&size, 1, MPI_INT64_T, LEADER, MPI_COMM_WORLD, &request);
+        wait_for(request);
+        if (size < 0) throw CONSOLE::FatalStop{};
+        std::string bytes = packed.bytes();
+        bytes.resize(std::size_t(size));
+        MPI_Ibcast(bytes.data(), int(size), MPI_BYTE, LEADER, MPI_COMM_WORLD, &request);
+        wait_for(request);
+        WORK_SHARING::PACKED received(bytes);
+        answer = received.get_text();
+        text = received.get_text();
+    }
+
+    // Leaves the run: the deck exchange not yet done is done with no deck, then the votes
+    // go on until every process has left. The exit status is the leader's.
+    int finish(int status) {
+        if (!deck_exchanged_) {
+            std::string answer, text;
+            try {
+                exchange_deck(answer, text, false);
+            } catch (const CONSOLE::FatalStop&) {
+            }
+        }
+        VOTE last;
+        do {
+            last = vote(true, rank_ == LEADER && status != 0);
+        } while (!last.all_ended);
+        return last.any_failed ? 1 : 0;
+    }
+
+    int PROCESSES() const override { return size_; }
+
+    void RUN(int count, const WORK_SHARING::ITEM_WORK& work) override {
+        if (vote(false, false).any_ended) {
+            if (rank_ == LEADER) {
+                std::cerr << "wavix: another process of the job has stopped\n";
+                CONSOLE::FATAL({RECORDS::FREE(
+                    "Fatal error: a process of the parallel run stopped before the computation.")});
+            }
+            throw CONSOLE::FatalStop{};
+        }
+        std::exception_ptr failure;
+        try {
+            if (rank_ == LEADER) {
+                lead(count, work);
+            } else {
+                follow(work);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Every process learns whether the leader stopped while writing the items.
+        const VOTE after = vote(false, failure != nullptr);
+        if (after.any_failed || after.any_ended) {
+            if (failure) std::rethrow_exception(failure);
+            throw CONSOLE::FatalStop{};
+        }
+    }
+
+  private:
+    // A worker: asks for an item, computes it, sends what it leaves with the next request.
+    void follow(const WORK_SHARING::ITEM_WORK& work) {
+        WORK_SHARING::PACKED message;
+        message.put(0);
+        for (;;) {
+            send_bytes(message.bytes(), LEADER, TAG_RESULT);
+            const int item = receive_item();
+            if (item == 0) return;
+            message = WORK_SHARING::PACKED();
+            try {
+                const bool failed = work.compute(item);
+                message.put(item);
+                message.put(failed);
+                message.put_text(work.pack(item));
+            } catch (...) {
+                // Items hold their own stops; anything else is a fault of the program.
+                std::fprintf(stderr, "wavix: process %d failed on item %d\n", rank_, item);
+                MPI_Abort(MPI_COMM_WORLD, 1);
+            }
+        }
+    }
+
+    // The items in hand at the leader, shared between its computing thread and the thread
+    // that serves the workers.
+    struct Dealer {
+        std::mutex guard;
+        std::condition_variable arrived_one;
+        int next = 1;       // the next item to deal out
+        int limit = 0;      // no item beyond the first failed one is dealt out or written
+        std::map<int, std::string> arrived;  // items computed, not yet written
+        int workers = 0;    // workers still asking
+        int first_asks = 0; // workers that have asked for their first item
+
+        int take() {
+            std::lock_guard lock(guard);
+            return next <= limit ? next++ : 0;
+        }
+        void put(int item, bool failed, std::string bytes) {
+            {
+                std::lock_guard lock(guard);
+                if (failed) limit = std::min(limit, item);
+                arrived[item] = std::move(bytes);
+            }
+            arrived_one.notify_all();
+        }
+        void stop() {
+            std::lock_guard lock(guard);
+            limit = 0;
+        }
+    };
+
+    // Answers one waiting worker, if any; false when none was waiting.
+    static bool serve_one(Dealer& dealer) {
+        int waiting = 0;
+        MPI_Status status;
+        MPI_Iprobe(MPI_ANY_SOURCE, TAG_RESULT, MPI_COMM_WORLD, &waiting, &status);
+        if (!waiting) return false;
+        WORK_SHARING::PACKED message(receive_probed(status));
+        const int item = message.get<int>();
+        if (item > 0) {
+            const bool failed = message.get<bool>();
+            dealer.put(item, failed, message.get_text());
+        } else {
+            {
+                std::lock_guard lock(dealer.guard);
+                ++dealer.first_asks;
+            }
+            dealer.arrived_one.notify_all();
+        }
+        const int next = dealer.take();
+        send_item(next, status.MPI_SOURCE);
+        if (next == 0) {
+            std::lock_guard lock(dealer.guard);
+            --dealer.workers;
+        }
+        return true;
+    }
+
+    static void serve(Dealer& dealer) {
+        for (int idle = 0;;) {
+            {
+                std::lock_guard lock(dealer.guard);
+                if (dealer.workers == 0) return;
+            }
+            if (serve_one(dealer)) {
+                idle = 0;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(++idle < 100 ? 50 : 500));
+            }
+        }
+    }
+
+    // The leader: computes items too (while a second thread serves the workers, when MPI
+    // allows it) and writes every item in order as soon as the ones before it are in.
+    void lead(int count, const WORK_SHARING::ITEM_WORK& work) {
+        Dealer dealer;
+        dealer.limit = count;
+        dealer.workers = size_ - 1;
+        std::thread server;
+        if (threads_) server = std::thread(serve, std::ref(dealer));
+        int written = 0;
+        // Writes the items that are in, in order; true when every item is written.
+        const auto write_ready = [&] {
+            for (;;) {
+                std::string bytes;
+                {
+                    std::lock_guard lock(dealer.guard);
+                    if (written >= dealer.limit) return true;
+                    const auto it = dealer.arrived.find(written + 1);
+                    if (it == dealer.arrived.end()) return false;
+                    bytes = std::move(it->second);
+                    dealer.arrived.erase(it);
+                }
+                work.unpack(written + 1, bytes);
+                work.commit(written + 1);
+                ++written;
+            }
+        };
+        if (threads_) {
+            // The first items go to the workers, which ask at once: every process has a
+            // share even when the items are few and quick.
+            std::unique_lock lock(dealer.guard);
+            dealer.arrived_one.wait(lock, [&] { return dealer.first_asks == size_ - 1; });
+        }
+        try {
+            for (int item = threads_ ? dealer.take() : 0; item != 0; item = dealer.take()) {
+                const bool failed = work.compute(item);
+                dealer.put(item, failed, work.pack(item));
+                write_ready();
+            }
+            while (!write_ready()) {
+                if (threads_) {
+                    std::unique_lock lock(dealer.guard);
+                    dealer.arrived_one.wait_for(lock, std::chrono::milliseconds(50));
+                } else if (!serve_one(dealer)) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+        } catch (...) {
+            // A stop while writing: no more items; the workers finish the ones they hold.
+            dealer.stop();
+            if (server.joinable()) server.join();
+            serve(dealer);
+            throw;
+        }
+        if (server.joinable()) server.join();
+        serve(dealer);
+    }
+
+    int rank_;
+    int size_;
+    bool threads_;
+    bool deck_exchanged_ = false;
+};
+
+// A private directory for the files of a worker, removed when it goes.
+struct ScratchDirectory {
+    std::string path;
+    explicit ScratchDirectory(bool wanted) {
+        if (!wanted) return;
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "wavix-rank-XXXXXX").string();
+        if (error) pattern = "/tmp/wavix-rank-XXXXXX";
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+JOB::JOB(int& argc, char**& argv) {
+    int provided = MPI_THREAD_SINGLE;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
+    threads_ = provided >= MPI_THREAD_SERIALIZED;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
+    MPI_Comm_size(MPI_COMM_WORLD, &size_);
+    if (rank_ != LEADER) {
+        std::cin.rdbuf(&null_buffer);
+        std::cout.rdbuf(&null_buffer);
+        std::cerr.rdbuf(&null_buffer);
+    }
+}
+
+JOB::~JOB() {
+    MPI_Finalize();
+}
+
+int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
+    if (size_ == 1) return WAVIX::RUN(console, options);
+    Run run(rank_, size_, threads_);
+    THE_INPUT_FILE::State& input = THE_INPUT_FILE::state();
+    COMMAND_LINE::Options mine = options;
+    ScratchDirectory scratch(rank_ != LEADER);
+    if (rank_ == LEADER) {
+        input.SEND_DECK = [&run](const std::string& answer, const std::string& text) {
+            std::string a = answer, t = text;
+            run.exchange_deck(a, t, true);
+        };
+    } else {
+        if (scratch.path.empty()) {
+            // Nowhere to put this process's files: it leaves, and the run stops before
+            // the computation.
+            std::fprintf(stderr, "wavix: process %d cannot create a temporary directory\n", rank_);
+            return run.finish(1);
+        }
+        input.RECEIVE_DECK = [&run](std::string& answer, std::string& text) {
+            run.exchange_deck(answer, text, false);
+        };
+        mine.output = scratch.path;
+        mine.batch = true;
+        mine.quiet = true;
+    }
+    WORK_SHARING::INSTALL(&run);
+    const int status = WAVIX::RUN(console, mine);
+    WORK_SHARING::INSTALL(nullptr);
+    input.SEND_DECK = nullptr;
+    input.RECEIVE_DECK = nullptr;
+    const int job_status = run.finish(status);
+    return rank_ == LEADER ? status : job_status;
+}
+
+}  // namespace CLUSTER
