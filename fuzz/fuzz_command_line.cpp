@@ -81,6 +81,8 @@ void check_parse(const std::vector<std::string>& words, const Options& o) {
                   "help without --help", shown);
     FUZZ::require(!o.version || has_word(words, "--version"), "version without --version", shown);
     FUZZ::require(!o.batch || has_word(words, "--batch"), "batch without --batch", shown);
+    FUZZ::require(!o.quiet || has_word(words, "--quiet") || has_word(words, "-q"),
+                  "quiet without --quiet", shown);
     FUZZ::require(!o.check || has_word(words, "--check"), "check without --check", shown);
     FUZZ::require(o.deck.empty() || has_word(words, o.deck), "the deck path was changed", shown);
     FUZZ::require(

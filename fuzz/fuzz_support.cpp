@@ -184,6 +184,13 @@ void prepare_process(int* argc, char*** argv) {
     for (int i = 0; i < *argc; ++i) {
         std::string a = (*argv)[i];
         if (i > 0 && !a.empty() && a[0] != '-') a = absolute_from(start, a);
+        // -merge=1 starts the program again from the private directory, by the path it was
+        // started with (which libFuzzer does not let a target change).
+        if (i > 0 && a.rfind("-merge=1", 0) == 0 && (*argv)[0][0] != '/' &&
+            std::string_view((*argv)[0]).find('/') != std::string_view::npos) {
+            std::fprintf(stderr, "-merge=1 needs the fuzzer started by an absolute path\n");
+            std::exit(2);
+        }
         for (std::string_view option : PATH_OPTIONS) {
             if (a.rfind(option, 0) == 0) {
                 a = std::string(option) + absolute_from(start, a.substr(option.size()));
