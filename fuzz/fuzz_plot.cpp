@@ -4,12 +4,11 @@
 // ET.TBL of the xy plane.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "fuzz_pictures.h"
 #include "fuzz_support.h"
-#include "plot_run.h"
 
 namespace {
 
@@ -77,16 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file == "AllWalls.dat") FUZZ::write_file("ET.TBL", GRID_TABLE);
 
     wavix_plot::PlotOptions options;
-    options.directory = FUZZ::work_dir();
-    constexpr wavix_plot::FieldUnit UNITS[] = {wavix_plot::FieldUnit::Dbm, wavix_plot::FieldUnit::Dbuv,
-                                               wavix_plot::FieldUnit::Db, wavix_plot::FieldUnit::Vm};
-    options.unit = UNITS[(data[0] / NUM_FILES) % 4];
-    std::ostringstream out, err;
-    const int status = wavix_plot::make_pictures(options, out, err);
-    FUZZ::require(status == wavix_plot::kExitDone, "wavix-plot failed on a writable directory",
-                  out.str() + err.str());
-    FUZZ::require(!FUZZ::prints_non_finite(out.str() + err.str(), content),
-                  "a non-finite number in the messages", out.str() + err.str());
-    FUZZ::require_finite_files({file, "ET.TBL"}, content);
+    options.unit = FUZZ::unit_choice(data[0] / NUM_FILES);
+    FUZZ::require_pictures(options, {file, "ET.TBL"}, content);
     return 0;
 }

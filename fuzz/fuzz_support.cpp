@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,23 @@
 namespace FUZZ {
 
 namespace fs = std::filesystem;
+
+const std::string_view SMALL_ROOM =
+    "Small room\n"
+    "FREQUENCY 2400\n"
+    "SOURCE_POWER 100\n"
+    "ETHRESHOLD 10\n"
+    "MATERIAL BRICK 4.4 10.0 1.0\n"
+    "POINT W1 0.0 0.0 0.0\n"
+    "POINT W2 4.0 0.0 3.0\n"
+    "POINT W3 0.0 3.0 0.0\n"
+    "POINT W4 4.0 3.0 3.0\n"
+    "SOLID_WALL W1 W2 BRICK 20\n"
+    "SOLID_WALL W3 W4 BRICK 20\n"
+    "FLOOR BRICK 20\n"
+    "POINT TX 1.0 1.0 1.5\n"
+    "SOURCE_LOCATION TX\n"
+    "DIPOLE        0 0 1\n";
 
 namespace {
 
@@ -166,6 +184,13 @@ void prepare_process(int* argc, char*** argv) {
     for (int i = 0; i < *argc; ++i) {
         std::string a = (*argv)[i];
         if (i > 0 && !a.empty() && a[0] != '-') a = absolute_from(start, a);
+        // -merge=1 starts the program again from the private directory, by the path it was
+        // started with (which libFuzzer does not let a target change).
+        if (i > 0 && a.rfind("-merge=1", 0) == 0 && (*argv)[0][0] != '/' &&
+            std::string_view((*argv)[0]).find('/') != std::string_view::npos) {
+            std::fprintf(stderr, "-merge=1 needs the fuzzer started by an absolute path\n");
+            std::exit(2);
+        }
         for (std::string_view option : PATH_OPTIONS) {
             if (a.rfind(option, 0) == 0) {
                 a = std::string(option) + absolute_from(start, a.substr(option.size()));
@@ -188,6 +213,12 @@ void prepare_process(int* argc, char*** argv) {
     }
     private_dir() = pattern;
     fs::current_path(private_dir());
+    // Removed at a normal end (a crash leaves it, with the files of the failing input).
+    std::atexit([] {
+        std::error_code ignored;
+        fs::current_path("/tmp", ignored);
+        fs::remove_all(private_dir(), ignored);
+    });
     setenv("WAVIX_THREADS", "1", 1);
 }
 
@@ -267,12 +298,18 @@ bool affordable(const std::string& prompt_answer, const std::string& preset) {
 }
 
 Run run_wavix(const std::string& prompt_answer, const std::string& preset) {
+    COMMAND_LINE::Options options;
+    options.deck = preset;
+    return run_wavix(prompt_answer, options);
+}
+
+Run run_wavix(const std::string& prompt_answer, const COMMAND_LINE::Options& options) {
     std::istringstream in(prompt_answer);
     std::ostringstream out;
     CONSOLE::Console console(in, out);
     install(console, "");
     Run run;
-    run.status = WAVIX::RUN(console, preset);
+    run.status = WAVIX::RUN(console, options);
     run.console = out.str();
     note("images of the last tree: " + std::to_string(THE_IMAGE_TREE::state().NODES.size()));
     WAVIX::RESET_ALL_MODULES();

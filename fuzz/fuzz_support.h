@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/command_line.h"
+
 namespace FUZZ {
+
+// A small room of two brick walls and a floor with a dipole at (1, 1, 1.5) m, with no
+// receivers yet: the fixed deck of the targets whose bytes are not the deck.
+extern const std::string_view SMALL_ROOM;
 
 // Call from LLVMFuzzerInitialize. Makes the paths among the arguments absolute (corpus
 // directories, dictionary, artifact prefix: the process leaves its starting directory),
@@ -58,6 +64,8 @@ bool affordable(const std::string& prompt_answer, const std::string& preset);
 // is the console input (the deck's name given at the prompt, or nothing); `preset` the
 // deck's name given as on the command line (or nothing). The console input ends after it.
 Run run_wavix(const std::string& prompt_answer, const std::string& preset);
+// The same with the options of a command line.
+Run run_wavix(const std::string& prompt_answer, const COMMAND_LINE::Options& options);
 
 // The promises of every run: status 0 or 1; the stop line last; no fatal message in a run
 // that ends with status 0; no non-finite number on the console or in any written file.

@@ -35,9 +35,11 @@ std::string unit_label(FieldUnit unit) {
     return "";
 }
 
+// In decibels term by term: the product |E|^2 lambda^2 of a weak field or a short wavelength
+// would underflow to zero.
 double received_power_dbm(double e, double wavelength_m, double eta0_ohm) {
-    const double watts = e * e * wavelength_m * wavelength_m / (8 * kPi * eta0_ohm);
-    return 10 * std::log10(watts * 1e3);
+    return 20 * std::log10(e) + 20 * std::log10(wavelength_m) -
+           10 * std::log10(8 * kPi * eta0_ohm) + 30;
 }
 
 double FieldConversion::value_of(double e) const {

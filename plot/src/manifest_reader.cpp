@@ -1,6 +1,8 @@
 #include "manifest_reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "json_reader.h"
 #include "text_file.h"
@@ -16,9 +18,18 @@ std::string text_of(const JsonValue& object, const char* name) {
     return value && value->kind == Kind::String ? value->text : std::string();
 }
 
-double number_of(const JsonValue& object, const char* name, double otherwise = 0.0) {
+double number_of(const JsonValue& object, const char* name) {
     const JsonValue* value = object.member(name);
-    return value && value->kind == Kind::Number ? value->number : otherwise;
+    return value && value->kind == Kind::Number ? value->number : 0.0;
+}
+
+// A count of the run: a whole number from 0 up to the largest int. Anything else (a fraction,
+// a negative or an absurd magnitude, which no run writes) counts as absent.
+int count_of(const JsonValue& object, const char* name) {
+    const double value = number_of(object, name);
+    const bool whole =
+        value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value);
+    return whole ? static_cast<int>(value) : 0;
 }
 
 std::optional<Point3> point_of(const JsonValue* value) {
@@ -35,12 +46,12 @@ ReceiverSet receivers_of(const JsonValue* value) {
     ReceiverSet set;
     if (!value || value->kind != Kind::Object) return set;
     set.kind = text_of(*value, "kind");
-    set.count = static_cast<int>(number_of(*value, "count"));
+    set.count = count_of(*value, "count");
     set.first = point_of(value->member("first_m"));
     set.last = point_of(value->member("last_m"));
     set.separation = number_of(*value, "separation_m");
-    set.columns = static_cast<int>(number_of(*value, "columns"));
-    set.rows = static_cast<int>(number_of(*value, "rows"));
+    set.columns = count_of(*value, "columns");
+    set.rows = count_of(*value, "rows");
     set.plane = text_of(*value, "plane");
     set.fixed_axis = text_of(*value, "fixed_axis");
     set.fixed_coordinate = number_of(*value, "fixed_coordinate_m");
@@ -66,7 +77,8 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
     run.date = text_of(root, "date");
     run.frequency_mhz = number_of(root, "frequency_mhz");
     run.wavelength_m = number_of(root, "wavelength_m");
-    run.eta0_ohm = number_of(root, "eta0_ohm", run.eta0_ohm);
+    // The impedance of free space divides the received power: only a positive one is taken.
+    if (const double eta0 = number_of(root, "eta0_ohm"); eta0 > 0) run.eta0_ohm = eta0;
     run.source_power_mw = number_of(root, "source_power_mw");
     run.threshold_db = number_of(root, "threshold_db");
     run.source_kind = text_of(root, "source_kind");
@@ -79,8 +91,8 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
                 if (const auto point = point_of(&position)) run.transmitters.push_back(*point);
     }
     run.receivers = receivers_of(root.member("receivers"));
-    run.images = static_cast<long>(number_of(root, "images"));
-    run.walls = static_cast<long>(number_of(root, "walls"));
+    run.images = count_of(root, "images");
+    run.walls = count_of(root, "walls");
     if (const JsonValue* walls = root.member("wall_list"))
         for (const JsonValue& wall : walls->items) {
             const auto p1 = point_of(wall.member("point1_m"));

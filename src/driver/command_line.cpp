@@ -40,7 +40,11 @@ Options PARSE(const std::vector<std::string>& arguments) {
         const std::string& a = arguments[i];
         const bool option = !only_names && a.size() > 1 && a[0] == '-';
         if (!option) {
-            if (!o.deck.empty()) {
+            // An empty word (a shell variable that was not set) names no deck; taking it for
+            // "ask at the prompt" would hang a script that waits on the console.
+            if (a.empty()) {
+                o.error = "an empty argument where a deck path was expected";
+            } else if (!o.deck.empty()) {
                 o.error = "more than one deck given ('" + o.deck + "' and '" + a + "')";
             }
             o.deck = a;

@@ -321,8 +321,10 @@ int RUN(CONSOLE::Console& console, const std::string& deck_name) {
 
 namespace {
 
-// The output directory, created when it is missing.
+// The output directory, created when it is missing. Each run starts from the current
+// directory: the directory of an earlier run in the same process is not kept.
 void set_output_directory(const std::string& directory) {
+    OUTPUT_FILES::set_directory("");
     if (directory.empty()) return;
     std::error_code error;
     std::filesystem::create_directories(directory, error);

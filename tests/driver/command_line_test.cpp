@@ -20,7 +20,9 @@ TEST(CommandLine, OptionsAndDeckInAnyOrder) {
 
 TEST(CommandLine, WrongCommandLines) {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--bogus"}, {"-x"}, {"--output"}, {"--output="}, {"a.wvi", "b.wvi"}, {"--batch=1"}};
+        {"--bogus"}, {"-x"}, {"--output"}, {"--output="}, {"a.wvi", "b.wvi"}, {"--batch=1"},
+        // An empty word names no deck, wherever it stands.
+        {""}, {"", "a.wvi"}, {"a.wvi", ""}, {"--", ""}, {"-q", ""}};
     for (const auto& arguments : wrong) {
         EXPECT_FALSE(PARSE(arguments).error.empty()) << arguments[0];
     }

@@ -36,6 +36,15 @@ TEST(FieldUnits, PowerInDbmOfTheFreeSpaceDipoleIsFriis) {
         }
 }
 
+// 20 dB per decade of the field and of the wavelength, down to values whose square would
+// underflow a double.
+TEST(FieldUnits, PowerInDbmOfAWeakFieldAtAShortWavelengthStaysFinite) {
+    const FieldConversion at_1m{FieldUnit::Dbm, 1.0, kEta0, 0.0};
+    const FieldConversion short_wave{FieldUnit::Dbm, 1e-200, kEta0, 0.0};
+    EXPECT_NEAR(at_1m.value_of(1e-200), at_1m.value_of(1.0) - 4000, 1e-9);
+    EXPECT_NEAR(short_wave.value_of(1e-200), at_1m.value_of(1.0) - 8000, 1e-9);
+}
+
 TEST(FieldUnits, EachUnitOfTheField) {
     const struct {
         FieldUnit unit;

@@ -79,6 +79,28 @@ TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
     EXPECT_EQ(value.member("b")->items[2].number, -1500);
 }
 
+// A count no run writes (a fraction, a negative, beyond an int) is read as absent, never
+// converted out of range; an impedance of free space that is not positive is not taken.
+TEST(Manifest, ValuesNoRunWritesAreIgnored) {
+    ScratchDirectory dir;
+    write_file(dir / "wavix-run.json",
+               "{\"files\": [], \"receivers\": {\"kind\": \"grid\", \"count\": 1e30, "
+               "\"columns\": 2147483648, \"rows\": -3}, \"images\": 9e18, \"walls\": 2.5, "
+               "\"eta0_ohm\": 0}");
+    const wavix_plot::RunManifest run =
+        wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    EXPECT_EQ(run.receivers.count, 0);
+    EXPECT_EQ(run.receivers.columns, 0);
+    EXPECT_EQ(run.receivers.rows, 0);
+    EXPECT_EQ(run.images, 0);
+    EXPECT_EQ(run.walls, 0);
+    EXPECT_EQ(run.eta0_ohm, wavix_plot::RunManifest{}.eta0_ohm);
+    write_file(dir / "wavix-run.json",
+               "{\"files\": [], \"receivers\": {\"columns\": 2147483647}, \"images\": 0}");
+    EXPECT_EQ(wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json").receivers.columns,
+              2147483647);
+}
+
 TEST(Manifest, OnlyTheFilesOfTheRunAreDrawn) {
     ScratchDirectory dir;
     write_sample_run_with_manifest(dir.path());
