@@ -136,15 +136,13 @@ inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const 
 
 }  // namespace
 
-void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield, COEFFICIENT_MEMO& memo) const {
-    // The crossed panels, gathered per axis and then applied in wall-number order (the
-    // order of the products decides the rounding).
-    // Every panel of the plan fits: none is ever left out.
-    std::array<int, THE_FLOOR_PLAN::MAX_SOLID_WALLS + THE_FLOOR_PLAN::MAX_LAYERED_WALLS> crossed;
+int PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                                CROSSED& crossed) const {
+    // Gathered per axis and then sorted: the transmissions are applied in wall-number
+    // order (the order of the products decides the rounding).
     int count = 0;
     auto consider = [&](int iw) {
-        if (count < int(crossed.size()) && crosses(PANELS[iw - 1], p_from, p_to, dir)) {
+        if (count < MAX_CROSSED && crosses(PANELS[iw - 1], p_from, p_to, dir)) {
             crossed[count++] = iw;
         }
     };
@@ -161,6 +159,13 @@ void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const V
     }
     for (int iw : UNSORTED) consider(iw);
     std::sort(crossed.begin(), crossed.begin() + count);
+    return count;
+}
+
+void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                                   CVec3& efield, COEFFICIENT_MEMO& memo) const {
+    CROSSED crossed;
+    const int count = crossed_panels(p_from, p_to, dir, crossed);
     for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield, memo);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/vector_operations.h"
+#include "scene/floor_plan.h"
 #include "walls/layered_wall.h"
 #include "walls/solid_wall.h"
 
@@ -82,8 +83,15 @@ struct PANEL_TABLE {
     void reflect(int iwall, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) const {
         REFLECT(PANELS[iwall - 1], dir, efield, memo);
     }
-    // Transmission of every panel whose mid-plane the segment p_from-p_to crosses, ends
-    // and rectangle bounds included, in ascending wall number.
+    // The wall numbers of every panel whose mid-plane the segment p_from-p_to (direction
+    // dir) crosses, ends and rectangle bounds included, ascending; returns their count.
+    // Every panel of a plan fits: none is ever left out.
+    static constexpr int MAX_CROSSED =
+        THE_FLOOR_PLAN::MAX_SOLID_WALLS + THE_FLOOR_PLAN::MAX_LAYERED_WALLS;
+    using CROSSED = std::array<int, MAX_CROSSED>;
+    int crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                       CROSSED& crossed) const;
+    // Transmission of every panel the segment crosses, in ascending wall number.
     void transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir, CVec3& efield,
                           COEFFICIENT_MEMO& memo) const;
 };

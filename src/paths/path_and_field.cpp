@@ -44,15 +44,6 @@ void UNIT_DIRECTION(const Vec3& a, const Vec3& b, Vec3& u, REAL& len, int& fail)
     }
 }
 
-// Spherical spreading and phase of the whole unfolded path: e^{-j*BETA0*L}/L.
-void apply_spreading(CVec3& e, REAL pathlen) {
-    const COMPLEX phase =
-        FAST_COMPLEX::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
-    e.x = e.x * phase / pathlen;
-    e.y = e.y * phase / pathlen;
-    e.z = e.z * phase / pathlen;
-}
-
 [[noreturn]] [[gnu::noinline]] void image_on_target(const Vec3& target, const Vec3& p0) {
     CONSOLE::FATAL({FMT("(' Fatal error in sub. FIND_REFLECTION_POINT')"),
                     FMT("(' LENGTH is zero! '/' TARGET = ',3E15.7/' image  = ',3E15.7)",
@@ -111,62 +102,64 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
     }
 }
 
-void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
-                     CVec3& epath, COEFFICIENT_MEMO& memo) {
+namespace {
+
+// The transmissions of every panel the segment p_from-p_to (direction u) crosses.
+void record_crossings(const PANEL_TABLE& panels, const Vec3& p_from, const Vec3& p_to,
+                      const Vec3& u, PATH_BATCH& batch) {
+    PANEL_TABLE::CROSSED crossed;
+    const int count = panels.crossed_panels(p_from, p_to, u, crossed);
+    for (int k = 0; k < count; ++k) {
+        batch.add_transmission(panels.PANELS[std::size_t(crossed[k] - 1)], u);
+    }
+}
+
+}  // namespace
+
+void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
+                     PATH_BATCH& batch) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
-    epath = CVec3{};
+    CVec3 field;
     Vec3 u;
     int fail = 0;
     if (n == 0) {
-        ALL_SOURCES_CLASS::FIND_SOURCE_FIELD(r, epath);
+        ALL_SOURCES_CLASS::FIND_SOURCE_FIELD(r, field);
+        batch.start_path(field);
+        REAL pathlen = 0.0f;
         UNIT_DIRECTION(s, r, u, pathlen, fail);
         if (fail == 1) {
-            epath = CVec3{};
+            batch.end_dead_path();
             return;
         }
-        panels.transmit_segment(s, r, u, epath, memo);
+        record_crossings(panels, s, r, u, batch);
+        batch.end_path(pathlen, false);
         return;
     }
 
     // Leave the source toward the first reflection point (the one nearest the source).
-    pathlen = 0.0f;
+    REAL pathlen = 0.0f;
     Vec3 p_from = s;
     Vec3 p_to = path.THE_PATH[n - 1].POINT;
-    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(p_to, epath, pathlen);
+    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(p_to, field, pathlen);
+    batch.start_path(field);
     REAL segment = 0.0f;
-    UNIT_DIRECTION(p_from, p_to, u, segment, fail);
-    if (fail == 1) {
-        epath = CVec3{};
-        return;
-    }
-    panels.transmit_segment(p_from, p_to, u, epath, memo);
-    panels.reflect(path.THE_PATH[n - 1].WALL_NUMBER, u, epath, memo);
-    p_from = p_to;
-
-    // Each later reflection, toward the receiver.
-    for (int k = n - 1; k >= 1; --k) {
-        p_to = path.THE_PATH[k - 1].POINT;
+    // Each segment toward a reflection point ends with that reflection; the last one
+    // reaches the receiver.
+    for (int k = n; k >= 0; --k) {
+        p_to = k >= 1 ? path.THE_PATH[k - 1].POINT : r;
         UNIT_DIRECTION(p_from, p_to, u, segment, fail);
         if (fail == 1) {
-            epath = CVec3{};
+            batch.end_dead_path();
             return;
         }
-        pathlen = pathlen + segment;
-        panels.transmit_segment(p_from, p_to, u, epath, memo);
-        panels.reflect(path.THE_PATH[k - 1].WALL_NUMBER, u, epath, memo);
+        // The source's field already holds the first segment's length.
+        if (k < n) pathlen = pathlen + segment;
+        record_crossings(panels, p_from, p_to, u, batch);
+        if (k >= 1) batch.add_reflection(panels.PANELS[std::size_t(path.THE_PATH[k - 1].WALL_NUMBER - 1)], u);
         p_from = p_to;
     }
-
-    // The last segment reaches the receiver.
-    UNIT_DIRECTION(p_from, r, u, segment, fail);
-    if (fail == 1) {
-        epath = CVec3{};
-        return;
-    }
-    panels.transmit_segment(p_from, r, u, epath, memo);
-    pathlen = pathlen + segment;
-    apply_spreading(epath, pathlen);
+    batch.end_path(pathlen, true);
 }
 
 REAL FIELD_MAGNITUDE(const CVec3& e) {
@@ -175,25 +168,69 @@ REAL FIELD_MAGNITUDE(const CVec3& e) {
     return REAL(std::sqrt(sum));
 }
 
-void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
-                    CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report) {
-    field = CVec3{};
-    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
-    COEFFICIENT_MEMO memo;
-    for (const int k : images) {
-        int fail = 0;
-        BUILD_PATH(nodes, k, r, scratch, fail);
-        if (fail != 0) continue;
-        if (report.valid_paths) ++*report.valid_paths;
-        REAL pathlen = 0.0f;
-        CVec3 epath;
-        FIND_PATH_FIELD(tables.PANELS, scratch, r, pathlen, epath, memo);
+namespace {
+
+// Adds the fields of the batch's paths to field in their order, tells the sink of the
+// reported ones and empties the batch. nodes/first_node: the paths' nodes, for the sink.
+void finish_batch(PATH_BATCH& batch, const std::vector<PATH_NODE>& nodes,
+                  const std::vector<int>& first_node, const Vec3& r, CVec3& field,
+                  RAY_PATH& scratch, const PATH_REPORT& report) {
+    batch.evaluate();
+    for (int j = 0; j < batch.size(); ++j) {
+        const CVec3& epath = batch.field(j);
         field = field + epath;
         if (!report.sink) continue;
         const REAL magnitude = FIELD_MAGNITUDE(epath);
         if (!(magnitude > REPORTED_FIELD)) continue;
-        report.sink->path_found(scratch, r, pathlen, magnitude, *report.held);
+        const int first = first_node[std::size_t(j)];
+        const int count = first_node[std::size_t(j) + 1] - first;
+        std::copy_n(nodes.begin() + first, count, scratch.THE_PATH.begin());
+        scratch.NUM_PATH_NODES = count;
+        report.sink->path_found(scratch, r, batch.pathlen(j), magnitude, *report.held);
     }
+    batch.clear();
+}
+
+}  // namespace
+
+void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
+                    CVec3& field, FIELD_SCRATCH& scratch, const PATH_REPORT& report) {
+    field = CVec3{};
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    PATH_BATCH& batch = scratch.batch;
+    // With a sink, each path's nodes are kept until its field is known.
+    std::vector<PATH_NODE>& kept_nodes = scratch.nodes;
+    std::vector<int>& first_node = scratch.first_node;
+    batch.clear();
+    kept_nodes.clear();
+    first_node.assign(1, 0);
+    auto finish = [&] {
+        finish_batch(batch, kept_nodes, first_node, r, field, scratch.path, report);
+        kept_nodes.clear();
+        first_node.assign(1, 0);
+    };
+    try {
+        for (const int k : images) {
+            int fail = 0;
+            BUILD_PATH(nodes, k, r, scratch.path, fail);
+            if (fail != 0) continue;
+            if (report.valid_paths) ++*report.valid_paths;
+            FIND_PATH_FIELD(tables.PANELS, scratch.path, r, batch);
+            if (report.sink) {
+                const auto& path_nodes = scratch.path.THE_PATH;
+                kept_nodes.insert(kept_nodes.end(), path_nodes.begin(),
+                                  path_nodes.begin() + scratch.path.NUM_PATH_NODES);
+                first_node.push_back(int(kept_nodes.size()));
+            }
+            if (batch.full()) finish();
+        }
+    } catch (...) {
+        // The paths found before a fatal stop are summed and reported, as they are
+        // without one.
+        finish();
+        throw;
+    }
+    finish();
 }
 
 LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers,
@@ -246,7 +283,7 @@ struct RECEIVER_OUTPUT {
 
 // What each thread keeps from tile to tile.
 struct WORKER_SCRATCH {
-    RAY_PATH path;
+    FIELD_SCRATCH field;
     std::vector<int> kept, culled;  // images, newest first
     LOOP_STATISTICS counts;
 };
@@ -271,7 +308,7 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(&held);
         try {
             if (sink) sink->receiver_start(r, out.held);
-            FIND_THE_FIELD(tables, scratch.kept, r, fields[i], scratch.path, report);
+            FIND_THE_FIELD(tables, scratch.kept, r, fields[i], scratch.field, report);
             if (sink) sink->receiver_end(out.held);
         } catch (...) {
             out.failure = std::current_exception();
@@ -298,7 +335,7 @@ struct ReceiverLoop {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
-                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.path, fail);
+                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.field.path, fail);
             } catch (...) {
                 fail = 0;
             }

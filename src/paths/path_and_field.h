@@ -19,6 +19,7 @@
 #include "images/image_tree.h"
 #include "paths/beam_culling.h"
 #include "paths/panel_table.h"
+#include "paths/path_batch.h"
 #include "paths/receiver_points.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
@@ -46,11 +47,11 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail);
 
-// Field delivered at r by the path, and the path's unfolded length (m): the source's
-// field toward the first reflection point, changed by every wall on the way, times
-// e^{-j*BETA0*L}/L. Wall coefficients come through the caller's memo.
-void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r, REAL& pathlen,
-                     CVec3& epath, COEFFICIENT_MEMO& memo);
+// Records in the batch the field the path delivers at r, and its unfolded length (m):
+// the source's field toward the first reflection point, changed by every wall on the
+// way, times e^{-j*BETA0*L}/L. The batch works the field out (PATH_BATCH::evaluate).
+void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
+                     PATH_BATCH& batch);
 
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);
@@ -113,10 +114,18 @@ struct LOOP_TABLES {
 // windows per image.
 inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 
+// What a thread reuses from receiver to receiver to find their fields.
+struct FIELD_SCRATCH {
+    RAY_PATH path;
+    PATH_BATCH batch;
+    std::vector<PATH_NODE> nodes;  // the nodes of the batch's paths, for a sink
+    std::vector<int> first_node;
+};
+
 // Sum of the fields of all valid paths to r over the given images (indices in the tree,
 // visited in the order given: newest first, the direct ray last).
 void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, const Vec3& r,
-                    CVec3& field, RAY_PATH& scratch, const PATH_REPORT& report);
+                    CVec3& field, FIELD_SCRATCH& scratch, const PATH_REPORT& report);
 
 // The field of every receiver: fields[i] of receivers.LOCATIONS[i]; flag 1 writes one
 // progress line per receiver. Receivers are evaluated on WAVIX_THREADS threads (default:

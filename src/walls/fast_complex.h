@@ -69,10 +69,4 @@ inline COMPLEX exp(COMPLEX z) {
     return {scale * cos_b, scale * sin_b};
 }
 
-// exp(-j k s) for real k: the phase and decay of a wave travelling k/beta0 through a
-// medium of normalised wavenumber s.
-inline COMPLEX exp_minus_j(REAL k, COMPLEX s) {
-    return exp(COMPLEX(k * s.imag(), -(k * s.real())));
-}
-
 }  // namespace FAST_COMPLEX

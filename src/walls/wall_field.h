@@ -68,14 +68,24 @@ inline void update_field(const Vec3& normal, const Vec3& dir, COMPLEX c_perp, CO
     efield.z = e_perp * p.z + e_par * q_out.z;
 }
 
+// The cosine of incidence of a ray of direction dir on a wall with this normal.
+inline REAL cos_of_incidence(const Vec3& normal, const Vec3& dir) {
+    return std::fabs(VECTOR_OPERATIONS::DOT(dir, normal));
+}
+
+// Whether a ray meeting a wall at this cosine of incidence is reflected by it.
+inline bool reflects(REAL cos_inc) {
+    return !(cos_inc < GRAZING_COS);
+}
+
 // The reflection of a wall whose coefficients at cosine of incidence C are
 // coefficients_at(C), applied to the field of a ray: grazing rays pass unchanged.
 template <class CoefficientsAt>
 inline void reflect(const Vec3& normal, const Vec3& dir, CVec3& efield,
                     CoefficientsAt coefficients_at) {
-    const REAL c = VECTOR_OPERATIONS::DOT(dir, normal);
-    if (std::fabs(c) < GRAZING_COS) return;
-    const COEFFICIENTS k = coefficients_at(std::fabs(c));
+    const REAL c = cos_of_incidence(normal, dir);
+    if (!reflects(c)) return;
+    const COEFFICIENTS k = coefficients_at(c);
     update_field(normal, dir, k.PERP, k.PAR, true, efield);
 }
 
@@ -83,7 +93,7 @@ inline void reflect(const Vec3& normal, const Vec3& dir, CVec3& efield,
 template <class CoefficientsAt>
 inline void transmit(const Vec3& normal, const Vec3& dir, CVec3& efield,
                      CoefficientsAt coefficients_at) {
-    const COEFFICIENTS k = coefficients_at(std::fabs(VECTOR_OPERATIONS::DOT(dir, normal)));
+    const COEFFICIENTS k = coefficients_at(cos_of_incidence(normal, dir));
     update_field(normal, dir, k.PERP, k.PAR, false, efield);
 }
 

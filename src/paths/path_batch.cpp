@@ -1,0 +1,115 @@
+#include "paths/path_batch.h"
+
+#include <bit>
+
+#include "core/basic_problem_data.h"
+#include "walls/coefficient_batch.h"
+#include "walls/fast_complex.h"
+
+namespace PATH_AND_FIELD_CALCULATION {
+
+namespace {
+
+// A cosine is never negative, so no cosine has all bits set.
+constexpr std::uint32_t NO_COSINE = 0xFFFFFFFFu;
+
+// Spherical spreading and phase of the whole unfolded path: e^{-j*BETA0*L}/L.
+void apply_spreading(CVec3& e, REAL pathlen) {
+    const COMPLEX phase =
+        FAST_COMPLEX::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
+    e.x = e.x * phase / pathlen;
+    e.y = e.y * phase / pathlen;
+    e.z = e.z * phase / pathlen;
+}
+
+}  // namespace
+
+void PATH_BATCH::start_path(const CVec3& source_field) {
+    PATH& path = paths_.emplace_back();
+    path.field = source_field;
+    path.first_step = int(steps_.size());
+}
+
+void PATH_BATCH::add_reflection(const PANEL& panel, const Vec3& dir) {
+    const REAL c = WALL_FIELD::cos_of_incidence(panel.normal(), dir);
+    if (WALL_FIELD::reflects(c)) add_step(panel, dir, c, true);
+}
+
+void PATH_BATCH::add_transmission(const PANEL& panel, const Vec3& dir) {
+    add_step(panel, dir, WALL_FIELD::cos_of_incidence(panel.normal(), dir), false);
+}
+
+void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected) {
+    const int g = 2 * panel.CLASS + int(!reflected);
+    if (g >= int(groups_.size())) groups_.resize(std::size_t(g) + 1);
+    GROUP& group = groups_[std::size_t(g)];
+    if (!group.panel) {
+        group.panel = &panel;
+        group.last_bits.fill(NO_COSINE);
+        used_groups_.push_back(g);
+    }
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(cos_inc);
+    int& index = group.last_index[std::size_t(panel.AXIS)];
+    if (group.last_bits[std::size_t(panel.AXIS)] != bits) {
+        group.last_bits[std::size_t(panel.AXIS)] = bits;
+        index = int(group.cosines.size());
+        group.cosines.push_back(cos_inc);
+    }
+    steps_.push_back({&panel, dir, g, index, reflected});
+}
+
+void PATH_BATCH::end_path(REAL pathlen, bool spreading) {
+    PATH& path = paths_.back();
+    path.pathlen = pathlen;
+    path.spreading = spreading;
+    path.num_steps = int(steps_.size()) - path.first_step;
+}
+
+void PATH_BATCH::end_dead_path() {
+    PATH& path = paths_.back();
+    path.dead = true;
+    path.num_steps = 0;
+}
+
+void PATH_BATCH::evaluate() {
+    for (const int g : used_groups_) {
+        GROUP& group = groups_[std::size_t(g)];
+        group.values.resize(group.cosines.size());
+        const bool transmitted = g % 2 == 1;
+        if (group.panel->SOLID) {
+            COEFFICIENT_BATCH::SOLID(*group.panel->SOLID, transmitted, group.cosines, group.values);
+        } else {
+            COEFFICIENT_BATCH::LAYERED(*group.panel->LAYERED, transmitted, group.cosines,
+                                       group.values);
+        }
+    }
+    for (PATH& path : paths_) finish(path);
+}
+
+void PATH_BATCH::finish(PATH& path) const {
+    if (path.dead) {
+        path.field = CVec3{};
+        return;
+    }
+    for (int k = path.first_step; k < path.first_step + path.num_steps; ++k) {
+        const STEP& step = steps_[std::size_t(k)];
+        const WALL_FIELD::COEFFICIENTS& c =
+            groups_[std::size_t(step.group)].values[std::size_t(step.index)];
+        WALL_FIELD::update_field(step.panel->normal(), step.dir, c.PERP, c.PAR, step.reflected,
+                                 path.field);
+    }
+    if (path.spreading) apply_spreading(path.field, path.pathlen);
+}
+
+void PATH_BATCH::clear() {
+    for (const int g : used_groups_) {
+        GROUP& group = groups_[std::size_t(g)];
+        group.panel = nullptr;
+        group.cosines.clear();
+    }
+    used_groups_.clear();
+    steps_.clear();
+    paths_.clear();
+}
+
+}  // namespace PATH_AND_FIELD_CALCULATION

@@ -1,0 +1,84 @@
+// The fields of a receiver's ray paths, worked out a batch of paths at a time.
+//
+// Each path is first recorded: the source's field leaving along it, every wall it meets
+// in order (panel, direction of the ray, reflected or transmitted) and its unfolded
+// length. The coefficients of all recorded interactions are then computed per wall class
+// and kind, several cosines at a time (COEFFICIENT_BATCH), and each path's field is
+// finished from them in the recorded order. Those are the operations of one path at a
+// time on the same values, so the fields have the same bits; a wall met again at a
+// cosine it was just met at (parallel panels of one type on one segment, the walls of a
+// box after reflections at right angles) takes the coefficients already worked out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/vector_operations.h"
+#include "paths/panel_table.h"
+#include "walls/wall_field.h"
+
+namespace PATH_AND_FIELD_CALCULATION {
+
+class PATH_BATCH {
+  public:
+    // Paths recorded before the batch is worked out: enough for a receiver's paths to
+    // fill the vector lanes of each wall class.
+    static constexpr int MAX_PATHS = 256;
+
+    // A new path whose field leaving the source is source_field.
+    void start_path(const CVec3& source_field);
+    // The path's next wall: a reflection (nothing for a ray that grazes the wall) or a
+    // transmission, the ray travelling along the unit vector dir.
+    void add_reflection(const PANEL& panel, const Vec3& dir);
+    void add_transmission(const PANEL& panel, const Vec3& dir);
+    // The path ends, pathlen m long; with spreading its field still takes e^{-j BETA0 L}/L
+    // (the source's field toward a first wall does not yet hold it).
+    void end_path(REAL pathlen, bool spreading);
+    // The path ends with a segment of no length: it brings no field.
+    void end_dead_path();
+
+    int size() const { return int(paths_.size()); }
+    bool full() const { return size() >= MAX_PATHS; }
+
+    // Works out the fields of the recorded paths.
+    void evaluate();
+    // After evaluate: path j's field and length (j in recording order).
+    const CVec3& field(int j) const { return paths_[std::size_t(j)].field; }
+    REAL pathlen(int j) const { return paths_[std::size_t(j)].pathlen; }
+
+    // Forgets the paths, keeping the memory for the next batch.
+    void clear();
+
+  private:
+    struct STEP {
+        const PANEL* panel;
+        Vec3 dir;
+        int group, index;  // the coefficients: groups_[group].values[index]
+        bool reflected;
+    };
+    struct PATH {
+        CVec3 field;  // the source's field, then the path's
+        REAL pathlen = 0.0f;
+        int first_step = 0, num_steps = 0;
+        bool spreading = false, dead = false;
+    };
+    // The interactions of one panel class and kind: group 2 * CLASS + transmitted.
+    struct GROUP {
+        const PANEL* panel = nullptr;  // any panel of the class
+        std::vector<REAL> cosines;
+        std::vector<WALL_FIELD::COEFFICIENTS> values;
+        // Per axis of the panels, the last cosine's bits and its index.
+        std::array<std::uint32_t, 3> last_bits{};
+        std::array<int, 3> last_index{};
+    };
+    void add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected);
+    void finish(PATH& path) const;
+
+    std::vector<STEP> steps_;
+    std::vector<PATH> paths_;
+    std::vector<GROUP> groups_;
+    std::vector<int> used_groups_;
+};
+
+}  // namespace PATH_AND_FIELD_CALCULATION

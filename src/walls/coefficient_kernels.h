@@ -1,0 +1,321 @@
+// The reflection and transmission coefficients of solid and layered walls, written once
+// for one cosine of incidence (R = float) and for several at once (R = LANES::REALS):
+// the same operations in the same order, so every lane holds the bits of the one-value
+// computation.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "core/basic_problem_data.h"
+#include "walls/lanes.h"
+#include "walls/layered_wall.h"
+#include "walls/solid_wall.h"
+
+namespace COEFFICIENT_KERNELS {
+
+using LANES::CLANES;
+
+template <class R>
+struct POLARISATIONS {
+    CLANES<R> PERP, PAR;
+};
+
+// ---- solid walls: one slab -----------------------------------------------------------
+
+// Single-interface Fresnel coefficients of the slab's faces, seen from free space:
+//   S = sqrt(eps_c - sin^2), Gperp = (C - S)/(C + S), Gpar = (eps_c C - S)/(eps_c C + S),
+// with C = cos of the angle of incidence and the principal root (Re S >= 0, so that
+// e^{-j beta0 d S} decays in a lossy slab).
+template <class R>
+struct SLAB_FACE {
+    CLANES<R> s, g_perp, g_par;
+};
+
+template <class R>
+LANES_INLINE SLAB_FACE<R> slab_face(COMPLEX epsc, R cos_inc) {
+    using namespace LANES;
+    const CLANES<R> eps = broadcast<R>(epsc);
+    SLAB_FACE<R> f;
+    f.s = sqrt(minus_real(eps, 1.0f - cos_inc * cos_inc));
+    f.g_perp = divide(real_minus(cos_inc, f.s), plus_real(f.s, cos_inc));
+    const CLANES<R> ec = scaled(eps, cos_inc);
+    f.g_par = divide(ec - f.s, ec + f.s);
+    return f;
+}
+
+// exp(-j k s) for real k: the phase and decay of a wave travelling k/beta0 through a
+// medium of normalised wavenumber s.
+template <class R>
+LANES_INLINE CLANES<R> travel(float k, CLANES<R> s) {
+    return LANES::exp(CLANES<R>{k * s.im, -(k * s.re)});
+}
+
+// exp(+j beta0 d C) for a wall of thickness d crossed at cosine of incidence C. The caller
+// counts the ray's phase over its whole unfolded length, the wall's thickness included, so
+// a transmission coefficient referenced to the straight air path takes that free-space
+// phase back: solid and layered walls alike.
+template <class R>
+LANES_INLINE CLANES<R> air_path(float thickness, R cos_inc) {
+    return LANES::unit_phasor(BASIC_PROBLEM_DATA::state().BETA0 * thickness * cos_inc);
+}
+
+// Slab reflection with every internal bounce, P = exp(-j 2 beta0 d S):
+//   R = G (1 - P) / (1 - G^2 P)   for each polarisation.
+template <class R>
+LANES_INLINE POLARISATIONS<R> solid_reflection(const SOLID_WALL_RECORD& wall, R cos_inc) {
+    using namespace LANES;
+    const SLAB_FACE<R> f = slab_face(wall.EPSC, cos_inc);
+    const float beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    const CLANES<R> p = travel(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
+    const CLANES<R> one_minus_p = real_minus(1.0f, p);
+    auto reflection = [&](CLANES<R> g) LANES_LAMBDA {
+        return divide(g * one_minus_p, real_minus(1.0f, g * g * p));
+    };
+    return {reflection(f.g_perp), reflection(f.g_par)};
+}
+
+// Slab transmission with every internal bounce, Q = exp(-j beta0 d S):
+//   T = Q (1 - G)(1 + G) / (1 - G^2 Q^2),
+// times the air path's phase over the thickness.
+template <class R>
+LANES_INLINE POLARISATIONS<R> solid_transmission(const SOLID_WALL_RECORD& wall, R cos_inc) {
+    using namespace LANES;
+    const SLAB_FACE<R> f = slab_face(wall.EPSC, cos_inc);
+    const float beta_d = BASIC_PROBLEM_DATA::state().BETA0 * wall.GEOMETRY.THICKNESS;
+    const CLANES<R> q = travel(beta_d, f.s);
+    const CLANES<R> q2 = q * q;
+    auto transmission = [&](CLANES<R> g) LANES_LAMBDA {
+        return divide(q * (real_minus(1.0f, g) * plus_real(g, 1.0f)),
+                      real_minus(1.0f, g * g * q2));
+    };
+    const CLANES<R> thickness_factor = air_path(wall.GEOMETRY.THICKNESS, cos_inc);
+    return {transmission(f.g_perp) * thickness_factor, transmission(f.g_par) * thickness_factor};
+}
+
+// ---- layered walls: a stack ----------------------------------------------------------
+
+// Which values of a stack repeat, by its materials alone. Media 0 and N + 1 are free
+// space, media 1..N the layers. A layer of a material met before takes that layer's root
+// (and its phase factor when the thickness is the same too); an interface met before in
+// either direction takes its reflection coefficients (r changes sign when the two media
+// swap). The copies are the values the full computation gives, bit for bit.
+struct STACK_PLAN {
+    struct MEDIUM {
+        COMPLEX eps{1.0f, 0.0f};
+        float mu = 1.0f;
+        float thickness = 0.0f;  // m; 0 for the free space on either side
+        int root_from = 0;       // the medium whose root this one takes (itself: computed)
+        int phase_from = 0;      // the layer whose phase factor it takes (itself: computed)
+    };
+    enum class FACE : std::uint8_t { COMPUTED, SAME, REVERSED };
+    int n = 1;
+    float beta0 = 0.0f;
+    std::array<MEDIUM, MAX_LAYERS + 2> media{};
+    std::array<FACE, MAX_LAYERS + 1> face{};
+    std::array<int, MAX_LAYERS + 1> face_from{};  // face m's earlier face when not computed
+};
+
+// The same material, to the last bit (a wall type repeats a layer's material: drywall).
+inline bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool same_material(const STACK_PLAN::MEDIUM& a, const STACK_PLAN::MEDIUM& b) {
+    return same_bits(a.eps.real(), b.eps.real()) && same_bits(a.eps.imag(), b.eps.imag()) &&
+           same_bits(a.mu, b.mu);
+}
+
+inline STACK_PLAN plan_stack(const LAYERED_WALL_RECORD& wall) {
+    STACK_PLAN plan;
+    // A record with no layer, or more than it holds, never comes from the readers;
+    // clamping keeps a damaged record inside its arrays.
+    const int n = std::clamp(wall.NUM_LAYERS, 1, MAX_LAYERS);
+    plan.n = n;
+    plan.beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    auto& media = plan.media;
+    media[n + 1].root_from = n + 1;
+    for (int m = 1; m <= n; ++m) {
+        STACK_PLAN::MEDIUM& layer = media[m];
+        layer.eps = wall.LAYER_EPSC[m - 1];
+        layer.mu = wall.LAYER_MUR[m - 1];
+        layer.thickness = wall.LAYER_THICKNESS[m - 1];
+        int earlier = 1;
+        while (earlier < m && !same_material(media[earlier], layer)) ++earlier;
+        layer.root_from = earlier;
+        layer.phase_from =
+            earlier < m && same_bits(media[earlier].thickness, layer.thickness) ? earlier : m;
+    }
+    for (int m = 0; m <= n; ++m) {
+        const STACK_PLAN::MEDIUM& from = media[m];
+        const STACK_PLAN::MEDIUM& into = media[m + 1];
+        plan.face[m] = STACK_PLAN::FACE::COMPUTED;
+        for (int earlier = 0; earlier < m; ++earlier) {
+            const STACK_PLAN::MEDIUM& a = media[earlier];
+            const STACK_PLAN::MEDIUM& b = media[earlier + 1];
+            if (same_material(a, from) && same_material(b, into)) {
+                plan.face[m] = STACK_PLAN::FACE::SAME;
+            } else if (!same_material(from, into) && same_material(a, into) &&
+                       same_material(b, from)) {
+                plan.face[m] = STACK_PLAN::FACE::REVERSED;
+            } else {
+                continue;
+            }
+            plan.face_from[m] = earlier;
+            break;
+        }
+    }
+    return plan;
+}
+
+// Interface coefficients from medium m into medium m + 1, both polarisations.
+template <class R>
+struct INTERFACE {
+    CLANES<R> r_perp, r_par, t_perp, t_par;
+};
+
+// Everything the two recursions need: the one-way phase factor of every layer, its
+// square, and the coefficients of its N + 1 interfaces.
+template <class R>
+struct STACK {
+    std::array<CLANES<R>, MAX_LAYERS> phase;          // P_k = exp(-j d_k K_k), k = 1..n
+    std::array<CLANES<R>, MAX_LAYERS> phase_squared;  // P_k^2
+    std::array<INTERFACE<R>, MAX_LAYERS + 1> face;    // face[m]: from medium m into m + 1
+};
+
+// num / den of an interface reflection. The denominator vanishes only when both
+// wavenumbers do: at grazing incidence between two media of one material (an air layer
+// beside free space), which meet at no interface and reflect nothing.
+template <class R>
+LANES_INLINE CLANES<R> interface_ratio(CLANES<R> num, CLANES<R> den) {
+    using namespace LANES;
+    return select(is_zero(den), broadcast<R>(COMPLEX(0.0f, 0.0f)), divide(num, den));
+}
+
+// Interface coefficients from the media's normalised wavenumbers K_i = sqrt(mu_i eps_i - s2):
+//   r_perp = (mu2 K1 - mu1 K2) / (mu1 K2 + mu2 K1)
+//   r_par  = (eps2 K1 - eps1 K2) / (eps1 K2 + eps2 K1)
+//   t = 1 + r for both.
+template <class R>
+LANES_INLINE INTERFACE<R> interface_from_k(const STACK_PLAN::MEDIUM& one, CLANES<R> k1,
+                                     const STACK_PLAN::MEDIUM& two, CLANES<R> k2) {
+    using namespace LANES;
+    const CLANES<R> eps1 = broadcast<R>(one.eps), eps2 = broadcast<R>(two.eps);
+    INTERFACE<R> f;
+    f.r_perp = interface_ratio(scaled(k1, two.mu) - scaled(k2, one.mu),
+                               scaled(k2, one.mu) + scaled(k1, two.mu));
+    f.r_par = interface_ratio(eps2 * k1 - eps1 * k2, eps1 * k2 + eps2 * k1);
+    f.t_perp = plus_real(f.r_perp, 1.0f);
+    f.t_par = plus_real(f.r_par, 1.0f);
+    return f;
+}
+
+// Fills the stack for rays whose cosine of incidence is cos_inc:
+//   K_k = beta0 sqrt(mur_k eps_k - sin^2),   P_k = exp(-j d_k K_k).
+// Each medium's root is taken once and serves both its phase factor and its interfaces.
+template <class R>
+LANES_INLINE void build_stack(const STACK_PLAN& plan, R cos_inc, STACK<R>& stack) {
+    using namespace LANES;
+    const int n = plan.n;
+    const R s2 = 1.0f - cos_inc * cos_inc;
+    std::array<CLANES<R>, MAX_LAYERS + 2> k;
+    k[0] = sqrt(minus_real(scaled(broadcast<R>(plan.media[0].eps), 1.0f), s2));
+    k[n + 1] = k[0];
+    for (int m = 1; m <= n; ++m) {
+        const STACK_PLAN::MEDIUM& layer = plan.media[m];
+        k[m] = layer.root_from < m ? k[layer.root_from]
+                                   : sqrt(minus_real(scaled(broadcast<R>(layer.eps), layer.mu), s2));
+        if (layer.phase_from < m) {
+            stack.phase[m - 1] = stack.phase[layer.phase_from - 1];
+            stack.phase_squared[m - 1] = stack.phase_squared[layer.phase_from - 1];
+        } else {
+            const CLANES<R> kz = scaled(k[m], plan.beta0);
+            const CLANES<R> p =
+                exp(CLANES<R>{layer.thickness * kz.im, -(layer.thickness * kz.re)});  // -j d kz
+            stack.phase[m - 1] = p;
+            stack.phase_squared[m - 1] = p * p;
+        }
+    }
+    for (int m = 0; m <= n; ++m) {
+        INTERFACE<R>& f = stack.face[m];
+        switch (plan.face[m]) {
+            case STACK_PLAN::FACE::COMPUTED:
+                f = interface_from_k(plan.media[m], k[m], plan.media[m + 1], k[m + 1]);
+                break;
+            case STACK_PLAN::FACE::SAME: f = stack.face[plan.face_from[m]]; break;
+            case STACK_PLAN::FACE::REVERSED:
+                f.r_perp = -stack.face[plan.face_from[m]].r_perp;
+                f.r_par = -stack.face[plan.face_from[m]].r_par;
+                f.t_perp = plus_real(f.r_perp, 1.0f);
+                f.t_par = plus_real(f.r_par, 1.0f);
+                break;
+        }
+    }
+}
+
+// Reflection of the stack seen from medium 0, built up from the last interface:
+//   G <- (r(m-1,m) + G P_m^2) / (1 + r(m-1,m) G P_m^2),  m = N .. 1.
+// Both polarisations are carried through each recursion side by side: the two chains of
+// divisions are independent and overlap.
+template <class R>
+LANES_INLINE POLARISATIONS<R> stack_reflection(int n, const STACK<R>& s) {
+    using namespace LANES;
+    CLANES<R> g_perp = s.face[n].r_perp, g_par = s.face[n].r_par;
+    for (int m = n; m >= 1; --m) {
+        const CLANES<R> p2 = s.phase_squared[m - 1];
+        const INTERFACE<R>& f = s.face[m - 1];
+        const CLANES<R> gp2_perp = g_perp * p2, gp2_par = g_par * p2;
+        g_perp = divide(f.r_perp + gp2_perp, plus_real(f.r_perp * gp2_perp, 1.0f));
+        g_par = divide(f.r_par + gp2_par, plus_real(f.r_par * gp2_par, 1.0f));
+    }
+    return {g_perp, g_par};
+}
+
+// Transmission of the stack, carried along the same recursion:
+//   tau <- t(m-1,m) P_{m-1} tau / (1 + r(m-1,m) G P_m^2), starting from P_N t(N,N+1);
+// the last step (into layer 1) has no phase factor of its own.
+template <class R>
+LANES_INLINE POLARISATIONS<R> stack_transmission(int n, const STACK<R>& s) {
+    using namespace LANES;
+    CLANES<R> g_perp = s.face[n].r_perp, g_par = s.face[n].r_par;
+    CLANES<R> tau_perp = s.phase[n - 1] * s.face[n].t_perp;
+    CLANES<R> tau_par = s.phase[n - 1] * s.face[n].t_par;
+    for (int m = n; m >= 2; --m) {
+        const CLANES<R> p2 = s.phase_squared[m - 1];
+        const INTERFACE<R>& f = s.face[m - 1];
+        const CLANES<R> gp2_perp = g_perp * p2, gp2_par = g_par * p2;
+        const CLANES<R> d_perp = plus_real(f.r_perp * gp2_perp, 1.0f);
+        const CLANES<R> d_par = plus_real(f.r_par * gp2_par, 1.0f);
+        g_perp = divide(f.r_perp + gp2_perp, d_perp);
+        g_par = divide(f.r_par + gp2_par, d_par);
+        tau_perp = divide(f.t_perp, d_perp) * s.phase[m - 2] * tau_perp;
+        tau_par = divide(f.t_par, d_par) * s.phase[m - 2] * tau_par;
+    }
+    const INTERFACE<R>& f = s.face[0];
+    const CLANES<R> p2 = s.phase_squared[0];
+    const CLANES<R> d_perp = plus_real(f.r_perp * (g_perp * p2), 1.0f);
+    const CLANES<R> d_par = plus_real(f.r_par * (g_par * p2), 1.0f);
+    return {divide(f.t_perp, d_perp) * tau_perp, divide(f.t_par, d_par) * tau_par};
+}
+
+// The stack is always taken from layer 1 to layer N, whichever face the ray meets.
+template <class R>
+LANES_INLINE POLARISATIONS<R> layered_reflection(const STACK_PLAN& plan, R cos_inc) {
+    STACK<R> stack;
+    build_stack(plan, cos_inc, stack);
+    return stack_reflection(plan.n, stack);
+}
+
+// Field at the exit face relative to the field at the entry face, times the air path's
+// phase over the stack's whole thickness.
+template <class R>
+LANES_INLINE POLARISATIONS<R> layered_transmission(const STACK_PLAN& plan, float thickness, R cos_inc) {
+    STACK<R> stack;
+    build_stack(plan, cos_inc, stack);
+    const CLANES<R> air = air_path(thickness, cos_inc);
+    const POLARISATIONS<R> t = stack_transmission(plan.n, stack);
+    return {t.PERP * air, t.PAR * air};
+}
+
+}  // namespace COEFFICIENT_KERNELS

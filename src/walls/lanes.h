@@ -1,0 +1,252 @@
+// Complex arithmetic on one value or on several at once ("lanes"), for the wall
+// coefficients. `CLANES<float>` is one complex number and goes through FAST_COMPLEX;
+// `CLANES<REALS>` holds WIDTH of them, and every lane gives the bits the scalar
+// operation gives on its own values: IEEE addition, multiplication, division and square
+// root round alike in any vector width, the operations keep the scalar order, and what
+// has no vector form (the exponential's expf and sincosf, the library's treatment of
+// extreme values) is done lane by lane.
+//
+// The operators mirror std::complex<float> as compiled here, so that the coefficients
+// keep their bits: a real operand changes the real part alone, and x - z for a real x is
+// (-z) + x.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#include "walls/fast_complex.h"
+
+// Lane values never pass between code compiled for different processors (every use is
+// inlined into one vector entry point), so the calling convention of wide vectors, of
+// which the compiler warns, never comes into play.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Everything that takes or returns lanes is inlined into its caller: a vector entry point
+// compiled for wide registers must not call a copy compiled for narrow ones (the two
+// pass vectors differently). An inlining that fails is a compile error.
+#define LANES_INLINE [[gnu::always_inline]] inline
+#define LANES_LAMBDA __attribute__((always_inline))
+
+namespace LANES {
+
+inline constexpr int WIDTH = 8;
+typedef float REALS __attribute__((vector_size(WIDTH * sizeof(float))));
+typedef double DOUBLES __attribute__((vector_size(WIDTH * sizeof(double))));
+typedef std::int32_t MASK __attribute__((vector_size(WIDTH * sizeof(std::int32_t))));
+
+template <class R>
+struct CLANES {
+    R re, im;
+};
+
+// ---- real lanes -------------------------------------------------------------------
+
+// The same value in every lane.
+template <class R>
+LANES_INLINE R broadcast(float x) {
+    if constexpr (std::is_same_v<R, float>) {
+        return x;
+    } else {
+        R v;
+        for (int i = 0; i < WIDTH; ++i) v[i] = x;
+        return v;
+    }
+}
+template <class R>
+LANES_INLINE CLANES<R> broadcast(COMPLEX z) {
+    return {broadcast<R>(z.real()), broadcast<R>(z.imag())};
+}
+
+LANES_INLINE bool select(bool m, bool a, bool b) {
+    return m ? a : b;
+}
+LANES_INLINE float select(bool m, float a, float b) {
+    return m ? a : b;
+}
+LANES_INLINE REALS select(MASK m, REALS a, REALS b) {
+    return m ? a : b;
+}
+template <class M, class R>
+LANES_INLINE CLANES<R> select(M m, CLANES<R> a, CLANES<R> b) {
+    return {select(m, a.re, b.re), select(m, a.im, b.im)};
+}
+
+LANES_INLINE bool any(bool m) {
+    return m;
+}
+LANES_INLINE bool any(MASK m) {
+    for (int i = 0; i < WIDTH; ++i) {
+        if (m[i]) return true;
+    }
+    return false;
+}
+
+LANES_INLINE REALS abs_lanes(REALS x) {
+    return (REALS)((MASK)x & 0x7fffffff);
+}
+// The magnitude of x with the sign of y.
+LANES_INLINE REALS copysign_lanes(REALS x, REALS y) {
+    return (REALS)(((MASK)x & 0x7fffffff) | ((MASK)y & std::int32_t(0x80000000u)));
+}
+// The loops become vector roots where the compiler may drop errno (this file's users
+// that run lanes are compiled so).
+LANES_INLINE REALS sqrt_lanes(REALS x) {
+    REALS r;
+    for (int i = 0; i < WIDTH; ++i) r[i] = __builtin_sqrtf(x[i]);
+    return r;
+}
+LANES_INLINE DOUBLES sqrt_lanes(DOUBLES x) {
+    DOUBLES r;
+    for (int i = 0; i < WIDTH; ++i) r[i] = __builtin_sqrt(x[i]);
+    return r;
+}
+LANES_INLINE DOUBLES widened(REALS x) {
+    return __builtin_convertvector(x, DOUBLES);
+}
+LANES_INLINE REALS narrowed(DOUBLES x) {
+    return __builtin_convertvector(x, REALS);
+}
+
+// ---- complex lanes ----------------------------------------------------------------
+
+template <class R>
+LANES_INLINE CLANES<R> operator+(CLANES<R> a, CLANES<R> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <class R>
+LANES_INLINE CLANES<R> operator-(CLANES<R> a, CLANES<R> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+template <class R>
+LANES_INLINE CLANES<R> operator-(CLANES<R> a) {
+    return {-a.re, -a.im};
+}
+template <class R>
+LANES_INLINE CLANES<R> operator*(CLANES<R> a, CLANES<R> b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+// z times a real.
+template <class R, class S>
+LANES_INLINE CLANES<R> scaled(CLANES<R> z, S x) {
+    return {z.re * x, z.im * x};
+}
+// z + x and z - x for a real x.
+template <class R, class S>
+LANES_INLINE CLANES<R> plus_real(CLANES<R> z, S x) {
+    return {z.re + x, z.im};
+}
+template <class R, class S>
+LANES_INLINE CLANES<R> minus_real(CLANES<R> z, S x) {
+    return {z.re - x, z.im};
+}
+// x - z for a real x.
+template <class R, class S>
+LANES_INLINE CLANES<R> real_minus(S x, CLANES<R> z) {
+    return {-z.re + x, -z.im};
+}
+
+template <class R>
+LANES_INLINE auto is_zero(CLANES<R> z) {
+    return (z.re == 0.0f) & (z.im == 0.0f);
+}
+
+// One value: FAST_COMPLEX itself.
+LANES_INLINE COMPLEX as_complex(CLANES<float> z) {
+    return {z.re, z.im};
+}
+LANES_INLINE CLANES<float> as_lanes(COMPLEX z) {
+    return {z.real(), z.imag()};
+}
+LANES_INLINE CLANES<float> divide(CLANES<float> x, CLANES<float> y) {
+    return as_lanes(FAST_COMPLEX::divide(as_complex(x), as_complex(y)));
+}
+LANES_INLINE CLANES<float> sqrt(CLANES<float> z) {
+    return as_lanes(FAST_COMPLEX::sqrt(as_complex(z)));
+}
+LANES_INLINE CLANES<float> exp(CLANES<float> z) {
+    return as_lanes(FAST_COMPLEX::exp(as_complex(z)));
+}
+// e^{j x} for a real x.
+LANES_INLINE CLANES<float> unit_phasor(float x) {
+    float sine, cosine;
+    ::sincosf(x, &sine, &cosine);
+    return {cosine, sine};
+}
+
+// Several values: FAST_COMPLEX's formulas lane by lane.
+LANES_INLINE COMPLEX lane(CLANES<REALS> z, int i) {
+    return {z.re[i], z.im[i]};
+}
+LANES_INLINE void set_lane(CLANES<REALS>& z, int i, COMPLEX value) {
+    z.re[i] = value.real();
+    z.im[i] = value.imag();
+}
+
+LANES_INLINE CLANES<REALS> divide(CLANES<REALS> x, CLANES<REALS> y) {
+    const DOUBLES a = widened(x.re), b = widened(x.im), c = widened(y.re), d = widened(y.im);
+    const DOUBLES denominator = c * c + d * d;
+    CLANES<REALS> q{narrowed((a * c + b * d) / denominator), narrowed((c * b - a * d) / denominator)};
+    const MASK unusable = (q.re != q.re) & (q.im != q.im);
+    if (any(unusable)) {
+        for (int i = 0; i < WIDTH; ++i) {
+            if (unusable[i]) set_lane(q, i, FAST_COMPLEX::divide(lane(x, i), lane(y, i)));
+        }
+    }
+    return q;
+}
+
+LANES_INLINE CLANES<REALS> sqrt(CLANES<REALS> z) {
+    const REALS a = z.re, b = z.im;
+    const REALS abs_a = abs_lanes(a), abs_b = abs_lanes(b);
+    // a + j0: the root of a real number.
+    const MASK real_input = b == 0.0f;
+    const MASK negative = a < 0.0f;
+    const CLANES<REALS> of_real{
+        select(negative, broadcast<REALS>(0.0f), abs_lanes(sqrt_lanes(a))),
+        select(negative, copysign_lanes(sqrt_lanes(-a), b), copysign_lanes(broadcast<REALS>(0.0f), b))};
+    // Each form avoids the cancellation of the other (see FAST_COMPLEX::sqrt).
+    const REALS modulus = narrowed(sqrt_lanes(widened(a) * widened(a) + widened(b) * widened(b)));
+    const REALS r_right = sqrt_lanes(0.5f * (modulus + a));
+    const REALS s_right = 0.5f * (b / r_right);
+    const REALS s_left = sqrt_lanes(0.5f * (modulus - a));
+    const REALS r_left = abs_lanes(0.5f * (b / s_left));
+    const MASK right = a > 0.0f;
+    REALS r = select(right, r_right, r_left);
+    REALS s = select(right, s_right, s_left);
+    // On the imaginary axis.
+    const REALS r_axis = sqrt_lanes(0.5f * abs_b);
+    const MASK axis = a == 0.0f;
+    r = select(axis, r_axis, r);
+    s = select(axis, r_axis, s);
+    CLANES<REALS> root = select(real_input, of_real, CLANES<REALS>{r, copysign_lanes(s, b)});
+    const MASK extreme = ~real_input & (~((abs_a < 1e30f) & (abs_b < 1e30f)) |
+                                        ((abs_a < 1e-30f) & (abs_b < 1e-30f)));
+    if (any(extreme)) {
+        for (int i = 0; i < WIDTH; ++i) {
+            if (extreme[i]) set_lane(root, i, FAST_COMPLEX::sqrt(lane(z, i)));
+        }
+    }
+    return root;
+}
+
+LANES_INLINE CLANES<REALS> exp(CLANES<REALS> z) {
+    CLANES<REALS> e;
+    for (int i = 0; i < WIDTH; ++i) set_lane(e, i, FAST_COMPLEX::exp(lane(z, i)));
+    return e;
+}
+LANES_INLINE CLANES<REALS> unit_phasor(REALS x) {
+    CLANES<REALS> e;
+    for (int i = 0; i < WIDTH; ++i) {
+        float sine, cosine;
+        ::sincosf(x[i], &sine, &cosine);
+        e.re[i] = cosine;
+        e.im[i] = sine;
+    }
+    return e;
+}
+
+}  // namespace LANES
+
+#pragma GCC diagnostic pop

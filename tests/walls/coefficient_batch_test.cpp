@@ -1,0 +1,190 @@
+// Coefficients worked out several cosines at a time must be the one-cosine values to the
+// last bit, for every kind of wall, at every cosine from grazing to normal, whatever the
+// position of a cosine in its vector.
+#include "walls/coefficient_batch.h"
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/basic_problem_data.h"
+#include "support/wavix_test.h"
+#include "walls/lanes.h"
+
+// The test handles lanes in ordinary code throughout, so their calling convention never
+// changes between caller and callee.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+struct Layer {
+    float epsr, sigma, mur, thickness;  // S/m, m
+};
+
+class CoefficientBatchTest : public WavixTest {
+  protected:
+    void SetUp() override {
+        WavixTest::SetUp();
+        BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
+        BASIC_PROBLEM_DATA::state().FREQ_MHZ = 2400.0f;
+        BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
+    }
+
+    static SOLID_WALL_RECORD solid(const Layer& m) {
+        SOLID_WALL_RECORD w;
+        w.GEOMETRY.THICKNESS = m.thickness;
+        w.EPSR = m.epsr;
+        w.SIGMA = m.sigma;
+        w.MUR = m.mur;
+        THE_SOLID_WALLS::SOLID_WALL_INITIALIZATION(w);
+        return w;
+    }
+
+    static LAYERED_WALL_RECORD stack(const std::vector<Layer>& layers) {
+        LAYERED_WALL_RECORD w;
+        w.NUM_LAYERS = int(layers.size());
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            w.LAYER_EPSR[k] = layers[k].epsr;
+            w.LAYER_SIGMA[k] = layers[k].sigma;
+            w.LAYER_MUR[k] = layers[k].mur;
+            w.LAYER_THICKNESS[k] = layers[k].thickness;
+            w.GEOMETRY.THICKNESS += layers[k].thickness;
+        }
+        THE_LAYERED_WALLS::LAYERED_WALL_INITIALIZATION(w);
+        return w;
+    }
+
+    // Grazing, normal and near-normal cosines, the smallest and largest floats of [0, 1],
+    // then random cosines spread over the angles: an odd count, so a partial vector too.
+    static std::vector<float> cosines() {
+        std::vector<float> c = {0.0f,  1e-30f, 1e-7f, 0.0001f, 0.00009999f, 0.5f,
+                                0.999999f, 1.0f, std::nextafter(1.0f, 0.0f), 1e-38f};
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> angle(0.0f, 1.5707964f);
+        while (c.size() < 4001) c.push_back(std::cos(angle(rng)));
+        return c;
+    }
+
+    static bool same_bits(COMPLEX a, COMPLEX b) {
+        return std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real()) &&
+               std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag());
+    }
+
+    template <class Wall, class Batch, class One>
+    static void expect_same(const Wall& wall, Batch batch, One one, const char* what) {
+        const std::vector<float> c = cosines();
+        std::vector<WALL_FIELD::COEFFICIENTS> out(c.size());
+        batch(wall, c, out);
+        int wrong = 0;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const WALL_FIELD::COEFFICIENTS k = one(wall, c[i]);
+            if (!same_bits(k.PERP, out[i].PERP) || !same_bits(k.PAR, out[i].PAR)) {
+                if (++wrong <= 3) {
+                    ADD_FAILURE() << what << " at cos " << c[i] << ": batch " << out[i].PERP
+                                  << ", " << out[i].PAR << " one at a time " << k.PERP << ", "
+                                  << k.PAR;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << what;
+    }
+
+    void expect_same_solid(const Layer& m) {
+        const SOLID_WALL_RECORD w = solid(m);
+        for (const bool transmitted : {false, true}) {
+            expect_same(
+                w,
+                [transmitted](const SOLID_WALL_RECORD& wall, const std::vector<float>& c,
+                              std::vector<WALL_FIELD::COEFFICIENTS>& out) {
+                    COEFFICIENT_BATCH::SOLID(wall, transmitted, c, out);
+                },
+                [transmitted](const SOLID_WALL_RECORD& wall, float c) {
+                    return transmitted ? THE_SOLID_WALLS::transmission_coefficients(wall, c)
+                                       : THE_SOLID_WALLS::reflection_coefficients(wall, c);
+                },
+                transmitted ? "solid transmission" : "solid reflection");
+        }
+    }
+
+    void expect_same_layered(const std::vector<Layer>& layers) {
+        const LAYERED_WALL_RECORD w = stack(layers);
+        for (const bool transmitted : {false, true}) {
+            expect_same(
+                w,
+                [transmitted](const LAYERED_WALL_RECORD& wall, const std::vector<float>& c,
+                              std::vector<WALL_FIELD::COEFFICIENTS>& out) {
+                    COEFFICIENT_BATCH::LAYERED(wall, transmitted, c, out);
+                },
+                [transmitted](const LAYERED_WALL_RECORD& wall, float c) {
+                    return transmitted ? THE_LAYERED_WALLS::transmission_coefficients(wall, c)
+                                       : THE_LAYERED_WALLS::reflection_coefficients(wall, c);
+                },
+                transmitted ? "layered transmission" : "layered reflection");
+        }
+    }
+};
+
+TEST_F(CoefficientBatchTest, SolidWallsGiveTheOneCosineBits) {
+    expect_same_solid({6.0f, 50.0f, 1.0f, 0.25f});     // concrete, very lossy
+    expect_same_solid({2.8f, 0.0f, 1.0f, 0.0125f});    // lossless gypsum
+    expect_same_solid({1.0f, 0.0f, 1.0f, 0.1f});       // air: the root of a real number
+    expect_same_solid({81.0f, 4.0f, 1.0f, 3.0f});      // deep water: e^{-80} and beyond
+    expect_same_solid({1e30f, 1e29f, 1.0f, 0.2f});     // extreme values go to the library
+}
+
+TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
+    const Layer gypsum{2.8f, 5.0f, 1.0f, 0.0125f}, air{1.0f, 0.0f, 1.0f, 0.09f};
+    expect_same_layered({gypsum, air, gypsum});  // drywall: repeated layers and interfaces
+    expect_same_layered({air, gypsum, air});     // air outside: grazing interfaces vanish
+    expect_same_layered({{2.8f, 0.01f, 1.0f, 0.013f}, {4.4f, 0.05f, 1.8f, 0.09f},
+                         {6.5f, 0.2f, 1.0f, 0.02f}});  // asymmetric, one magnetic layer
+    expect_same_layered({{5.0f, 0.08f, 1.0f, 2.5f}});  // one thick layer
+    std::vector<Layer> seven;
+    for (int k = 0; k < 7; ++k) seven.push_back(k % 2 ? air : Layer{3.0f + k, 0.1f * k, 1.0f, 0.01f});
+    expect_same_layered(seven);
+}
+
+// The vector forms of the division and the root against the scalar ones, on values
+// chosen to reach every branch: signed zeros, either half-plane, the axes, tiny, huge
+// and non-finite parts.
+TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> parts = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -2.5f, 1e-31f, -1e-31f, 3e30f,
+                                -3e30f, 1e-20f, 7e12f, inf, -inf, nan, 1e-45f};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(-10.0f, 10.0f);
+    while (parts.size() < 40) parts.push_back(any(rng));
+    std::vector<COMPLEX> values;
+    for (float a : parts) {
+        for (float b : parts) values.emplace_back(a, b);
+    }
+    int wrong = 0;
+    for (std::size_t first = 0; first + LANES::WIDTH <= values.size(); first += LANES::WIDTH) {
+        LANES::CLANES<LANES::REALS> z, y;
+        for (int i = 0; i < LANES::WIDTH; ++i) {
+            LANES::set_lane(z, i, values[first + std::size_t(i)]);
+            LANES::set_lane(y, i, values[(first * 7 + std::size_t(i) * 13) % values.size()]);
+        }
+        const auto root = LANES::sqrt(z);
+        const auto quotient = LANES::divide(z, y);
+        for (int i = 0; i < LANES::WIDTH; ++i) {
+            const COMPLEX expected_root = FAST_COMPLEX::sqrt(LANES::lane(z, i));
+            const COMPLEX expected_quotient = FAST_COMPLEX::divide(LANES::lane(z, i), LANES::lane(y, i));
+            auto same = [](COMPLEX a, COMPLEX b) {
+                return (std::isnan(a.real()) && std::isnan(b.real()) ? true : std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real())) &&
+                       (std::isnan(a.imag()) && std::isnan(b.imag()) ? true : std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag()));
+            };
+            if (!same(expected_root, LANES::lane(root, i))) {
+                if (++wrong <= 5) ADD_FAILURE() << "sqrt" << LANES::lane(z, i) << " = " << LANES::lane(root, i) << " not " << expected_root;
+            }
+            if (!same(expected_quotient, LANES::lane(quotient, i))) {
+                if (++wrong <= 5) ADD_FAILURE() << LANES::lane(z, i) << " / " << LANES::lane(y, i) << " = " << LANES::lane(quotient, i) << " not " << expected_quotient;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
