@@ -25,25 +25,6 @@ PANEL MAKE_PANEL(int iw) {
     return panel;
 }
 
-WALL_FIELD::COEFFICIENTS PANEL_COEFFICIENTS(const PANEL& panel, bool transmitted, REAL cos_inc) {
-    if (panel.SOLID) {
-        return transmitted ? THE_SOLID_WALLS::transmission_coefficients(*panel.SOLID, cos_inc)
-                           : THE_SOLID_WALLS::reflection_coefficients(*panel.SOLID, cos_inc);
-    }
-    return transmitted ? THE_LAYERED_WALLS::transmission_coefficients(*panel.LAYERED, cos_inc)
-                       : THE_LAYERED_WALLS::reflection_coefficients(*panel.LAYERED, cos_inc);
-}
-
-void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) {
-    WALL_FIELD::reflect(panel.normal(), dir, efield,
-                        [&](REAL c) { return memo.get(panel, false, c); });
-}
-
-void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) {
-    WALL_FIELD::transmit(panel.normal(), dir, efield,
-                         [&](REAL c) { return memo.get(panel, true, c); });
-}
-
 namespace {
 
 bool same_bits(REAL a, REAL b) {
@@ -158,15 +139,14 @@ int PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3
         }
     }
     for (int iw : UNSORTED) consider(iw);
-    std::sort(crossed.begin(), crossed.begin() + count);
+    // Rarely more than a few: an insertion sort.
+    for (int i = 1; i < count; ++i) {
+        const int iw = crossed[i];
+        int j = i;
+        for (; j > 0 && crossed[j - 1] > iw; --j) crossed[j] = crossed[j - 1];
+        crossed[j] = iw;
+    }
     return count;
-}
-
-void PANEL_TABLE::transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                   CVec3& efield, COEFFICIENT_MEMO& memo) const {
-    CROSSED crossed;
-    const int count = crossed_panels(p_from, p_to, dir, crossed);
-    for (int k = 0; k < count; ++k) TRANSMIT(PANELS[crossed[k] - 1], dir, efield, memo);
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <vector>
 
 #include "core/vector_operations.h"
@@ -29,43 +27,6 @@ struct PANEL {
 // Panel iw (1-based) of the current floor plan (of class 0).
 PANEL MAKE_PANEL(int iw);
 
-// The panel's reflection or transmission coefficients at cosine of incidence cos_inc.
-WALL_FIELD::COEFFICIENTS PANEL_COEFFICIENTS(const PANEL& panel, bool transmitted, REAL cos_inc);
-
-// The last coefficients worked out for each class, kind and axis of panel, by the bits of
-// their cosine of incidence. A wall's coefficients depend on its class and the cosine
-// alone, so a repeated cosine takes them from here to the last bit: parallel panels of one
-// type crossed by one segment, and the walls of a box met again after reflections in
-// walls at right angles to them, often repeat a cosine exactly. Each thread keeps its own.
-class COEFFICIENT_MEMO {
-  public:
-    static constexpr int MAX_CLASSES = 16;  // later classes are always worked out
-
-    WALL_FIELD::COEFFICIENTS get(const PANEL& panel, bool transmitted, REAL cos_inc) {
-        if (panel.CLASS >= MAX_CLASSES) return PANEL_COEFFICIENTS(panel, transmitted, cos_inc);
-        SLOT& slot = slots_[(panel.CLASS * 2 + int(transmitted)) * 3 + panel.AXIS];
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(cos_inc);
-        if (slot.cos_bits != bits) {
-            slot.value = PANEL_COEFFICIENTS(panel, transmitted, cos_inc);
-            slot.cos_bits = bits;
-        }
-        return slot.value;
-    }
-
-  private:
-    // A cosine is never negative, so no cosine has all bits set.
-    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-    struct SLOT {
-        std::uint32_t cos_bits = EMPTY;
-        WALL_FIELD::COEFFICIENTS value;
-    };
-    std::array<SLOT, MAX_CLASSES * 2 * 3> slots_;
-};
-
-// The reflection, or transmission, of the panel applied to efield.
-void REFLECT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo);
-void TRANSMIT(const PANEL& panel, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo);
-
 struct PANEL_TABLE {
     std::vector<PANEL> PANELS;  // wall number i is PANELS[i-1]
     // Per axis, the wall numbers of the panels normal to it, by ascending plane coordinate
@@ -79,10 +40,6 @@ struct PANEL_TABLE {
     // The table of the current floor plan; valid while the wall tables do not change.
     static PANEL_TABLE build();
 
-    // The reflection of wall iwall (1-based) applied to efield.
-    void reflect(int iwall, const Vec3& dir, CVec3& efield, COEFFICIENT_MEMO& memo) const {
-        REFLECT(PANELS[iwall - 1], dir, efield, memo);
-    }
     // The wall numbers of every panel whose mid-plane the segment p_from-p_to (direction
     // dir) crosses, ends and rectangle bounds included, ascending; returns their count.
     // Every panel of a plan fits: none is ever left out.
@@ -91,9 +48,6 @@ struct PANEL_TABLE {
     using CROSSED = std::array<int, MAX_CROSSED>;
     int crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
                        CROSSED& crossed) const;
-    // Transmission of every panel the segment crosses, in ascending wall number.
-    void transmit_segment(const Vec3& p_from, const Vec3& p_to, const Vec3& dir, CVec3& efield,
-                          COEFFICIENT_MEMO& memo) const;
 };
 
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -55,7 +55,8 @@ void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, boo
         index = int(group.cosines.size());
         group.cosines.push_back(cos_inc);
     }
-    steps_.push_back({&panel, dir, g, index, reflected});
+    steps_.push_back({panel.normal(), dir, reflected});
+    places_.push_back({g, index});
 }
 
 void PATH_BATCH::end_path(REAL pathlen, bool spreading) {
@@ -83,6 +84,8 @@ void PATH_BATCH::evaluate() {
                                        group.values);
         }
     }
+    bases_.resize(steps_.size());
+    COEFFICIENT_BATCH::BASES(steps_, bases_);
     for (PATH& path : paths_) finish(path);
 }
 
@@ -92,11 +95,10 @@ void PATH_BATCH::finish(PATH& path) const {
         return;
     }
     for (int k = path.first_step; k < path.first_step + path.num_steps; ++k) {
-        const STEP& step = steps_[std::size_t(k)];
+        const COEFFICIENT_PLACE& place = places_[std::size_t(k)];
         const WALL_FIELD::COEFFICIENTS& c =
-            groups_[std::size_t(step.group)].values[std::size_t(step.index)];
-        WALL_FIELD::update_field(step.panel->normal(), step.dir, c.PERP, c.PAR, step.reflected,
-                                 path.field);
+            groups_[std::size_t(place.group)].values[std::size_t(place.index)];
+        WALL_FIELD::apply_coefficients(bases_[std::size_t(k)], c.PERP, c.PAR, path.field);
     }
     if (path.spreading) apply_spreading(path.field, path.pathlen);
 }
@@ -109,6 +111,7 @@ void PATH_BATCH::clear() {
     }
     used_groups_.clear();
     steps_.clear();
+    places_.clear();
     paths_.clear();
 }
 

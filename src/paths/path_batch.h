@@ -51,11 +51,9 @@ class PATH_BATCH {
     void clear();
 
   private:
-    struct STEP {
-        const PANEL* panel;
-        Vec3 dir;
-        int group, index;  // the coefficients: groups_[group].values[index]
-        bool reflected;
+    // Where a step's coefficients are: groups_[group].values[index].
+    struct COEFFICIENT_PLACE {
+        int group, index;
     };
     struct PATH {
         CVec3 field;  // the source's field, then the path's
@@ -75,7 +73,10 @@ class PATH_BATCH {
     void add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected);
     void finish(PATH& path) const;
 
-    std::vector<STEP> steps_;
+    // Per step (wall met), in recording order.
+    std::vector<WALL_FIELD::INTERACTION> steps_;
+    std::vector<COEFFICIENT_PLACE> places_;
+    std::vector<WALL_FIELD::BASIS> bases_;
     std::vector<PATH> paths_;
     std::vector<GROUP> groups_;
     std::vector<int> used_groups_;

@@ -30,8 +30,9 @@ template <class Kernel>
     const std::size_t count = std::min(cosines.size(), out.size());
     for (std::size_t first = 0; first < count; first += WIDTH) {
         const std::size_t lanes = std::min<std::size_t>(WIDTH, count - first);
-        REALS c;
-        for (int i = 0; i < WIDTH; ++i) c[i] = cosines[first + (std::size_t(i) < lanes ? i : 0)];
+        const REALS c = LANES::lanes_from([&](int i) LANES_LAMBDA {
+            return cosines[first + (std::size_t(i) < lanes ? std::size_t(i) : 0)];
+        });
         const POLARISATIONS<REALS> k = kernel(c);
         for (std::size_t i = 0; i < lanes; ++i) {
             out[first + i] = {LANES::lane(k.PERP, int(i)), LANES::lane(k.PAR, int(i))};
@@ -63,7 +64,40 @@ VECTOR_ENTRY void layered_transmission(const COEFFICIENT_KERNELS::STACK_PLAN& pl
     });
 }
 
+VECTOR_ENTRY void bases(std::span<const WALL_FIELD::INTERACTION> interactions,
+                        std::span<WALL_FIELD::BASIS> out) {
+    using WALL_FIELD::VECTOR_LANES;
+    const std::size_t count = std::min(interactions.size(), out.size());
+    for (std::size_t first = 0; first < count; first += WIDTH) {
+        const std::size_t lanes = std::min<std::size_t>(WIDTH, count - first);
+        auto lane = [&](int i) LANES_LAMBDA -> const WALL_FIELD::INTERACTION& {
+            return interactions[first + (std::size_t(i) < lanes ? std::size_t(i) : 0)];
+        };
+        const VECTOR_LANES<REALS> normal{
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.x; }),
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.y; }),
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.z; })};
+        const VECTOR_LANES<REALS> dir{
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.x; }),
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.y; }),
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.z; })};
+        // All bits set in the lanes of reflections.
+        const LANES::MASK reflected =
+            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).REFLECTED ? 1.0f : 0.0f; }) != 0.0f;
+        const WALL_FIELD::BASIS_LANES<REALS> b = WALL_FIELD::basis_lanes(normal, dir, reflected);
+        auto vec = [](const VECTOR_LANES<REALS>& v, int i) { return Vec3{v.x[i], v.y[i], v.z[i]}; };
+        for (std::size_t i = 0; i < lanes; ++i) {
+            out[first + i] = {vec(b.p, int(i)), vec(b.q_in, int(i)), vec(b.q_out, int(i))};
+        }
+    }
+}
+
 }  // namespace
+
+void BASES(std::span<const WALL_FIELD::INTERACTION> interactions,
+           std::span<WALL_FIELD::BASIS> out) {
+    bases(interactions, out);
+}
 
 void SOLID(const SOLID_WALL_RECORD& wall, bool transmitted, std::span<const REAL> cosines,
            std::span<WALL_FIELD::COEFFICIENTS> out) {

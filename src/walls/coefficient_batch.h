@@ -18,4 +18,9 @@ void SOLID(const SOLID_WALL_RECORD& wall, bool transmitted, std::span<const REAL
 void LAYERED(const LAYERED_WALL_RECORD& wall, bool transmitted, std::span<const REAL> cosines,
              std::span<WALL_FIELD::COEFFICIENTS> out);
 
+// The bases of many wall interactions: out[i] = WALL_FIELD::basis(interactions[i]), bit
+// for bit; the two spans have the same length.
+void BASES(std::span<const WALL_FIELD::INTERACTION> interactions,
+           std::span<WALL_FIELD::BASIS> out);
+
 }  // namespace COEFFICIENT_BATCH

@@ -65,6 +65,8 @@ inline COMPLEX exp(COMPLEX z) {
     if (!(std::fabs(a) <= 80.0f && std::fabs(b) < 1e30f)) return std::exp(z);
     REAL sin_b, cos_b;
     ::sincosf(b, &sin_b, &cos_b);
+    // A pure phase (the spreading of a path, a lossless layer) has e^0 = 1 exactly.
+    if (a == 0.0f) return {cos_b, sin_b};
     const REAL scale = std::exp(a);
     return {scale * cos_b, scale * sin_b};
 }

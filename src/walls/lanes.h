@@ -43,15 +43,23 @@ struct CLANES {
 
 // ---- real lanes -------------------------------------------------------------------
 
+// Lane i holds value_of(i).
+template <class F>
+LANES_INLINE REALS lanes_from(F value_of) {
+    float values[WIDTH];
+    for (int i = 0; i < WIDTH; ++i) values[i] = value_of(i);
+    REALS v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
 // The same value in every lane.
 template <class R>
 LANES_INLINE R broadcast(float x) {
     if constexpr (std::is_same_v<R, float>) {
         return x;
     } else {
-        R v;
-        for (int i = 0; i < WIDTH; ++i) v[i] = x;
-        return v;
+        return lanes_from([x](int) LANES_LAMBDA { return x; });
     }
 }
 template <class R>
@@ -83,6 +91,18 @@ LANES_INLINE bool any(MASK m) {
     return false;
 }
 
+LANES_INLINE float abs_lanes(float x) {
+    return std::fabs(x);
+}
+LANES_INLINE double sqrt_lanes(double x) {
+    return std::sqrt(x);
+}
+LANES_INLINE double widened(float x) {
+    return x;
+}
+LANES_INLINE float narrowed(double x) {
+    return float(x);
+}
 LANES_INLINE REALS abs_lanes(REALS x) {
     return (REALS)((MASK)x & 0x7fffffff);
 }

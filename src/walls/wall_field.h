@@ -6,6 +6,7 @@
 
 #include "core/basic_problem_data.h"
 #include "core/vector_operations.h"
+#include "walls/lanes.h"
 
 namespace WALL_FIELD {
 
@@ -36,36 +37,99 @@ struct COEFFICIENTS {
 // Rays closer to the wall's plane than this cosine of incidence are not reflected.
 inline constexpr REAL GRAZING_COS = 0.0001f;
 
-// Applies the perpendicular and parallel coefficients of a wall to the field of a ray:
+// A wall interaction: the wall's normal, the ray's unit direction, and whether the wall
+// reflects the ray (or lets it through).
+struct INTERACTION {
+    Vec3 NORMAL, DIR;
+    bool REFLECTED = false;
+};
+
+// The unit vectors a wall's coefficients act along:
 //   p     = unit(dir x normal)   (perpendicular to the plane of incidence),
 //   q_in  = p x dir,
-//   q_out = p x d_r for a reflection (d_r = dir - 2 (normal.dir) normal), q_in otherwise,
-//   E'    = (c_perp (E.p)) p + (c_par (E.q_in)) q_out.
+//   q_out = p x d_r for a reflection (d_r = dir - 2 (normal.dir) normal), q_in otherwise.
 // At normal incidence the plane of incidence is undefined and p is taken from the wall's
-// orientation: (0,1,0) for a wall normal to x, (1,0,0) otherwise. The field component
-// along dir is dropped. The sign of normal does not matter: p and q enter twice.
+// orientation: (0,1,0) for a wall normal to x, (1,0,0) otherwise. The sign of normal
+// does not matter: p and q enter the field twice.
+struct BASIS {
+    Vec3 P, Q_IN, Q_OUT;
+};
+
+// The basis of one interaction (R = float) or of several (R = LANES::REALS), the
+// products summed in double and rounded once as VECTOR_OPERATIONS does.
+template <class R>
+struct VECTOR_LANES {
+    R x, y, z;
+};
+
+template <class R>
+LANES_INLINE VECTOR_LANES<R> cross_lanes(const VECTOR_LANES<R>& a, const VECTOR_LANES<R>& b) {
+    using namespace LANES;
+    return {narrowed(widened(a.y) * widened(b.z) - widened(a.z) * widened(b.y)),
+            narrowed(widened(a.z) * widened(b.x) - widened(a.x) * widened(b.z)),
+            narrowed(widened(a.x) * widened(b.y) - widened(a.y) * widened(b.x))};
+}
+
+template <class R>
+LANES_INLINE R dot_lanes(const VECTOR_LANES<R>& a, const VECTOR_LANES<R>& b) {
+    using namespace LANES;
+    return narrowed(widened(a.x) * widened(b.x) + widened(a.y) * widened(b.y) +
+                    widened(a.z) * widened(b.z));
+}
+
+template <class R, class M>
+LANES_INLINE VECTOR_LANES<R> select_lanes(M m, const VECTOR_LANES<R>& a,
+                                          const VECTOR_LANES<R>& b) {
+    using LANES::select;
+    return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
+}
+
+template <class R>
+struct BASIS_LANES {
+    VECTOR_LANES<R> p, q_in, q_out;
+};
+
+template <class R, class M>
+LANES_INLINE BASIS_LANES<R> basis_lanes(const VECTOR_LANES<R>& normal, const VECTOR_LANES<R>& dir,
+                                        M reflected) {
+    using namespace LANES;
+    VECTOR_LANES<R> p = cross_lanes(dir, normal);
+    const R m = narrowed(sqrt_lanes(widened(p.x) * widened(p.x) + widened(p.y) * widened(p.y) +
+                                    widened(p.z) * widened(p.z)));
+    const R zero = broadcast<R>(0.0f), one = broadcast<R>(1.0f);
+    const auto normal_to_x = abs_lanes(normal.x) > 0.1f;
+    const VECTOR_LANES<R> fixed{select(normal_to_x, zero, one), select(normal_to_x, one, zero),
+                                zero};
+    p = select_lanes(m < 0.000001f, fixed, VECTOR_LANES<R>{p.x / m, p.y / m, p.z / m});
+    const VECTOR_LANES<R> q_in = cross_lanes(p, dir);
+    const R twice_c = 2.0f * dot_lanes(normal, dir);
+    const VECTOR_LANES<R> d_r{dir.x - twice_c * normal.x, dir.y - twice_c * normal.y,
+                              dir.z - twice_c * normal.z};
+    return {p, q_in, select_lanes(reflected, cross_lanes(p, d_r), q_in)};
+}
+
+inline BASIS basis(const INTERACTION& w) {
+    auto lanes = [](const Vec3& v) { return VECTOR_LANES<float>{v.x, v.y, v.z}; };
+    auto vec = [](const VECTOR_LANES<float>& v) { return Vec3{v.x, v.y, v.z}; };
+    const BASIS_LANES<float> b = basis_lanes(lanes(w.NORMAL), lanes(w.DIR), w.REFLECTED);
+    return {vec(b.p), vec(b.q_in), vec(b.q_out)};
+}
+
+// Applies the perpendicular and parallel coefficients of a wall to the field of a ray:
+//   E' = (c_perp (E.p)) p + (c_par (E.q_in)) q_out.
+// The field component along the ray is dropped.
+inline void apply_coefficients(const BASIS& b, COMPLEX c_perp, COMPLEX c_par, CVec3& efield) {
+    using VECTOR_OPERATIONS::CDOT;
+    const COMPLEX e_perp = c_perp * CDOT(efield, b.P);
+    const COMPLEX e_par = c_par * CDOT(efield, b.Q_IN);
+    efield.x = e_perp * b.P.x + e_par * b.Q_OUT.x;
+    efield.y = e_perp * b.P.y + e_par * b.Q_OUT.y;
+    efield.z = e_perp * b.P.z + e_par * b.Q_OUT.z;
+}
+
 inline void update_field(const Vec3& normal, const Vec3& dir, COMPLEX c_perp, COMPLEX c_par,
                          bool reflected, CVec3& efield) {
-    using namespace VECTOR_OPERATIONS;
-    Vec3 p = CROSS(dir, normal);
-    const REAL m = MAG(p);
-    if (m < 0.000001f) {
-        p = std::fabs(normal.x) > 0.1f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
-    } else {
-        p = {p.x / m, p.y / m, p.z / m};
-    }
-    const Vec3 q_in = CROSS(p, dir);
-    Vec3 q_out = q_in;
-    if (reflected) {
-        const REAL twice_c = 2.0f * DOT(normal, dir);
-        q_out = CROSS(p, dir - twice_c * normal);
-    }
-
-    const COMPLEX e_perp = c_perp * CDOT(efield, p);
-    const COMPLEX e_par = c_par * CDOT(efield, q_in);
-    efield.x = e_perp * p.x + e_par * q_out.x;
-    efield.y = e_perp * p.y + e_par * q_out.y;
-    efield.z = e_perp * p.z + e_par * q_out.z;
+    apply_coefficients(basis({normal, dir, reflected}), c_perp, c_par, efield);
 }
 
 // The cosine of incidence of a ray of direction dir on a wall with this normal.

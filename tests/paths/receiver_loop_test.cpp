@@ -1,16 +1,19 @@
 // The shortcuts of the receiver loop against the plain computation they replace: the
-// panel table's transmissions against a test of every panel, and the beam culling
-// against tracing the path (no receiver that makes a path is ever culled).
+// panel table's crossings against a test of every panel, the batched path fields against
+// each wall's routine, and the beam culling against tracing the path (no receiver that
+// makes a path is ever culled).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/basic_problem_data.h"
@@ -61,13 +64,11 @@ class ReceiverLoopTest : public WavixTest {
     }
 };
 
-TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInWallOrder) {
+TEST_F(ReceiverLoopTest, PanelTableListsEveryCrossedPanelInWallOrder) {
     const PANEL_TABLE table = PANEL_TABLE::build();
     const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
     std::mt19937 random(7);
     int crossings = 0;
-    // One memo for every segment, as one receiver's paths share it.
-    COEFFICIENT_MEMO memo;
     for (int k = 0; k < 20000; ++k) {
         const Vec3 a = random_point(random);
         // Ends on a panel's plane and axis-parallel segments too.
@@ -77,9 +78,10 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
         const Vec3 d = b - a;
         const REAL len = VECTOR_OPERATIONS::MAG(d);
         const Vec3 dir{d.x / len, d.y / len, d.z / len};
-        CVec3 fast{{1, 0}, {0, 1}, {0.5f, -0.5f}}, plain = fast;
-        table.transmit_segment(a, b, dir, fast, memo);
+        PANEL_TABLE::CROSSED crossed;
+        const int count = table.crossed_panels(a, b, dir, crossed);
         // Every panel in wall order, with the crossing test written out.
+        std::vector<int> expected;
         for (int iw = 1; iw <= num_walls; ++iw) {
             const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
             const int ax = WALL::NORMAL_AXIS(g) < 0 ? 2 : WALL::NORMAL_AXIS(g);
@@ -93,13 +95,10 @@ TEST_F(ReceiverLoopTest, PanelTableAppliesTheTransmissionsOfEveryCrossedPanelInW
                 const REAL p = a[c] + t * dir[c];
                 if (c != ax && !(g.POINT1[c] <= p && p <= g.POINT2[c])) inside = false;
             }
-            if (!inside) continue;
-            ++crossings;
-            COEFFICIENT_MEMO fresh;
-            TRANSMIT(table.PANELS[std::size_t(iw - 1)], dir, plain, fresh);
+            if (inside) expected.push_back(iw);
         }
-        // Bit for bit.
-        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << k;
+        crossings += int(expected.size());
+        ASSERT_EQ(std::vector<int>(crossed.begin(), crossed.begin() + count), expected) << k;
     }
     EXPECT_GT(crossings, 20000);
 }
@@ -112,37 +111,83 @@ TEST_F(ReceiverLoopTest, PanelsOfOneWallTypeShareACoefficientClass) {
     for (std::size_t i = 0; i < panels.size(); ++i) EXPECT_EQ(panels[i].CLASS, expected[i]) << i;
 }
 
-TEST_F(ReceiverLoopTest, MemoisedCoefficientsAreTheBitsOfAFreshComputation) {
+// Paths recorded in a batch and worked out together, against each wall's routine applied
+// to the field one wall at a time: bit for bit, over several batches (the batch is
+// reused), with walls of one class met again at one cosine, rays grazing a wall, and
+// paths that end with a segment of no length.
+TEST_F(ReceiverLoopTest, BatchedPathFieldsAreTheBitsOfOneWallAtATime) {
     const PANEL_TABLE table = PANEL_TABLE::build();
     std::mt19937 random(5);
     std::uniform_real_distribution<float> component(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> wall(1, int(table.PANELS.size()));
-    COEFFICIENT_MEMO memo;
-    for (int k = 0; k < 5000; ++k) {
-        Vec3 dir{component(random), component(random), component(random)};
-        const REAL len = VECTOR_OPERATIONS::MAG(dir);
-        dir = {dir.x / len, dir.y / len, dir.z / len};
-        // The same direction on two panels, so that panels of one class repeat a cosine.
-        for (const int iw : {wall(random), wall(random)}) {
-            const PANEL& panel = table.PANELS[iw - 1];
-            for (const bool transmitted : {false, true}) {
-                CVec3 memoised{{1, 0}, {0, 1}, {0.5f, -0.5f}}, fresh = memoised;
-                if (transmitted) {
-                    TRANSMIT(panel, dir, memoised, memo);
-                } else {
-                    REFLECT(panel, dir, memoised, memo);
-                }
-                if (panel.SOLID && transmitted)
-                    THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, fresh);
-                if (panel.SOLID && !transmitted)
-                    THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, fresh);
-                if (panel.LAYERED && transmitted)
-                    THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, fresh);
-                if (panel.LAYERED && !transmitted)
-                    THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, fresh);
-                ASSERT_EQ(std::memcmp(&memoised, &fresh, sizeof fresh), 0) << k << " wall " << iw;
+    std::uniform_int_distribution<int> wall(1, int(table.PANELS.size())), walls(0, 14);
+    PATH_BATCH batch;
+    std::vector<CVec3> expected;
+    auto check_batch = [&] {
+        batch.evaluate();
+        ASSERT_EQ(batch.size(), int(expected.size()));
+        for (int j = 0; j < batch.size(); ++j) {
+            ASSERT_EQ(std::memcmp(&batch.field(j), &expected[std::size_t(j)], sizeof(CVec3)), 0)
+                << j;
+        }
+        batch.clear();
+        expected.clear();
+    };
+    int grazing = 0;
+    for (int k = 0; k < 2000; ++k) {
+        const CVec3 start{{1, 0.1f * float(k % 7)}, {0, 1}, {0.5f, -0.5f}};
+        CVec3 plain = start;
+        batch.start_path(start);
+        const int n = walls(random);
+        Vec3 dir;
+        for (int j = 0; j < n; ++j) {
+            const PANEL& panel = table.PANELS[std::size_t(wall(random) - 1)];
+            // A direction kept for three walls in a row repeats cosines on panels of one
+            // class; one in five runs along the wall's plane.
+            if (j % 3 == 0) dir = {component(random), component(random), component(random)};
+            if (j % 5 == 4) dir[panel.AXIS] = 0.0f;
+            const REAL len = VECTOR_OPERATIONS::MAG(dir);
+            dir = {dir.x / len, dir.y / len, dir.z / len};
+            const bool reflected = (k + j) % 2 == 0;
+            if (reflected) {
+                batch.add_reflection(panel, dir);
+                if (panel.SOLID) THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(*panel.SOLID, dir, plain);
+                if (panel.LAYERED) THE_LAYERED_WALLS::LAYERED_REFLECTION_COEFF(*panel.LAYERED, dir, plain);
+                grazing += dir[panel.AXIS] == 0.0f;
+            } else {
+                batch.add_transmission(panel, dir);
+                if (panel.SOLID) THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(*panel.SOLID, dir, plain);
+                if (panel.LAYERED) THE_LAYERED_WALLS::LAYERED_TRANSMISSION_COEFF(*panel.LAYERED, dir, plain);
             }
         }
+        if (k % 50 == 7) {
+            batch.end_dead_path();
+            plain = CVec3{};
+        } else {
+            batch.end_path(12.5f, false);
+        }
+        expected.push_back(plain);
+        if (batch.full()) check_batch();
+    }
+    check_batch();
+    EXPECT_GT(grazing, 50);
+}
+
+// The spreading of a path of length L: e^{-j beta0 L}/L on every component.
+TEST_F(ReceiverLoopTest, BatchedPathTakesTheSpreadingOfItsLength) {
+    PATH_BATCH batch;
+    const CVec3 start{{2, 0}, {0, -1}, {0.5f, 0.25f}};
+    const float length = 37.3f;
+    batch.start_path(start);
+    batch.end_path(length, true);
+    batch.evaluate();
+    const double beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    const std::complex<double> spreading = std::polar(1.0 / length, -beta0 * length);
+    const CVec3& e = batch.field(0);
+    for (const auto& [got, from] : {std::pair{e.x, start.x}, {e.y, start.y}, {e.z, start.z}}) {
+        const std::complex<double> want = std::complex<double>(from) * spreading;
+        // beta0 L (about 1900 rad) is rounded to single precision: 1e-4 rad.
+        EXPECT_NEAR(got.real(), want.real(), 2e-4 * std::abs(want));
+        EXPECT_NEAR(got.imag(), want.imag(), 2e-4 * std::abs(want));
     }
 }
 
