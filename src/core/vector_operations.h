@@ -20,6 +20,14 @@ struct Vec3 {
     // Coordinate by axis number 0 = x, 1 = y, 2 = z.
     REAL operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
     REAL& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+    // Coordinate on an axis known when compiling.
+    template <int A>
+    REAL at() const {
+        static_assert(A >= 0 && A <= 2);
+        if constexpr (A == 0) return x;
+        else if constexpr (A == 1) return y;
+        else return z;
+    }
 };
 
 // An electric field vector: complex peak amplitudes in V/m, time factor e^{+jwt}.

@@ -26,10 +26,18 @@ inline constexpr int FACE_V_AXIS[3] = {2, 2, 1};
 
 // Whether point lies in the image's window on its face normal to axis (bounds included).
 // Inline: it is the innermost test of every ray path.
-inline bool WINDOW_HOLDS(const IMAGE_RECORD& image, int axis, const Vec3& point) {
-    const REAL u = point[FACE_U_AXIS[axis]], v = point[FACE_V_AXIS[axis]];
+template <int AXIS>
+inline bool WINDOW_HOLDS_ON(const IMAGE_RECORD& image, const Vec3& point) {
+    const REAL u = point.at<FACE_U_AXIS[AXIS]>(), v = point.at<FACE_V_AXIS[AXIS]>();
     return image.WINDOW_U[0] <= u && u <= image.WINDOW_U[1] && image.WINDOW_V[0] <= v &&
            v <= image.WINDOW_V[1];
+}
+inline bool WINDOW_HOLDS(const IMAGE_RECORD& image, int axis, const Vec3& point) {
+    switch (axis) {
+        case 0: return WINDOW_HOLDS_ON<0>(image, point);
+        case 1: return WINDOW_HOLDS_ON<1>(image, point);
+        default: return WINDOW_HOLDS_ON<2>(image, point);
+    }
 }
 
 // Axis (0 x, 1 y, 2 z) named by an orientation letter; -1 for any other character.

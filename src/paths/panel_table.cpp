@@ -95,24 +95,33 @@ PANEL_TABLE PANEL_TABLE::build() {
 
 namespace {
 
-// Whether the segment crosses the panel's mid-plane inside its rectangle, bounds and ends
-// included. A segment parallel to the panel never crosses it.
-inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
-    const int a = g.AXIS;
-    const REAL da = dir[a];
+// Whether the segment crosses the mid-plane of a panel normal to axis A inside its
+// rectangle, bounds and ends included. A segment parallel to the panel never crosses it.
+template <int A>
+inline bool crosses_on(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
+    const REAL da = dir.at<A>();
     if (da == 0.0f) return false;
     if (da > 0.0f) {
-        if (!(p_from[a] <= g.LO[a] && g.HI[a] <= p_to[a])) return false;
+        if (!(p_from.at<A>() <= g.LO.at<A>() && g.HI.at<A>() <= p_to.at<A>())) return false;
     } else {
-        if (!(g.LO[a] <= p_from[a] && g.HI[a] >= p_to[a])) return false;
+        if (!(g.LO.at<A>() <= p_from.at<A>() && g.HI.at<A>() >= p_to.at<A>())) return false;
     }
-    const REAL t = (g.LO[a] - p_from[a]) / da;
-    for (int b = 0; b < 3; ++b) {
-        if (b == a) continue;
-        const REAL crossing = p_from[b] + t * dir[b];
-        if (!(g.LO[b] <= crossing && crossing <= g.HI[b])) return false;
+    const REAL t = (g.LO.at<A>() - p_from.at<A>()) / da;
+    auto inside_on = [&]<int B>() {
+        const REAL crossing = p_from.at<B>() + t * dir.at<B>();
+        return g.LO.at<B>() <= crossing && crossing <= g.HI.at<B>();
+    };
+    // The two in-plane axes.
+    constexpr int U = A == 0 ? 1 : 0, V = A == 2 ? 1 : 2;
+    return inside_on.template operator()<U>() && inside_on.template operator()<V>();
+}
+
+inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
+    switch (g.AXIS) {
+        case 0: return crosses_on<0>(g, p_from, p_to, dir);
+        case 1: return crosses_on<1>(g, p_from, p_to, dir);
+        default: return crosses_on<2>(g, p_from, p_to, dir);
     }
-    return true;
 }
 
 }  // namespace
@@ -122,23 +131,27 @@ int PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3
     // Gathered per axis and then sorted: the transmissions are applied in wall-number
     // order (the order of the products decides the rounding).
     int count = 0;
-    auto consider = [&](int iw) {
-        if (count < MAX_CROSSED && crosses(PANELS[iw - 1], p_from, p_to, dir)) {
-            crossed[count++] = iw;
-        }
+    auto add = [&](int iw) {
+        if (count < MAX_CROSSED) crossed[count++] = iw;
     };
-    for (int a = 0; a < 3; ++a) {
-        if (dir[a] == 0.0f) continue;
-        const std::vector<REAL>& planes = PLANES[a];
-        // A crossed panel has its plane between the segment's ends.
-        const REAL lo = std::min(p_from[a], p_to[a]);
-        const REAL hi = std::max(p_from[a], p_to[a]);
+    // The panels normal to axis A whose plane lies between the segment's ends.
+    auto gather = [&]<int A>() {
+        if (dir.at<A>() == 0.0f) return;
+        const std::vector<REAL>& planes = PLANES[A];
+        const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
+        const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
         auto first = std::lower_bound(planes.begin(), planes.end(), lo);
         for (auto it = first; it != planes.end() && *it <= hi; ++it) {
-            consider(WALL_OF_PLANE[a][it - planes.begin()]);
+            const int iw = WALL_OF_PLANE[A][std::size_t(it - planes.begin())];
+            if (crosses_on<A>(PANELS[std::size_t(iw - 1)], p_from, p_to, dir)) add(iw);
         }
+    };
+    gather.template operator()<0>();
+    gather.template operator()<1>();
+    gather.template operator()<2>();
+    for (int iw : UNSORTED) {
+        if (crosses(PANELS[std::size_t(iw - 1)], p_from, p_to, dir)) add(iw);
     }
-    for (int iw : UNSORTED) consider(iw);
     // Rarely more than a few: an insertion sort.
     for (int i = 1; i < count; ++i) {
         const int iw = crossed[i];

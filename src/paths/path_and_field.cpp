@@ -52,21 +52,53 @@ void UNIT_DIRECTION(const Vec3& a, const Vec3& b, Vec3& u, REAL& len, int& fail)
 
 }  // namespace
 
-void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail) {
+namespace {
+
+// FIND_REFLECTION_POINT on a face normal to axis A: whether the point lies between the
+// image and the target.
+template <int A>
+bool reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
     const Vec3 p0 = image.LOCATION;
     Vec3 d = target - p0;
     const REAL length = VECTOR_OPERATIONS::MAG(d);
     if (length == 0.0f) image_on_target(target, p0);
     d = divided(d, length);
-    const int a = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
-    if (a < 0 || d[a] == 0.0f) {
-        fail = 1;
-        return;
-    }
-    const REAL t = (image.POSITION - p0[a]) / d[a];
+    if (d.at<A>() == 0.0f) return false;
+    const REAL t = (image.POSITION - p0.at<A>()) / d.at<A>();
     rpoint = p0 + t * d;
-    fail = t > length ? 1 : 0;
-    if (t < 0.0f) fail = 1;
+    return !(t > length) && !(t < 0.0f);
+}
+
+// The reflection point, when it lies between image and target and in the image's window.
+// The axis is settled once per image, so the coordinates are read directly.
+bool reflection_in_window(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+    switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
+        case 0: return reflection_point_on<0>(image, target, rpoint) && WINDOW_HOLDS_ON<0>(image, rpoint);
+        case 1: return reflection_point_on<1>(image, target, rpoint) && WINDOW_HOLDS_ON<1>(image, rpoint);
+        case 2: return reflection_point_on<2>(image, target, rpoint) && WINDOW_HOLDS_ON<2>(image, rpoint);
+        default: {
+            int fail = 1;
+            FIND_REFLECTION_POINT(image, target, rpoint, fail);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail) {
+    bool found = false;
+    switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
+        case 0: found = reflection_point_on<0>(image, target, rpoint); break;
+        case 1: found = reflection_point_on<1>(image, target, rpoint); break;
+        case 2: found = reflection_point_on<2>(image, target, rpoint); break;
+        default:
+            // No face to reflect in; an image standing on its target still stops the run.
+            if (VECTOR_OPERATIONS::MAG(target - image.LOCATION) == 0.0f) {
+                image_on_target(target, image.LOCATION);
+            }
+    }
+    fail = found ? 0 : 1;
 }
 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
@@ -84,10 +116,7 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
         PATH_NODE& node = path.THE_PATH[n - 1];
         node.WALL_NUMBER = image.WALL_NUMBER;
         Vec3 rpoint;
-        FIND_REFLECTION_POINT(image, target, rpoint, fail);
-        if (fail == 1) return;
-        // FIND_REFLECTION_POINT has refused every orientation without an axis.
-        if (!WINDOW_HOLDS(image, IMAGE_ORIENTATION_AXIS(image.ORIENTATION), rpoint)) {
+        if (!reflection_in_window(image, target, rpoint)) {
             fail = 1;
             return;
         }
