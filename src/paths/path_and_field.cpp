@@ -1,8 +1,11 @@
 #include "paths/path_and_field.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -54,81 +57,152 @@ void UNIT_DIRECTION(const Vec3& a, const Vec3& b, Vec3& u, REAL& len, int& fail)
 
 namespace {
 
+// Where the reflection point of an image lies.
+enum class POINT { IN_REACH, OUT_OF_REACH, IMAGE_ON_TARGET };
+
 // FIND_REFLECTION_POINT on a face normal to axis A: whether the point lies between the
 // image and the target.
 template <int A>
-bool reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+POINT reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
     const Vec3 p0 = image.LOCATION;
     Vec3 d = target - p0;
     const REAL length = VECTOR_OPERATIONS::MAG(d);
-    if (length == 0.0f) image_on_target(target, p0);
+    if (length == 0.0f) return POINT::IMAGE_ON_TARGET;
     d = divided(d, length);
-    if (d.at<A>() == 0.0f) return false;
+    if (d.at<A>() == 0.0f) return POINT::OUT_OF_REACH;
     const REAL t = (image.POSITION - p0.at<A>()) / d.at<A>();
     rpoint = p0 + t * d;
-    return !(t > length) && !(t < 0.0f);
+    return !(t > length) && !(t < 0.0f) ? POINT::IN_REACH : POINT::OUT_OF_REACH;
 }
 
 // The reflection point, when it lies between image and target and in the image's window.
 // The axis is settled once per image, so the coordinates are read directly.
-bool reflection_in_window(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+template <int A>
+POINT window_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+    const POINT p = reflection_point_on<A>(image, target, rpoint);
+    return p == POINT::IN_REACH && !WINDOW_HOLDS_ON<A>(image, rpoint) ? POINT::OUT_OF_REACH : p;
+}
+
+POINT reflection_in_window(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
     switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
-        case 0: return reflection_point_on<0>(image, target, rpoint) && WINDOW_HOLDS_ON<0>(image, rpoint);
-        case 1: return reflection_point_on<1>(image, target, rpoint) && WINDOW_HOLDS_ON<1>(image, rpoint);
-        case 2: return reflection_point_on<2>(image, target, rpoint) && WINDOW_HOLDS_ON<2>(image, rpoint);
-        default: {
-            int fail = 1;
-            FIND_REFLECTION_POINT(image, target, rpoint, fail);
-            return false;
-        }
+        case 0: return window_point_on<0>(image, target, rpoint);
+        case 1: return window_point_on<1>(image, target, rpoint);
+        case 2: return window_point_on<2>(image, target, rpoint);
+        default:
+            // No face to reflect in.
+            return VECTOR_OPERATIONS::MAG(target - image.LOCATION) == 0.0f ? POINT::IMAGE_ON_TARGET
+                                                                           : POINT::OUT_OF_REACH;
     }
+}
+
+// Whether a displacement is shorter than 1e-6 m as MAG rounds its length, without the
+// root: float(sqrt(s)) < 1e-6 grows with the sum of squares s, so it holds exactly for s
+// below the smallest sum whose rounded root reaches 1e-6, found once by bisection over
+// the doubles in order.
+bool shorter_than_a_micron(const Vec3& v) {
+    static const double limit = [] {
+        auto reaches = [](std::uint64_t bits) {
+            return REAL(std::sqrt(std::bit_cast<double>(bits))) >= 1e-6f;
+        };
+        std::uint64_t below = 0, at = std::bit_cast<std::uint64_t>(1.0);
+        while (at - below > 1) {
+            const std::uint64_t middle = below + (at - below) / 2;
+            (reaches(middle) ? at : below) = middle;
+        }
+        return std::bit_cast<double>(at);
+    }();
+    return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z < limit;
+}
+
+// A walk from a receiver up the image tree: the node it has reached, the point the ray
+// leaves toward it (the receiver, then each reflection point) and the path so far.
+struct WALK {
+    int node;
+    Vec3 target;
+    RAY_PATH& path;
+};
+
+enum class STEP { ON, ARRIVED, NO_PATH, IMAGE_ON_TARGET, TOO_MANY_NODES };
+
+// One reflection of the walk: the image of its node reflects the ray toward the target.
+// Stops of the run are left to the caller.
+STEP walk_step(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, WALK& walk) {
+    // The source (level 0) ends the walk.
+    const THE_IMAGE_TREE::IMAGE_NODE& tree_node = nodes[std::size_t(walk.node)];
+    if (tree_node.PARENT < 0) return STEP::ARRIVED;
+    RAY_PATH& path = walk.path;
+    const int n = ++path.NUM_PATH_NODES;
+    if (n > MAX_PATH_NODES) return STEP::TOO_MANY_NODES;
+    PATH_NODE& node = path.THE_PATH[std::size_t(n - 1)];
+    node.WALL_NUMBER = tree_node.IMAGE.WALL_NUMBER;
+    Vec3 rpoint;
+    const POINT point = reflection_in_window(tree_node.IMAGE, walk.target, rpoint);
+    if (point == POINT::IMAGE_ON_TARGET) return STEP::IMAGE_ON_TARGET;
+    if (point == POINT::OUT_OF_REACH) return STEP::NO_PATH;
+    node.POINT = rpoint;
+    // Two reflections at one point (a ray into the line where two panels meet) make no
+    // path.
+    if (n > 1 && shorter_than_a_micron(rpoint - path.THE_PATH[std::size_t(n - 2)].POINT)) {
+        return STEP::NO_PATH;
+    }
+    walk.target = rpoint;
+    walk.node = tree_node.PARENT;
+    return STEP::ON;
+}
+
+bool stops_the_run(STEP step) {
+    return step == STEP::IMAGE_ON_TARGET || step == STEP::TOO_MANY_NODES;
 }
 
 }  // namespace
 
 void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail) {
-    bool found = false;
+    POINT point = POINT::OUT_OF_REACH;
     switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
-        case 0: found = reflection_point_on<0>(image, target, rpoint); break;
-        case 1: found = reflection_point_on<1>(image, target, rpoint); break;
-        case 2: found = reflection_point_on<2>(image, target, rpoint); break;
+        case 0: point = reflection_point_on<0>(image, target, rpoint); break;
+        case 1: point = reflection_point_on<1>(image, target, rpoint); break;
+        case 2: point = reflection_point_on<2>(image, target, rpoint); break;
         default:
             // No face to reflect in; an image standing on its target still stops the run.
             if (VECTOR_OPERATIONS::MAG(target - image.LOCATION) == 0.0f) {
-                image_on_target(target, image.LOCATION);
+                point = POINT::IMAGE_ON_TARGET;
             }
     }
-    fail = found ? 0 : 1;
+    if (point == POINT::IMAGE_ON_TARGET) image_on_target(target, image.LOCATION);
+    fail = point == POINT::IN_REACH ? 0 : 1;
 }
 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail) {
     path.NUM_PATH_NODES = 0;
-    fail = 0;
-    Vec3 target = r;
-    // Walk up from the image to the source; the source (level 0) ends the walk.
-    for (int k = index; nodes[k].PARENT >= 0; k = nodes[k].PARENT) {
-        const IMAGE_RECORD& image = nodes[k].IMAGE;
-        const int n = ++path.NUM_PATH_NODES;
-        if (n > MAX_PATH_NODES) {
-            CONSOLE::FATAL({FREE("Fatal error: too many nodes in the path.")});
-        }
-        PATH_NODE& node = path.THE_PATH[n - 1];
-        node.WALL_NUMBER = image.WALL_NUMBER;
-        Vec3 rpoint;
-        if (!reflection_in_window(image, target, rpoint)) {
-            fail = 1;
-            return;
-        }
-        node.POINT = rpoint;
-        // Two reflections at one point (a ray into the line where two panels meet) make
-        // no path.
-        if (n > 1 && VECTOR_OPERATIONS::MAG(rpoint - path.THE_PATH[n - 2].POINT) < 1e-6f) {
-            fail = 1;
-            return;
-        }
-        target = rpoint;
+    WALK walk{index, r, path};
+    STEP step = STEP::ON;
+    while (step == STEP::ON) step = walk_step(nodes, walk);
+    if (step == STEP::IMAGE_ON_TARGET) {
+        image_on_target(walk.target, nodes[std::size_t(walk.node)].IMAGE.LOCATION);
     }
+    if (step == STEP::TOO_MANY_NODES) {
+        CONSOLE::FATAL({FREE("Fatal error: too many nodes in the path.")});
+    }
+    fail = step == STEP::ARRIVED ? 0 : 1;
+}
+
+bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
+                     std::array<int, 2> index, const Vec3& r, std::array<RAY_PATH, 2>& paths,
+                     std::array<int, 2>& fail) {
+    // Each reflection waits on the one before it (its target is that reflection's point);
+    // two walks side by side keep the processor busy in the meantime.
+    paths[0].NUM_PATH_NODES = 0;
+    paths[1].NUM_PATH_NODES = 0;
+    WALK first{index[0], r, paths[0]}, second{index[1], r, paths[1]};
+    STEP step_first = STEP::ON, step_second = STEP::ON;
+    while (step_first == STEP::ON || step_second == STEP::ON) {
+        if (step_first == STEP::ON) step_first = walk_step(nodes, first);
+        if (step_second == STEP::ON) step_second = walk_step(nodes, second);
+    }
+    if (stops_the_run(step_first) || stops_the_run(step_second)) return false;
+    fail = {step_first == STEP::ARRIVED ? 0 : 1, step_second == STEP::ARRIVED ? 0 : 1};
+    return true;
 }
 
 namespace {
@@ -234,24 +308,37 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     kept_nodes.clear();
     first_node.assign(1, 0);
     auto finish = [&] {
-        finish_batch(batch, kept_nodes, first_node, r, field, scratch.path, report);
+        finish_batch(batch, kept_nodes, first_node, r, field, scratch.reported, report);
         kept_nodes.clear();
         first_node.assign(1, 0);
     };
+    // A valid path's field is recorded in the batch, its nodes kept for the sink.
+    auto add_path = [&](const RAY_PATH& path) {
+        if (report.valid_paths) ++*report.valid_paths;
+        FIND_PATH_FIELD(tables.PANELS, path, r, batch);
+        if (report.sink) {
+            kept_nodes.insert(kept_nodes.end(), path.THE_PATH.begin(),
+                              path.THE_PATH.begin() + path.NUM_PATH_NODES);
+            first_node.push_back(int(kept_nodes.size()));
+        }
+        if (batch.full()) finish();
+    };
     try {
-        for (const int k : images) {
-            int fail = 0;
-            BUILD_PATH(nodes, k, r, scratch.path, fail);
-            if (fail != 0) continue;
-            if (report.valid_paths) ++*report.valid_paths;
-            FIND_PATH_FIELD(tables.PANELS, scratch.path, r, batch);
-            if (report.sink) {
-                const auto& path_nodes = scratch.path.THE_PATH;
-                kept_nodes.insert(kept_nodes.end(), path_nodes.begin(),
-                                  path_nodes.begin() + scratch.path.NUM_PATH_NODES);
-                first_node.push_back(int(kept_nodes.size()));
+        // The images two at a time; a pair in which a walk would stop the run is walked
+        // again one image after the other, so that the stop comes where it comes alone.
+        for (std::size_t i = 0; i < images.size(); i += 2) {
+            std::array<int, 2> fail{1, 1};
+            if (i + 1 < images.size() &&
+                BUILD_PATH_PAIR(nodes, {images[i], images[i + 1]}, r, scratch.paths, fail)) {
+                if (fail[0] == 0) add_path(scratch.paths[0]);
+                if (fail[1] == 0) add_path(scratch.paths[1]);
+                continue;
             }
-            if (batch.full()) finish();
+            for (std::size_t j = i; j < std::min(i + 2, images.size()); ++j) {
+                int single_fail = 0;
+                BUILD_PATH(nodes, images[j], r, scratch.paths[0], single_fail);
+                if (single_fail == 0) add_path(scratch.paths[0]);
+            }
         }
     } catch (...) {
         // The paths found before a fatal stop are summed and reported, as they are
@@ -364,7 +451,7 @@ struct ReceiverLoop {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
-                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.field.path, fail);
+                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.field.paths[0], fail);
             } catch (...) {
                 fail = 0;
             }

@@ -47,6 +47,13 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail);
 
+// BUILD_PATH of two images at once, for speed: paths[i] and fail[i] for index[i]. Returns
+// false, deciding nothing, when a walk meets a fatal stop: the caller then builds the two
+// paths one after the other, so the stop comes in its place with its messages.
+bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
+                     std::array<int, 2> index, const Vec3& r, std::array<RAY_PATH, 2>& paths,
+                     std::array<int, 2>& fail);
+
 // Records in the batch the field the path delivers at r, and its unfolded length (m):
 // the source's field toward the first reflection point, changed by every wall on the
 // way, times e^{-j*BETA0*L}/L. The batch works the field out (PATH_BATCH::evaluate).
@@ -116,10 +123,11 @@ inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 
 // What a thread reuses from receiver to receiver to find their fields.
 struct FIELD_SCRATCH {
-    RAY_PATH path;
+    std::array<RAY_PATH, 2> paths;  // paths being built
     PATH_BATCH batch;
     std::vector<PATH_NODE> nodes;  // the nodes of the batch's paths, for a sink
     std::vector<int> first_node;
+    RAY_PATH reported;  // a batch's path as the sink is told of it
 };
 
 // Sum of the fields of all valid paths to r over the given images (indices in the tree,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -189,6 +190,42 @@ TEST_F(ReceiverLoopTest, BatchedPathTakesTheSpreadingOfItsLength) {
         EXPECT_NEAR(got.real(), want.real(), 2e-4 * std::abs(want));
         EXPECT_NEAR(got.imag(), want.imag(), 2e-4 * std::abs(want));
     }
+}
+
+// Two walks side by side find what each finds alone: the same verdict and, for a path,
+// the same reflection points and walls; a pair with a walk that would stop the run (a
+// receiver on an image) is left to the single walks.
+TEST_F(ReceiverLoopTest, PairedWalksBuildThePathsOfSingleWalks) {
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> image(0, int(nodes.size()) - 1);
+    std::array<RAY_PATH, 2> paired;
+    RAY_PATH alone;
+    int found = 0;
+    for (int k = 0; k < 200'000; ++k) {
+        const Vec3 r = random_point(random);
+        // Neighbours in the tree (as the loop pairs them), or any two images.
+        const int first = image(random);
+        const int second = k % 2 ? std::max(0, first - 1) : image(random);
+        std::array<int, 2> fail{-1, -1};
+        ASSERT_TRUE(BUILD_PATH_PAIR(nodes, {first, second}, r, paired, fail));
+        for (int w = 0; w < 2; ++w) {
+            int alone_fail = -1;
+            BUILD_PATH(nodes, w == 0 ? first : second, r, alone, alone_fail);
+            ASSERT_EQ(fail[w], alone_fail) << k;
+            if (alone_fail != 0) continue;
+            ++found;
+            ASSERT_EQ(paired[w].NUM_PATH_NODES, alone.NUM_PATH_NODES);
+            for (int n = 0; n < alone.NUM_PATH_NODES; ++n) {
+                ASSERT_EQ(paired[w].THE_PATH[n].POINT, alone.THE_PATH[n].POINT);
+                ASSERT_EQ(paired[w].THE_PATH[n].WALL_NUMBER, alone.THE_PATH[n].WALL_NUMBER);
+            }
+        }
+    }
+    EXPECT_GT(found, 2000);
+    const Vec3 on_image = nodes[5].IMAGE.LOCATION;
+    std::array<int, 2> fail{-1, -1};
+    EXPECT_FALSE(BUILD_PATH_PAIR(nodes, {0, 5}, on_image, paired, fail));
 }
 
 TEST_F(ReceiverLoopTest, BeamCullingNeverSkipsAReceiverThatMakesAPath) {
