@@ -307,10 +307,14 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     batch.clear();
     kept_nodes.clear();
     first_node.assign(1, 0);
+    bool finishing = false;  // a batch that fails while it is finished is not finished again
     auto finish = [&] {
+        if (finishing) return;
+        finishing = true;
         finish_batch(batch, kept_nodes, first_node, r, field, scratch.reported, report);
         kept_nodes.clear();
         first_node.assign(1, 0);
+        finishing = false;
     };
     // A valid path's field is recorded in the batch, its nodes kept for the sink.
     auto add_path = [&](const RAY_PATH& path) {

@@ -86,21 +86,38 @@ void PATH_BATCH::evaluate() {
     }
     bases_.resize(steps_.size());
     COEFFICIENT_BATCH::BASES(steps_, bases_);
-    for (PATH& path : paths_) finish(path);
+    // Each wall's update waits on the one before it; two paths side by side keep the
+    // processor busy in the meantime.
+    std::size_t j = 0;
+    for (; j + 1 < paths_.size(); j += 2) finish(paths_[j], paths_[j + 1]);
+    if (j < paths_.size()) finish(paths_[j], paths_[j]);
 }
 
-void PATH_BATCH::finish(PATH& path) const {
-    if (path.dead) {
-        path.field = CVec3{};
-        return;
+void PATH_BATCH::apply_step(int k, CVec3& field) const {
+    const COEFFICIENT_PLACE& place = places_[std::size_t(k)];
+    const WALL_FIELD::COEFFICIENTS& c =
+        groups_[std::size_t(place.group)].values[std::size_t(place.index)];
+    WALL_FIELD::apply_coefficients(bases_[std::size_t(k)], c.PERP, c.PAR, field);
+}
+
+void PATH_BATCH::finish(PATH& one, PATH& other) const {
+    // One path given twice is finished once.
+    const bool two = &one != &other;
+    int k = one.first_step, k_other = other.first_step;
+    const int end = k + (one.dead ? 0 : one.num_steps);
+    const int end_other = two && !other.dead ? k_other + other.num_steps : k_other;
+    while (k < end || k_other < end_other) {
+        if (k < end) apply_step(k++, one.field);
+        if (k_other < end_other) apply_step(k_other++, other.field);
     }
-    for (int k = path.first_step; k < path.first_step + path.num_steps; ++k) {
-        const COEFFICIENT_PLACE& place = places_[std::size_t(k)];
-        const WALL_FIELD::COEFFICIENTS& c =
-            groups_[std::size_t(place.group)].values[std::size_t(place.index)];
-        WALL_FIELD::apply_coefficients(bases_[std::size_t(k)], c.PERP, c.PAR, path.field);
+    for (PATH* path : {&one, &other}) {
+        if (path->dead) {
+            path->field = CVec3{};
+        } else if (path->spreading) {
+            apply_spreading(path->field, path->pathlen);
+        }
+        if (!two) break;
     }
-    if (path.spreading) apply_spreading(path.field, path.pathlen);
 }
 
 void PATH_BATCH::clear() {

@@ -71,7 +71,9 @@ class PATH_BATCH {
         std::array<int, 3> last_index{};
     };
     void add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected);
-    void finish(PATH& path) const;
+    void apply_step(int k, CVec3& field) const;
+    // Finishes the fields of two paths (or of one, given twice).
+    void finish(PATH& one, PATH& other) const;
 
     // Per step (wall met), in recording order.
     std::vector<WALL_FIELD::INTERACTION> steps_;

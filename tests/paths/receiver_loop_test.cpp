@@ -173,28 +173,30 @@ TEST_F(ReceiverLoopTest, BatchedPathFieldsAreTheBitsOfOneWallAtATime) {
     EXPECT_GT(grazing, 50);
 }
 
-// The spreading of a path of length L: e^{-j beta0 L}/L on every component.
+// The spreading of a path of length L: e^{-j beta0 L}/L on every component, for each path
+// of a batch (three: the fields are finished two at a time and the last alone).
 TEST_F(ReceiverLoopTest, BatchedPathTakesTheSpreadingOfItsLength) {
     PATH_BATCH batch;
     const CVec3 start{{2, 0}, {0, -1}, {0.5f, 0.25f}};
-    const float length = 37.3f;
-    batch.start_path(start);
-    batch.end_path(length, true);
+    const float lengths[] = {37.3f, 4.1f, 12.9f};
+    for (const float length : lengths) {
+        batch.start_path(start);
+        batch.end_path(length, true);
+    }
     batch.evaluate();
     const double beta0 = BASIC_PROBLEM_DATA::state().BETA0;
-    const std::complex<double> spreading = std::polar(1.0 / length, -beta0 * length);
-    const CVec3& e = batch.field(0);
-    for (const auto& [got, from] : {std::pair{e.x, start.x}, {e.y, start.y}, {e.z, start.z}}) {
-        const std::complex<double> want = std::complex<double>(from) * spreading;
-        // beta0 L (about 1900 rad) is rounded to single precision: 1e-4 rad.
-        EXPECT_NEAR(got.real(), want.real(), 2e-4 * std::abs(want));
-        EXPECT_NEAR(got.imag(), want.imag(), 2e-4 * std::abs(want));
+    for (int j = 0; j < 3; ++j) {
+        const std::complex<double> spreading = std::polar(1.0 / lengths[j], -beta0 * lengths[j]);
+        const CVec3& e = batch.field(j);
+        for (const auto& [got, from] : {std::pair{e.x, start.x}, {e.y, start.y}, {e.z, start.z}}) {
+            const std::complex<double> want = std::complex<double>(from) * spreading;
+            // beta0 L (up to about 1900 rad) is rounded to single precision: 1e-4 rad.
+            EXPECT_NEAR(got.real(), want.real(), 2e-4 * std::abs(want)) << j;
+            EXPECT_NEAR(got.imag(), want.imag(), 2e-4 * std::abs(want)) << j;
+        }
     }
 }
 
-// Two walks side by side find what each finds alone: the same verdict and, for a path,
-// the same reflection points and walls; a pair with a walk that would stop the run (a
-// receiver on an image) is left to the single walks.
 TEST_F(ReceiverLoopTest, PairedWalksBuildThePathsOfSingleWalks) {
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
     std::mt19937 random(13);
