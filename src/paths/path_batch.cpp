@@ -55,7 +55,7 @@ void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, boo
         index = int(group.cosines.size());
         group.cosines.push_back(cos_inc);
     }
-    steps_.push_back({panel.normal(), dir, reflected});
+    steps_.add(panel.normal(), dir, reflected);
     places_.push_back({g, index});
 }
 
@@ -84,7 +84,6 @@ void PATH_BATCH::evaluate() {
                                        group.values);
         }
     }
-    bases_.resize(steps_.size());
     COEFFICIENT_BATCH::BASES(steps_, bases_);
     // Each wall's update waits on the one before it; two paths side by side keep the
     // processor busy in the meantime.
@@ -93,7 +92,7 @@ void PATH_BATCH::evaluate() {
     if (j < paths_.size()) finish(paths_[j], paths_[j]);
 }
 
-void PATH_BATCH::apply_step(int k, CVec3& field) const {
+inline void PATH_BATCH::apply_step(int k, CVec3& field) const {
     const COEFFICIENT_PLACE& place = places_[std::size_t(k)];
     const WALL_FIELD::COEFFICIENTS& c =
         groups_[std::size_t(place.group)].values[std::size_t(place.index)];

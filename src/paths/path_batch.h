@@ -16,6 +16,7 @@
 
 #include "core/vector_operations.h"
 #include "paths/panel_table.h"
+#include "walls/coefficient_batch.h"
 #include "walls/wall_field.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
@@ -76,9 +77,9 @@ class PATH_BATCH {
     void finish(PATH& one, PATH& other) const;
 
     // Per step (wall met), in recording order.
-    std::vector<WALL_FIELD::INTERACTION> steps_;
+    COEFFICIENT_BATCH::INTERACTIONS steps_;
     std::vector<COEFFICIENT_PLACE> places_;
-    std::vector<WALL_FIELD::BASIS> bases_;
+    COEFFICIENT_BATCH::BASES_OF bases_;
     std::vector<PATH> paths_;
     std::vector<GROUP> groups_;
     std::vector<int> used_groups_;

@@ -64,38 +64,52 @@ VECTOR_ENTRY void layered_transmission(const COEFFICIENT_KERNELS::STACK_PLAN& pl
     });
 }
 
-VECTOR_ENTRY void bases(std::span<const WALL_FIELD::INTERACTION> interactions,
-                        std::span<WALL_FIELD::BASIS> out) {
+VECTOR_ENTRY void bases(const INTERACTIONS& interactions, BASES_OF& out) {
     using WALL_FIELD::VECTOR_LANES;
-    const std::size_t count = std::min(interactions.size(), out.size());
+    const std::size_t count = interactions.size();
     for (std::size_t first = 0; first < count; first += WIDTH) {
-        const std::size_t lanes = std::min<std::size_t>(WIDTH, count - first);
-        auto lane = [&](int i) LANES_LAMBDA -> const WALL_FIELD::INTERACTION& {
-            return interactions[first + (std::size_t(i) < lanes ? std::size_t(i) : 0)];
+        // The group's lanes of a component array (whole groups: a partial group's last
+        // lanes hold values that are computed and never used).
+        auto load = [&](const std::vector<REAL>& array) LANES_LAMBDA {
+            REALS v;
+            __builtin_memcpy(&v, &array[first], sizeof v);
+            return v;
         };
-        const VECTOR_LANES<REALS> normal{
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.x; }),
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.y; }),
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).NORMAL.z; })};
-        const VECTOR_LANES<REALS> dir{
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.x; }),
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.y; }),
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).DIR.z; })};
-        // All bits set in the lanes of reflections.
-        const LANES::MASK reflected =
-            LANES::lanes_from([&](int i) LANES_LAMBDA { return lane(i).REFLECTED ? 1.0f : 0.0f; }) != 0.0f;
-        const WALL_FIELD::BASIS_LANES<REALS> b = WALL_FIELD::basis_lanes(normal, dir, reflected);
-        auto vec = [](const VECTOR_LANES<REALS>& v, int i) { return Vec3{v.x[i], v.y[i], v.z[i]}; };
-        for (std::size_t i = 0; i < lanes; ++i) {
-            out[first + i] = {vec(b.p, int(i)), vec(b.q_in, int(i)), vec(b.q_out, int(i))};
-        }
+        auto load_vector = [&](const std::array<std::vector<REAL>, 3>& v) LANES_LAMBDA {
+            return VECTOR_LANES<REALS>{load(v[0]), load(v[1]), load(v[2])};
+        };
+        const LANES::MASK reflected = load(interactions.REFLECTED) != 0.0f;
+        const WALL_FIELD::BASIS_LANES<REALS> b = WALL_FIELD::basis_lanes(
+            load_vector(interactions.NORMAL), load_vector(interactions.DIR), reflected);
+        // The arrays hold whole groups, so every lane can be stored.
+        auto store = [&](std::array<std::vector<REAL>, 3>& to, const VECTOR_LANES<REALS>& v)
+            LANES_LAMBDA {
+                __builtin_memcpy(&to[0][first], &v.x, sizeof(REALS));
+                __builtin_memcpy(&to[1][first], &v.y, sizeof(REALS));
+                __builtin_memcpy(&to[2][first], &v.z, sizeof(REALS));
+            };
+        store(out.P, b.p);
+        store(out.Q_IN, b.q_in);
+        store(out.Q_OUT, b.q_out);
     }
 }
 
 }  // namespace
 
-void BASES(std::span<const WALL_FIELD::INTERACTION> interactions,
-           std::span<WALL_FIELD::BASIS> out) {
+void INTERACTIONS::grow() {
+    const std::size_t capacity = std::max<std::size_t>(4 * WIDTH, 2 * REFLECTED.size());
+    for (int a = 0; a < 3; ++a) {
+        NORMAL[std::size_t(a)].resize(capacity);
+        DIR[std::size_t(a)].resize(capacity);
+    }
+    REFLECTED.resize(capacity);
+}
+
+void BASES(const INTERACTIONS& interactions, BASES_OF& out) {
+    const std::size_t whole_groups = (interactions.size() + WIDTH - 1) / WIDTH * WIDTH;
+    for (auto* v : {&out.P, &out.Q_IN, &out.Q_OUT}) {
+        for (std::vector<REAL>& component : *v) component.resize(whole_groups);
+    }
     bases(interactions, out);
 }
 
