@@ -11,6 +11,7 @@
 #include "core/basic_problem_data.h"
 #include "support/wavix_test.h"
 #include "walls/lanes.h"
+#include "walls/wall_records.h"
 
 // The test handles lanes in ordinary code throughout, so their calling convention never
 // changes between caller and callee.
@@ -18,9 +19,7 @@
 
 namespace {
 
-struct Layer {
-    float epsr, sigma, mur, thickness;  // S/m, m
-};
+using Layer = wall_records::Material;
 
 class CoefficientBatchTest : public WavixTest {
   protected:
@@ -29,30 +28,6 @@ class CoefficientBatchTest : public WavixTest {
         BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
         BASIC_PROBLEM_DATA::state().FREQ_MHZ = 2400.0f;
         BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
-    }
-
-    static SOLID_WALL_RECORD solid(const Layer& m) {
-        SOLID_WALL_RECORD w;
-        w.GEOMETRY.THICKNESS = m.thickness;
-        w.EPSR = m.epsr;
-        w.SIGMA = m.sigma;
-        w.MUR = m.mur;
-        THE_SOLID_WALLS::SOLID_WALL_INITIALIZATION(w);
-        return w;
-    }
-
-    static LAYERED_WALL_RECORD stack(const std::vector<Layer>& layers) {
-        LAYERED_WALL_RECORD w;
-        w.NUM_LAYERS = int(layers.size());
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-            w.LAYER_EPSR[k] = layers[k].epsr;
-            w.LAYER_SIGMA[k] = layers[k].sigma;
-            w.LAYER_MUR[k] = layers[k].mur;
-            w.LAYER_THICKNESS[k] = layers[k].thickness;
-            w.GEOMETRY.THICKNESS += layers[k].thickness;
-        }
-        THE_LAYERED_WALLS::LAYERED_WALL_INITIALIZATION(w);
-        return w;
     }
 
     // Grazing, normal and near-normal cosines, the smallest and largest floats of [0, 1],
@@ -71,57 +46,47 @@ class CoefficientBatchTest : public WavixTest {
                std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag());
     }
 
-    template <class Wall, class Batch, class One>
-    static void expect_same(const Wall& wall, Batch batch, One one, const char* what) {
+    // The two ways to the coefficients of each kind of wall.
+    static void batch(const SOLID_WALL_RECORD& w, bool transmitted, const std::vector<float>& c,
+                      std::vector<WALL_FIELD::COEFFICIENTS>& out) {
+        COEFFICIENT_BATCH::SOLID(w, transmitted, c, out);
+    }
+    static void batch(const LAYERED_WALL_RECORD& w, bool transmitted, const std::vector<float>& c,
+                      std::vector<WALL_FIELD::COEFFICIENTS>& out) {
+        COEFFICIENT_BATCH::LAYERED(w, transmitted, c, out);
+    }
+    static WALL_FIELD::COEFFICIENTS one(const SOLID_WALL_RECORD& w, bool transmitted, float c) {
+        return transmitted ? THE_SOLID_WALLS::transmission_coefficients(w, c)
+                           : THE_SOLID_WALLS::reflection_coefficients(w, c);
+    }
+    static WALL_FIELD::COEFFICIENTS one(const LAYERED_WALL_RECORD& w, bool transmitted, float c) {
+        return transmitted ? THE_LAYERED_WALLS::transmission_coefficients(w, c)
+                           : THE_LAYERED_WALLS::reflection_coefficients(w, c);
+    }
+
+    template <class Wall>
+    static void expect_same(const Wall& wall) {
         const std::vector<float> c = cosines();
-        std::vector<WALL_FIELD::COEFFICIENTS> out(c.size());
-        batch(wall, c, out);
-        int wrong = 0;
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            const WALL_FIELD::COEFFICIENTS k = one(wall, c[i]);
-            if (!same_bits(k.PERP, out[i].PERP) || !same_bits(k.PAR, out[i].PAR)) {
-                if (++wrong <= 3) {
-                    ADD_FAILURE() << what << " at cos " << c[i] << ": batch " << out[i].PERP
-                                  << ", " << out[i].PAR << " one at a time " << k.PERP << ", "
-                                  << k.PAR;
+        for (const bool transmitted : {false, true}) {
+            std::vector<WALL_FIELD::COEFFICIENTS> out(c.size());
+            batch(wall, transmitted, c, out);
+            int wrong = 0;
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const WALL_FIELD::COEFFICIENTS k = one(wall, transmitted, c[i]);
+                if ((!same_bits(k.PERP, out[i].PERP) || !same_bits(k.PAR, out[i].PAR)) &&
+                    ++wrong <= 3) {
+                    ADD_FAILURE() << (transmitted ? "transmission" : "reflection") << " at cos "
+                                  << c[i] << ": batch " << out[i].PERP << ", " << out[i].PAR
+                                  << " one at a time " << k.PERP << ", " << k.PAR;
                 }
             }
-        }
-        EXPECT_EQ(wrong, 0) << what;
-    }
-
-    void expect_same_solid(const Layer& m) {
-        const SOLID_WALL_RECORD w = solid(m);
-        for (const bool transmitted : {false, true}) {
-            expect_same(
-                w,
-                [transmitted](const SOLID_WALL_RECORD& wall, const std::vector<float>& c,
-                              std::vector<WALL_FIELD::COEFFICIENTS>& out) {
-                    COEFFICIENT_BATCH::SOLID(wall, transmitted, c, out);
-                },
-                [transmitted](const SOLID_WALL_RECORD& wall, float c) {
-                    return transmitted ? THE_SOLID_WALLS::transmission_coefficients(wall, c)
-                                       : THE_SOLID_WALLS::reflection_coefficients(wall, c);
-                },
-                transmitted ? "solid transmission" : "solid reflection");
+            EXPECT_EQ(wrong, 0) << (transmitted ? "transmission" : "reflection");
         }
     }
 
-    void expect_same_layered(const std::vector<Layer>& layers) {
-        const LAYERED_WALL_RECORD w = stack(layers);
-        for (const bool transmitted : {false, true}) {
-            expect_same(
-                w,
-                [transmitted](const LAYERED_WALL_RECORD& wall, const std::vector<float>& c,
-                              std::vector<WALL_FIELD::COEFFICIENTS>& out) {
-                    COEFFICIENT_BATCH::LAYERED(wall, transmitted, c, out);
-                },
-                [transmitted](const LAYERED_WALL_RECORD& wall, float c) {
-                    return transmitted ? THE_LAYERED_WALLS::transmission_coefficients(wall, c)
-                                       : THE_LAYERED_WALLS::reflection_coefficients(wall, c);
-                },
-                transmitted ? "layered transmission" : "layered reflection");
-        }
+    static void expect_same_solid(const Layer& m) { expect_same(wall_records::solid(m)); }
+    static void expect_same_layered(const std::vector<Layer>& layers) {
+        expect_same(wall_records::stack(layers));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "walls/slab_reference.h"
 #include "walls/solid_wall.h"
 #include "walls/wall_probe.h"
+#include "walls/wall_records.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ std::string echo(const std::string& text) {
     return " " + FixedText<N>(text).str();
 }
 
-struct Material {
-    float epsr, sigma, mur, thickness;  // sigma in S/m, thickness in m
-};
+using wall_records::Material;
 
 class LayeredWallTest : public WavixTest {
   protected:
@@ -48,36 +47,21 @@ class LayeredWallTest : public WavixTest {
         return std::polar(1.0, k0() * d * std::cos(theta));
     }
 
-    static void place(WALL_GEOMETRY& g, int axis) {
+    // A square panel normal to the axis.
+    static WALL_GEOMETRY placed(int axis) {
+        WALL_GEOMETRY g;
         g.POINT1 = {0, 0, 0};
         g.POINT2 = {4, 4, 4};
         g.POINT2[axis] = 0;
+        return g;
     }
 
     static LAYERED_WALL_RECORD stack(int axis, const std::vector<Material>& layers) {
-        LAYERED_WALL_RECORD w;
-        place(w.GEOMETRY, axis);
-        w.NUM_LAYERS = int(layers.size());
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-            w.LAYER_EPSR[k] = layers[k].epsr;
-            w.LAYER_SIGMA[k] = layers[k].sigma;
-            w.LAYER_MUR[k] = layers[k].mur;
-            w.LAYER_THICKNESS[k] = layers[k].thickness;
-            w.GEOMETRY.THICKNESS += layers[k].thickness;
-        }
-        THE_LAYERED_WALLS::LAYERED_WALL_INITIALIZATION(w);
-        return w;
+        return wall_records::stack(layers, placed(axis));
     }
 
     static SOLID_WALL_RECORD solid(int axis, const Material& m) {
-        SOLID_WALL_RECORD w;
-        place(w.GEOMETRY, axis);
-        w.GEOMETRY.THICKNESS = m.thickness;
-        w.EPSR = m.epsr;
-        w.SIGMA = m.sigma;
-        w.MUR = m.mur;
-        THE_SOLID_WALLS::SOLID_WALL_INITIALIZATION(w);
-        return w;
+        return wall_records::solid(m, placed(axis));
     }
 
     static std::vector<slab_reference::Layer> reference(const std::vector<Material>& layers) {
