@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "core/basic_problem_data.h"
-#include "walls/fast_complex.h"
 #include "io/console.h"
 #include "io/progress.h"
 #include "io/records.h"
