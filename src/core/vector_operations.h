@@ -1,7 +1,9 @@
 // Vectors of the field computation: points, directions and complex field vectors.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 
 // Every quantity of the computation is single precision; a double-precision build
@@ -68,6 +70,15 @@ inline COMPLEX CDOT(const CVec3& e, const Vec3& r) {
         double(e.x.imag()) * r.x + double(e.y.imag()) * r.y + double(e.z.imag()) * r.z;
     return {REAL(re), REAL(im)};
 }
+// Whether two numbers are the same to the last bit (signed zeros told apart): values
+// worked out from them are then the same too.
+inline bool same_bits(REAL a, REAL b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool same_bits(COMPLEX a, COMPLEX b) {
+    return same_bits(a.real(), b.real()) && same_bits(a.imag(), b.imag());
+}
+
 // Amplitude and phase (degrees, -180 < phase <= 180) of z.
 void MAGPH(COMPLEX z, REAL& amplitude, REAL& phase);
 

@@ -27,12 +27,7 @@ PANEL MAKE_PANEL(int iw) {
 
 namespace {
 
-bool same_bits(REAL a, REAL b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(COMPLEX a, COMPLEX b) {
-    return same_bits(a.real(), b.real()) && same_bits(a.imag(), b.imag());
-}
+using VECTOR_OPERATIONS::same_bits;
 
 // Whether two panels' records give the same coefficients: the same kind and, to the last
 // bit, every number the coefficients are worked out from.

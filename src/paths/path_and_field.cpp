@@ -74,21 +74,22 @@ POINT reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& r
     return !(t > length) && !(t < 0.0f) ? POINT::IN_REACH : POINT::OUT_OF_REACH;
 }
 
-// The reflection point, when it lies between image and target and in the image's window.
-// The axis is settled once per image, so the coordinates are read directly.
-template <int A>
-POINT window_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
-    const POINT p = reflection_point_on<A>(image, target, rpoint);
-    return p == POINT::IN_REACH && !WINDOW_HOLDS_ON<A>(image, rpoint) ? POINT::OUT_OF_REACH : p;
-}
-
-POINT reflection_in_window(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+// The reflection point of the image, and whether it lies between image and target (and,
+// when asked, in the image's window). The axis is settled once per image, so the
+// coordinates are read directly.
+template <bool IN_WINDOW>
+POINT reflection_point(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+    auto on = [&]<int A>() {
+        const POINT p = reflection_point_on<A>(image, target, rpoint);
+        if (!IN_WINDOW || p != POINT::IN_REACH) return p;
+        return WINDOW_HOLDS_ON<A>(image, rpoint) ? p : POINT::OUT_OF_REACH;
+    };
     switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
-        case 0: return window_point_on<0>(image, target, rpoint);
-        case 1: return window_point_on<1>(image, target, rpoint);
-        case 2: return window_point_on<2>(image, target, rpoint);
+        case 0: return on.template operator()<0>();
+        case 1: return on.template operator()<1>();
+        case 2: return on.template operator()<2>();
         default:
-            // No face to reflect in.
+            // No face to reflect in; an image standing on its target still stops the run.
             return VECTOR_OPERATIONS::MAG(target - image.LOCATION) == 0.0f ? POINT::IMAGE_ON_TARGET
                                                                            : POINT::OUT_OF_REACH;
     }
@@ -135,7 +136,7 @@ STEP walk_step(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, WALK& walk)
     PATH_NODE& node = path.THE_PATH[std::size_t(n - 1)];
     node.WALL_NUMBER = tree_node.IMAGE.WALL_NUMBER;
     Vec3 rpoint;
-    const POINT point = reflection_in_window(tree_node.IMAGE, walk.target, rpoint);
+    const POINT point = reflection_point<true>(tree_node.IMAGE, walk.target, rpoint);
     if (point == POINT::IMAGE_ON_TARGET) return STEP::IMAGE_ON_TARGET;
     if (point == POINT::OUT_OF_REACH) return STEP::NO_PATH;
     node.POINT = rpoint;
@@ -156,17 +157,7 @@ bool stops_the_run(STEP step) {
 }  // namespace
 
 void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint, int& fail) {
-    POINT point = POINT::OUT_OF_REACH;
-    switch (IMAGE_ORIENTATION_AXIS(image.ORIENTATION)) {
-        case 0: point = reflection_point_on<0>(image, target, rpoint); break;
-        case 1: point = reflection_point_on<1>(image, target, rpoint); break;
-        case 2: point = reflection_point_on<2>(image, target, rpoint); break;
-        default:
-            // No face to reflect in; an image standing on its target still stops the run.
-            if (VECTOR_OPERATIONS::MAG(target - image.LOCATION) == 0.0f) {
-                point = POINT::IMAGE_ON_TARGET;
-            }
-    }
+    const POINT point = reflection_point<false>(image, target, rpoint);
     if (point == POINT::IMAGE_ON_TARGET) image_on_target(target, image.LOCATION);
     fail = point == POINT::IN_REACH ? 0 : 1;
 }

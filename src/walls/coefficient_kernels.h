@@ -23,6 +23,11 @@ struct POLARISATIONS {
     CLANES<R> PERP, PAR;
 };
 
+// The coefficients of one cosine.
+inline WALL_FIELD::COEFFICIENTS as_coefficients(const POLARISATIONS<float>& k) {
+    return {LANES::as_complex(k.PERP), LANES::as_complex(k.PAR)};
+}
+
 // ---- solid walls: one slab -----------------------------------------------------------
 
 // Single-interface Fresnel coefficients of the slab's faces, seen from free space:
@@ -119,12 +124,8 @@ struct STACK_PLAN {
 };
 
 // The same material, to the last bit (a wall type repeats a layer's material: drywall).
-inline bool same_bits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
 inline bool same_material(const STACK_PLAN::MEDIUM& a, const STACK_PLAN::MEDIUM& b) {
-    return same_bits(a.eps.real(), b.eps.real()) && same_bits(a.eps.imag(), b.eps.imag()) &&
-           same_bits(a.mu, b.mu);
+    return VECTOR_OPERATIONS::same_bits(a.eps, b.eps) && VECTOR_OPERATIONS::same_bits(a.mu, b.mu);
 }
 
 inline STACK_PLAN plan_stack(const LAYERED_WALL_RECORD& wall) {
@@ -145,7 +146,9 @@ inline STACK_PLAN plan_stack(const LAYERED_WALL_RECORD& wall) {
         while (earlier < m && !same_material(media[earlier], layer)) ++earlier;
         layer.root_from = earlier;
         layer.phase_from =
-            earlier < m && same_bits(media[earlier].thickness, layer.thickness) ? earlier : m;
+            earlier < m && VECTOR_OPERATIONS::same_bits(media[earlier].thickness, layer.thickness)
+                ? earlier
+                : m;
     }
     for (int m = 0; m <= n; ++m) {
         const STACK_PLAN::MEDIUM& from = media[m];

@@ -86,14 +86,14 @@ void WRITE_LAYERED_WALL(const LAYERED_WALL_RECORD& wall, std::ostream& listing) 
 }
 
 WALL_FIELD::COEFFICIENTS reflection_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc) {
-    const auto r = COEFFICIENT_KERNELS::layered_reflection(COEFFICIENT_KERNELS::plan_stack(wall), cos_inc);
-    return {LANES::as_complex(r.PERP), LANES::as_complex(r.PAR)};
+    return COEFFICIENT_KERNELS::as_coefficients(
+        COEFFICIENT_KERNELS::layered_reflection(COEFFICIENT_KERNELS::plan_stack(wall), cos_inc));
 }
 
 WALL_FIELD::COEFFICIENTS transmission_coefficients(const LAYERED_WALL_RECORD& wall, REAL cos_inc) {
-    const auto t = COEFFICIENT_KERNELS::layered_transmission(COEFFICIENT_KERNELS::plan_stack(wall),
-                                                             wall.GEOMETRY.THICKNESS, cos_inc);
-    return {LANES::as_complex(t.PERP), LANES::as_complex(t.PAR)};
+    return COEFFICIENT_KERNELS::as_coefficients(
+        COEFFICIENT_KERNELS::layered_transmission(COEFFICIENT_KERNELS::plan_stack(wall),
+                                                  wall.GEOMETRY.THICKNESS, cos_inc));
 }
 
 void LAYERED_REFLECTION_COEFF(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {

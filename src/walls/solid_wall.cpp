@@ -52,13 +52,13 @@ void WRITE_SOLID_WALL(const SOLID_WALL_RECORD& wall, std::ostream& listing) {
 }
 
 WALL_FIELD::COEFFICIENTS reflection_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc) {
-    const auto r = COEFFICIENT_KERNELS::solid_reflection(wall, cos_inc);
-    return {LANES::as_complex(r.PERP), LANES::as_complex(r.PAR)};
+    return COEFFICIENT_KERNELS::as_coefficients(
+        COEFFICIENT_KERNELS::solid_reflection(wall, cos_inc));
 }
 
 WALL_FIELD::COEFFICIENTS transmission_coefficients(const SOLID_WALL_RECORD& wall, REAL cos_inc) {
-    const auto t = COEFFICIENT_KERNELS::solid_transmission(wall, cos_inc);
-    return {LANES::as_complex(t.PERP), LANES::as_complex(t.PAR)};
+    return COEFFICIENT_KERNELS::as_coefficients(
+        COEFFICIENT_KERNELS::solid_transmission(wall, cos_inc));
 }
 
 void SOLID_REFLECTION_COEFF(const SOLID_WALL_RECORD& wall, const Vec3& dir, CVec3& efield) {

@@ -41,11 +41,6 @@ class CoefficientBatchTest : public WavixTest {
         return c;
     }
 
-    static bool same_bits(COMPLEX a, COMPLEX b) {
-        return std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real()) &&
-               std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag());
-    }
-
     // The two ways to the coefficients of each kind of wall.
     static void batch(const SOLID_WALL_RECORD& w, bool transmitted, const std::vector<float>& c,
                       std::vector<WALL_FIELD::COEFFICIENTS>& out) {
@@ -73,7 +68,8 @@ class CoefficientBatchTest : public WavixTest {
             int wrong = 0;
             for (std::size_t i = 0; i < c.size(); ++i) {
                 const WALL_FIELD::COEFFICIENTS k = one(wall, transmitted, c[i]);
-                if ((!same_bits(k.PERP, out[i].PERP) || !same_bits(k.PAR, out[i].PAR)) &&
+                if ((!VECTOR_OPERATIONS::same_bits(k.PERP, out[i].PERP) ||
+                     !VECTOR_OPERATIONS::same_bits(k.PAR, out[i].PAR)) &&
                     ++wrong <= 3) {
                     ADD_FAILURE() << (transmitted ? "transmission" : "reflection") << " at cos "
                                   << c[i] << ": batch " << out[i].PERP << ", " << out[i].PAR
