@@ -111,6 +111,7 @@ struct STACK_PLAN {
     struct MEDIUM {
         COMPLEX eps{1.0f, 0.0f};
         float mu = 1.0f;
+        COMPLEX mu_eps_minus_one{0.0f, 0.0f};  // mu eps - 1: K^2 at grazing incidence
         float thickness = 0.0f;  // m; 0 for the free space on either side
         int root_from = 0;       // the medium whose root this one takes (itself: computed)
         int phase_from = 0;      // the layer whose phase factor it takes (itself: computed)
@@ -142,6 +143,7 @@ inline STACK_PLAN plan_stack(const LAYERED_WALL_RECORD& wall) {
         layer.eps = wall.LAYER_EPSC[m - 1];
         layer.mu = wall.LAYER_MUR[m - 1];
         layer.thickness = wall.LAYER_THICKNESS[m - 1];
+        layer.mu_eps_minus_one = {layer.eps.real() * layer.mu - 1.0f, layer.eps.imag() * layer.mu};
         int earlier = 1;
         while (earlier < m && !same_material(media[earlier], layer)) ++earlier;
         layer.root_from = earlier;
@@ -214,6 +216,23 @@ LANES_INLINE INTERFACE<R> interface_from_k(const STACK_PLAN::MEDIUM& one, CLANES
     return f;
 }
 
+// Below this cosine of incidence a medium's K^2 = mu eps - sin^2 is formed as
+// (mu eps - 1) + cos^2. The usual form subtracts sin^2 = 1 - cos^2 after rounding it, so
+// for air (mu eps = 1) it keeps the rounding error of 1 - cos^2, up to 3e-8: at cos 2e-4
+// the wavenumber is 22 % high and below 1.7e-4 it is 0, and a stack with an air layer
+// or free space beside it transmits as wrongly (or 0/0). Above the threshold that error
+// is at most 5e-4 of K^2 and the usual form is kept, with its bits.
+inline constexpr float GRAZING_ROOT_COS = 0.0078125f;  // 2^-7
+
+// K^2 = mu eps - sin^2 of one medium (see GRAZING_ROOT_COS).
+template <class R>
+LANES_INLINE CLANES<R> squared_wavenumber(const STACK_PLAN::MEDIUM& medium, R cos_inc) {
+    using namespace LANES;
+    const R c2 = cos_inc * cos_inc;
+    return select(cos_inc < GRAZING_ROOT_COS, plus_real(broadcast<R>(medium.mu_eps_minus_one), c2),
+                  minus_real(scaled(broadcast<R>(medium.eps), medium.mu), 1.0f - c2));
+}
+
 // Fills the stack for rays whose cosine of incidence is cos_inc:
 //   K_k = beta0 sqrt(mur_k eps_k - sin^2),   P_k = exp(-j d_k K_k).
 // Each medium's root is taken once and serves both its phase factor and its interfaces.
@@ -221,14 +240,12 @@ template <class R>
 LANES_INLINE void build_stack(const STACK_PLAN& plan, R cos_inc, STACK<R>& stack) {
     using namespace LANES;
     const int n = plan.n;
-    const R s2 = 1.0f - cos_inc * cos_inc;
     std::array<CLANES<R>, MAX_LAYERS + 2> k;
-    k[0] = sqrt(minus_real(scaled(broadcast<R>(plan.media[0].eps), 1.0f), s2));
+    k[0] = sqrt(squared_wavenumber(plan.media[0], cos_inc));
     k[n + 1] = k[0];
     for (int m = 1; m <= n; ++m) {
         const STACK_PLAN::MEDIUM& layer = plan.media[m];
-        k[m] = layer.root_from < m ? k[layer.root_from]
-                                   : sqrt(minus_real(scaled(broadcast<R>(layer.eps), layer.mu), s2));
+        k[m] = layer.root_from < m ? k[layer.root_from] : sqrt(squared_wavenumber(layer, cos_inc));
         if (layer.phase_from < m) {
             stack.phase[m - 1] = stack.phase[layer.phase_from - 1];
             stack.phase_squared[m - 1] = stack.phase_squared[layer.phase_from - 1];
@@ -302,12 +319,24 @@ LANES_INLINE POLARISATIONS<R> stack_transmission(int n, const STACK<R>& s) {
     return {divide(f.t_perp, d_perp) * tau_perp, divide(f.t_par, d_par) * tau_par};
 }
 
+// Where cos^2 underflows to 0, free space on either side has K = 0, and so has an air
+// layer: its interfaces meet 1 + r G P^2 = 0 with nothing transmitted (0/0). The stack
+// takes the limit of grazing incidence there: the wave is wholly reflected with
+// r = -1 for both polarisations (the first interface alone), and nothing passes.
+template <class R>
+LANES_INLINE POLARISATIONS<R> at_grazing_limit(R cos_inc, POLARISATIONS<R> value, COMPLEX limit) {
+    using namespace LANES;
+    const auto grazing = cos_inc * cos_inc == 0.0f;
+    return {select(grazing, broadcast<R>(limit), value.PERP),
+            select(grazing, broadcast<R>(limit), value.PAR)};
+}
+
 // The stack is always taken from layer 1 to layer N, whichever face the ray meets.
 template <class R>
 LANES_INLINE POLARISATIONS<R> layered_reflection(const STACK_PLAN& plan, R cos_inc) {
     STACK<R> stack;
     build_stack(plan, cos_inc, stack);
-    return stack_reflection(plan.n, stack);
+    return at_grazing_limit(cos_inc, stack_reflection(plan.n, stack), COMPLEX(-1.0f, 0.0f));
 }
 
 // Field at the exit face relative to the field at the entry face, times the air path's
@@ -318,7 +347,7 @@ LANES_INLINE POLARISATIONS<R> layered_transmission(const STACK_PLAN& plan, float
     build_stack(plan, cos_inc, stack);
     const CLANES<R> air = air_path(thickness, cos_inc);
     const POLARISATIONS<R> t = stack_transmission(plan.n, stack);
-    return {t.PERP * air, t.PAR * air};
+    return at_grazing_limit(cos_inc, {t.PERP * air, t.PAR * air}, COMPLEX(0.0f, 0.0f));
 }
 
 }  // namespace COEFFICIENT_KERNELS

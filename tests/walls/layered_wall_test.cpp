@@ -245,6 +245,40 @@ TEST_F(LayeredWallTest, AnAirLayerOnTheOutsideIsNoInterfaceUpToGrazingIncidence)
     }
 }
 
+// Near grazing incidence an air layer's wavenumber K = sqrt(1 - sin^2) = cos theta is far
+// below the rounding of 1 - cos^2 in single precision (below cos 1.7e-4 it rounded to
+// 0 and the recursion to 0/0). A foil with an air gap, and drywall (lossy), against the
+// characteristic matrix in double: every coefficient within 1 %. The transmission is
+// about 10 cos theta here, so a wavenumber off by its rounding shows at once.
+TEST_F(LayeredWallTest, AirGapStacksStayAccurateDownToGrazingIncidence) {
+    const Material glass{6.3f, 0.0f, 1.0f, 0.0005f}, gap{1.0f, 0.0f, 1.0f, 0.001f};
+    const Material gypsum{2.8f, 0.005f, 1.0f, 0.0125f}, cavity{1.0f, 0.0f, 1.0f, 0.09f};
+    for (const auto& layers : {std::vector<Material>{glass, gap, glass},
+                               std::vector<Material>{gypsum, cavity, gypsum}}) {
+        const LAYERED_WALL_RECORD w = stack(0, layers);
+        for (double wanted : {1e-5, 3e-5, 1e-4, 1.67e-4, 2e-4, 5e-4, 1e-3, 0.0078, 0.0079}) {
+            const float c = float(wanted);  // the cosine the routines see
+            const double theta = std::acos(double(c));
+            const auto ref = slab_reference::stack(reference(layers), k0(), theta);
+            const cd air = air_path(layers, theta);
+            const auto t = THE_LAYERED_WALLS::transmission_coefficients(w, c);
+            const auto r = THE_LAYERED_WALLS::reflection_coefficients(w, c);
+            // The field routine, for a ray in a general plane of incidence.
+            const auto field = transmit(w, wall_probe::direction(0, theta, 0.6));
+            SCOPED_TRACE(testing::Message() << layers.size() << " layers at cos " << c);
+            auto relative = [](cd value, cd expected) {
+                return std::abs(value - expected) / std::abs(expected);
+            };
+            EXPECT_LT(relative(cd(t.PERP), ref.t_perp * air), 0.01);
+            EXPECT_LT(relative(cd(t.PAR), ref.t_par * air), 0.01);
+            EXPECT_LT(relative(cd(r.PERP), ref.r_perp), 0.01);
+            EXPECT_LT(relative(cd(r.PAR), ref.r_par), 0.01);
+            EXPECT_LT(relative(field.perp, ref.t_perp * air), 0.01);
+            EXPECT_LT(relative(field.par, ref.t_par * air), 0.01);
+        }
+    }
+}
+
 TEST_F(LayeredWallTest, ReversedLayersChangeTheReflectionButNotTheTransmission) {
     std::vector<Material> reversed(kPlasterBrickTile.rbegin(), kPlasterBrickTile.rend());
     const LAYERED_WALL_RECORD forward = stack(0, kPlasterBrickTile);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/basic_problem_data.h"
+#include "walls/coefficient_kernels.h"
 #include "walls/layered_wall.h"
 #include "walls/solid_wall.h"
 #include "walls/wall_field.h"
@@ -59,7 +60,11 @@ inline void layered(const LAYERED_WALL_RECORD& wall, const Vec3& dir, CVec3& e, 
     std::vector<COMPLEX> eps(n + 2, COMPLEX(1.0f, 0.0f)), k(n + 2), p(n + 1);
     std::vector<REAL> mu(n + 2, 1.0f);
     for (int m = 1; m <= n; ++m) eps[m] = wall.LAYER_EPSC[m - 1], mu[m] = wall.LAYER_MUR[m - 1];
-    for (int m = 0; m <= n + 1; ++m) k[m] = std::sqrt(mu[m] * eps[m] - s2);
+    // Near grazing incidence K^2 = (mu eps - 1) + cos^2, without the rounding of 1 - cos^2.
+    const bool grazing = cos_inc < COEFFICIENT_KERNELS::GRAZING_ROOT_COS;
+    for (int m = 0; m <= n + 1; ++m) {
+        k[m] = std::sqrt(grazing ? mu[m] * eps[m] - 1.0f + cos_inc * cos_inc : mu[m] * eps[m] - s2);
+    }
     for (int m = 1; m <= n; ++m) {
         const COMPLEX kz = beta0 * k[m];
         const REAL d = wall.LAYER_THICKNESS[m - 1];

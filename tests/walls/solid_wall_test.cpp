@@ -130,6 +130,36 @@ TEST_F(SolidWallTest, LossySlabFollowsTheSlabFormulasOverAngle) {
     }
 }
 
+// At grazing incidence a slab's S = sqrt(eps - sin^2) stays far from 0 and the cosine
+// enters the Fresnel coefficients as it is, so the rounding of 1 - cos^2 does no harm:
+// a thin lossless pane and a lossy wall stay within 1 % down to cos 1e-5, where the
+// transmission is a few times 1e-5.
+TEST_F(SolidWallTest, SlabsStayAccurateDownToGrazingIncidence) {
+    struct Case {
+        float epsr, sigma, thickness;
+    };
+    for (const Case& m : {Case{6.3f, 0.0f, 0.01f}, Case{4.4f, 0.01f, 0.24f}}) {
+        const SOLID_WALL_RECORD w = slab(1, m.epsr, m.sigma, m.thickness);
+        for (double wanted : {1e-5, 1.67e-4, 1e-3}) {
+            const float c = float(wanted);
+            const double theta = std::acos(double(c));
+            const auto ref = slab_reference::stack(
+                {{reference_eps(m.epsr, m.sigma), 1.0, m.thickness}}, k0(), theta);
+            const cd back = std::polar(1.0, k0() * m.thickness * double(c));
+            const auto t = THE_SOLID_WALLS::transmission_coefficients(w, c);
+            const auto r = THE_SOLID_WALLS::reflection_coefficients(w, c);
+            SCOPED_TRACE(testing::Message() << "eps " << m.epsr << " at cos " << c);
+            auto relative = [](cd value, cd expected) {
+                return std::abs(value - expected) / std::abs(expected);
+            };
+            EXPECT_LT(relative(cd(t.PERP), ref.t_perp * back), 0.01);
+            EXPECT_LT(relative(cd(t.PAR), ref.t_par * back), 0.01);
+            EXPECT_LT(relative(cd(r.PERP), ref.r_perp), 0.01);
+            EXPECT_LT(relative(cd(r.PAR), ref.r_par), 0.01);
+        }
+    }
+}
+
 TEST_F(SolidWallTest, ThickLossySlabReflectsLikeTheHalfSpace) {
     const float epsr = 5.0f, sigma = 1.0f;
     const cd eps = reference_eps(epsr, sigma);
