@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "support/run_wavix.h"
@@ -270,5 +271,60 @@ TEST(Physics, LayeredWallOfOneMaterialGivesTheFieldsOfTheSolidWall) {
             EXPECT_LE(std::abs(layered[i][k] - solid[i][k]), 1e-5 * scale)
                 << "receiver " << i << ", column " << k;
         }
+    }
+}
+
+namespace {
+
+// Transmission of a stack of lossless layers (eps, thickness in m) between free-space
+// half-spaces for the perpendicular field, from the characteristic matrix of each layer,
+//   [[cos d, j sin d / Y], [j Y sin d, cos d]],   Y = K = sqrt(eps - sin^2),  d = beta0 h K,
+// with K^2 formed as (eps - 1) + c^2, exact at grazing incidence.
+double stack_transmission_perp(const std::vector<std::pair<double, double>>& layers, double c,
+                               double beta0) {
+    const cd j(0, 1);
+    cd m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+    for (const auto& [eps, h] : layers) {
+        const cd k = std::sqrt(cd(eps - 1 + c * c));
+        const cd d = beta0 * h * k;
+        const cd a11 = std::cos(d), a12 = j * std::sin(d) / k, a21 = j * k * std::sin(d);
+        const cd n11 = m11 * a11 + m12 * a21, n12 = m11 * a12 + m12 * a11;
+        const cd n21 = m21 * a11 + m22 * a21, n22 = m21 * a12 + m22 * a11;
+        m11 = n11, m12 = n12, m21 = n21, m22 = n22;
+    }
+    return std::abs(2.0 * c / (c * (m11 + m12 * c) + m21 + m22 * c));
+}
+
+}  // namespace
+
+// A ray that crosses a foil with an air gap almost in its plane: glass 0.5 mm, air 1 mm,
+// glass 0.5 mm in the plane x = 0, the source and the receivers 4 mm off its two faces
+// and 40 to 80 m apart along it (cosine of incidence 2.5e-4 to 1.25e-4). In single
+// precision 1 - cos^2 rounds there, and the air gap once had no wavenumber at all: a NaN
+// field written as asterisks. The field is the dipole's times the foil's transmission,
+// about 1.7e-4 V/m at 60 m (cos 1.67e-4).
+TEST(Physics, AFoilWithAnAirGapPassesANearlyGrazingRay) {
+    TemporaryDirectory dir;
+    dir.write("foil.wvi",
+              "foil\nFREQUENCY 900\nSOURCE_POWER 100\nETHRESHOLD 10\n"
+              "MATERIAL GLASS 6.3 0 1\nMATERIAL AIR 1 0 1\n"
+              "POINT F1 0 -20 0\nPOINT F2 0 80 3\n"
+              "LAYERED_WALL F1 F2 3 GLASS 0.05 AIR 0.1 GLASS 0.05\n"
+              "POINT TX -0.005 0 1.5\nSOURCE_LOCATION TX\nDIPOLE        0 0 1\n"
+              "POINT L1 0.005 40 1.5\nPOINT L2 0.005 80 1.5\nRCVRLINE L1 L2 500\n");
+    const WavixRun run = run_wavix(dir.path, "foil\n\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string table = dir.read("RCVR.DAT");
+    EXPECT_EQ(table.find('*'), std::string::npos) << table;
+    const auto rows = records(table);
+    ASSERT_EQ(rows.size(), 9u) << table;
+    const double beta0 = 2 * PI * 900e6 / CLIGHT;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        // The dipole's field is vertical, across the plane of incidence.
+        const V d{0.01, 40 + row[0], 0};
+        const double t = stack_transmission_perp({{6.3, 0.0005}, {1.0, 0.001}, {6.3, 0.0005}},
+                                                 d.x / norm(d), beta0);
+        EXPECT_NEAR(row[4] / (dipole_field(100, d) * t), 1.0, 1e-3) << "at y = " << d.y;
     }
 }
