@@ -220,28 +220,23 @@ TEST_F(LayeredWallTest, TwoLayersOfOneMaterialActAsOneSolidWall) {
 }
 
 // An air layer beside free space is no interface: the stack transmits as the rest of it
-// does alone. At grazing incidence both wavenumbers vanish in single precision (once
-// 0/0, a NaN field); there only finite coefficients of at most 1 are asked for, since
-// the stack's angle there is as coarse as 1 - sin^2 in single precision.
+// does alone, up to grazing incidence, where both wavenumbers are the cosine itself
+// (they once rounded to 0 together, and 0/0 gave a NaN field).
 TEST_F(LayeredWallTest, AnAirLayerOnTheOutsideIsNoInterfaceUpToGrazingIncidence) {
     const Material air{1.0f, 0.0f, 1.0f, 0.05f}, gypsum{2.8f, 0.005f, 1.0f, 0.07f};
     const LAYERED_WALL_RECORD layered = stack(0, {air, gypsum});
     const SOLID_WALL_RECORD slab = solid(0, gypsum);
-    for (double deg : {0.01, 45.0, 80.0, 89.0}) {
+    for (double deg : {0.01, 45.0, 80.0, 89.0, 89.99, 89.995, 89.999, 90.0}) {
         const Vec3 dir = wall_probe::direction(0, deg * kDeg, 0.7);
         const auto tl = transmit(layered, dir);
         const auto ts = wall_probe::probe(
             [&](const Vec3& d, CVec3& e) { THE_SOLID_WALLS::SOLID_TRANSMISSION_COEFF(slab, d, e); },
             slab.GEOMETRY.NORMAL, dir, false);
-        EXPECT_LT(std::abs(tl.perp - ts.perp), 2e-5) << deg;
-        EXPECT_LT(std::abs(tl.par - ts.par), 2e-5) << deg;
-    }
-    for (double deg : {89.99, 89.995, 89.999, 90.0}) {
-        const Vec3 dir = wall_probe::direction(0, deg * kDeg, 0.7);
-        for (const auto& c : {transmit(layered, dir), reflect(layered, dir)}) {
-            EXPECT_LE(std::abs(c.perp), 1.0 + 1e-5) << deg;
-            EXPECT_LE(std::abs(c.par), 1.0 + 1e-5) << deg;
-        }
+        // Relative: near grazing both are small (about 4 cos theta).
+        EXPECT_LE(std::abs(tl.perp - ts.perp), 2e-5 * std::abs(ts.perp)) << deg;
+        EXPECT_LE(std::abs(tl.par - ts.par), 2e-5 * std::abs(ts.par)) << deg;
+        const auto rl = reflect(layered, dir);
+        EXPECT_TRUE(std::isfinite(std::abs(rl.perp)) && std::isfinite(std::abs(rl.par))) << deg;
     }
 }
 
