@@ -319,10 +319,10 @@ LANES_INLINE POLARISATIONS<R> stack_transmission(int n, const STACK<R>& s) {
     return {divide(f.t_perp, d_perp) * tau_perp, divide(f.t_par, d_par) * tau_par};
 }
 
-// Where cos^2 underflows to 0, free space on either side has K = 0, and so has an air
-// layer: its interfaces meet 1 + r G P^2 = 0 with nothing transmitted (0/0). The stack
-// takes the limit of grazing incidence there: the wave is wholly reflected with
-// r = -1 for both polarisations (the first interface alone), and nothing passes.
+// Where cos^2 underflows to 0 (cos below about 1e-19), free space on either side has
+// K = 0 and so has an air layer, and the recursion meets 0/0. The stack takes the limit
+// of grazing incidence there: its first interface reflects everything, r = -1 for both
+// polarisations, and nothing passes.
 template <class R>
 LANES_INLINE POLARISATIONS<R> at_grazing_limit(R cos_inc, POLARISATIONS<R> value, COMPLEX limit) {
     using namespace LANES;
