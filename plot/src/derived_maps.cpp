@@ -10,6 +10,12 @@ namespace wavix_plot {
 
 namespace {
 
+// Half a unit in the fourth significant digit of x: the most that a coordinate written with
+// four digits (E11.4) lies from its value.
+double four_digit_rounding(double x) {
+    return x == 0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(x))) - 3);
+}
+
 // The grid of a table when its points lie column by column on one spacing.
 std::optional<FieldGrid> regular_grid(const FieldTable& table) {
     const std::size_t n = table.points.size();
@@ -26,14 +32,18 @@ std::optional<FieldGrid> regular_grid(const FieldTable& table) {
     else
         grid.spacing = 1.0;
     if (!(grid.spacing > 0)) return std::nullopt;
-    // The table's coordinates have four digits: allow for their rounding.
+    // The table's coordinates have four significant digits: allow for their rounding, which
+    // grows with the coordinate (a tenth of a metre beyond 100 m).
     const double tolerance = 1e-3 * std::max(grid.spacing, std::abs(first.u) + std::abs(first.v));
+    const auto off_grid = [tolerance](double coordinate, double expected) {
+        return std::abs(coordinate - expected) > tolerance + four_digit_rounding(expected);
+    };
     for (std::size_t k = 0; k < n; ++k) {
         const GridPoint& point = table.points[k];
         const double c = static_cast<double>(k / static_cast<std::size_t>(grid.rows));
         const double r = static_cast<double>(k % static_cast<std::size_t>(grid.rows));
-        if (std::abs(point.u - (first.u + c * grid.spacing)) > tolerance ||
-            std::abs(point.v - (first.v + r * grid.spacing)) > tolerance)
+        if (off_grid(point.u, first.u + c * grid.spacing) ||
+            off_grid(point.v, first.v + r * grid.spacing))
             return std::nullopt;
         grid.fields.push_back(point.field);
     }

@@ -198,7 +198,8 @@ JsonValue parse_json(std::string_view text, const std::string& display_name) {
 
 JsonValue read_json_file(const std::filesystem::path& path, const std::string& display_name) {
     std::string text;
-    for (const TextLine& line : read_text_lines(path, display_name))
+    // The run manifest is one line, as long as its lists of walls and transmitter positions.
+    for (const TextLine& line : read_text_lines(path, display_name, kMaxFileBytes))
         text += (line.number > 1 ? "\n" : "") + line.text;
     return parse_json(text, display_name);
 }

@@ -34,7 +34,8 @@ struct JsonMember {
 // Parses a whole JSON document; throws MalformedFile naming `display_name` and the line.
 JsonValue parse_json(std::string_view text, const std::string& display_name);
 
-// Reads and parses a file (the limits and checks of read_text_lines apply).
+// Reads and parses a file (the checks of read_text_lines apply, but lines may be as long as
+// the file).
 JsonValue read_json_file(const std::filesystem::path& path, const std::string& display_name);
 
 }  // namespace wavix_plot

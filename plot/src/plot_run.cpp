@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kTool = "wavix-plot: ";
 constexpr const char* kManifest = "wavix-run.json";
 constexpr int kBestPositions = 5;
+constexpr int kWallTypes = 100;  // wall types of a deck, at most
 
 struct TableSource {
     const char* input;
@@ -489,9 +490,10 @@ bool PictureRun::written_here(const std::string& input) const {
     return fs::exists(options_.directory / input, error);
 }
 
-// One picture per wall type from its ANGLEnn.DAT and FREQnn.DAT.
+// One picture per wall type from its ANGLEnn.DAT and FREQnn.DAT (three digits from wall
+// type 100 on), for every wall type a deck can define.
 bool PictureRun::draw_wall_types() {
-    for (int n = 1; n <= 20; ++n) {
+    for (int n = 1; n <= kWallTypes; ++n) {
         const std::string number = number_text("%02.0f", n);
         const std::string picture = "walltype" + number + ".svg";
         const std::string angle_file = "ANGLE" + number + ".DAT";

@@ -47,7 +47,8 @@ MalformedFile::MalformedFile(std::string file, int line, const std::string& prob
     : std::runtime_error(describe(file, line, problem)), file_(std::move(file)), line_(line) {}
 
 std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
-                                      const std::string& display_name) {
+                                      const std::string& display_name,
+                                      std::size_t max_line_length) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         throw MalformedFile(display_name, 0, "is a directory, not a file");
@@ -69,9 +70,9 @@ std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
         ++number;
         std::string_view text(bytes.data() + start, end - start);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (text.size() > kMaxLineLength)
+        if (text.size() > max_line_length)
             throw MalformedFile(display_name, number,
-                                "line longer than " + std::to_string(kMaxLineLength) +
+                                "line longer than " + std::to_string(max_line_length) +
                                     " characters: not a result file");
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);

@@ -40,9 +40,10 @@ inline constexpr double kLargestMagnitude = 1e39;
 
 // Reads every line of `path`. `display_name` names the file in messages. A final "\r" of a line is
 // dropped (a file copied through another system). Throws MalformedFile for an unreadable or empty
-// file, a file over kMaxFileBytes, a control character or a line over kMaxLineLength.
+// file, a file over kMaxFileBytes, a control character or a line over max_line_length.
 std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
-                                      const std::string& display_name);
+                                      const std::string& display_name,
+                                      std::size_t max_line_length = kMaxLineLength);
 
 std::string_view trim(std::string_view text);
 std::string_view trim_right(std::string_view text);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "core/basic_problem_data.h"
@@ -276,21 +279,27 @@ std::string read_failure(int k, std::string_view line) {
 std::string explanation(const std::string& message, int k, std::string_view line) {
     struct Rule {
         std::string_view part;
-        std::string_view text;
+        std::string text;
+    };
+    const auto more_than = [](int capacity, std::string_view what) {
+        return "more than " + std::to_string(capacity) + " " + std::string(what);
     };
     static const Rule RULES[] = {
         {"too many point definitions",
-         "more than 1000 points (each SOLID_BOX also makes two points)"},
+         more_than(THE_POINTS::MAX_POINTS, "points (each SOLID_BOX also makes two points)")},
         {"points must have unique names",
          "this point's name is already used by an earlier POINT line (names are cut to 10 "
          "characters, so names that agree in their first 10 characters are the same)"},
-        {"too many material definitions", "more than 10 materials"},
+        {"too many material definitions",
+         more_than(THE_MATERIALS::MAX_MATERIALS, "materials")},
         {"materials must have unique names",
          "this material's name is already used by an earlier MATERIAL line (names are cut to "
          "10 characters)"},
         {"too many solid walls",
-         "more than 50 solid walls (FLOOR and CEILING count as one each, a SOLID_BOX as two)"},
-        {"too many layered walls", "more than 40 layered walls"},
+         more_than(THE_FLOOR_PLAN::MAX_SOLID_WALLS,
+                   "solid walls (FLOOR and CEILING count as one each, a SOLID_BOX as two)")},
+        {"too many layered walls",
+         more_than(THE_FLOOR_PLAN::MAX_LAYERED_WALLS, "layered walls")},
         {"layered wall with only one layer",
          "a LAYERED_WALL needs 2 to 7 layers; a wall of one material is a SOLID_WALL"},
         {"line is allowed", "a deck has at most one FLOOR and one CEILING line"},
@@ -309,7 +318,8 @@ std::string explanation(const std::string& message, int k, std::string_view line
         {"defining a SOLID_BOX",
          "the two points of a box must share x or y (within 1 mm): the box is built on the "
          "upright wall between them, which must stand across x or across y"},
-        {"too many wall definitions", "more than 20 wall types"},
+        {"too many wall definitions",
+         more_than(WALL_TYPE_DEFINITIONS::MAX_WALL_DEFINITIONS, "wall types")},
         {"must be either",
          "after the wall type's name comes SOLID or LAYERED in capitals (its first letter, S "
          "or L, decides)"},
@@ -321,7 +331,8 @@ std::string explanation(const std::string& message, int k, std::string_view line
          "the definition of the wall type used here cannot be read: a SOLID wall type takes a "
          "material name and a thickness in cm"},
         {"too many receivers",
-         "more than 160000 receivers: choose a larger separation (cm) or a smaller area"},
+         more_than(MAX_RECEIVERS,
+                   "receivers: choose a larger separation (cm) or a smaller area")},
         {"receiver already defined",
          "a deck has one set of receivers: one RCVRPOINT, RCVRLINE or RCVRGRID line"},
         {"but not both",
@@ -335,8 +346,8 @@ std::string explanation(const std::string& message, int k, std::string_view line
          "in a plane across one axis (for a floor grid, give both corners the same height)"},
         {"receiver grid cannot have",
          "the two corners of the receiver grid share two coordinates: the grid has no area"},
-        {"too many transmitters", "more than 10000 transmitter positions: choose a larger "
-                                  "separation (cm)"},
+        {"too many transmitters",
+         more_than(MAX_GRID_XMITTERS, "transmitter positions: choose a larger separation (cm)")},
         {"separation of the transmitter",
          "the separation of the transmitter positions (the third value, in cm) must be "
          "positive"},
@@ -388,7 +399,7 @@ std::string explanation(const std::string& message, int k, std::string_view line
     const std::string first_line = message.substr(0, message.find('\n'));
     for (const std::string* text : {&first_line, &message}) {
         for (const Rule& r : RULES) {
-            if (has(*text, r.part)) return std::string(r.text);
+            if (has(*text, r.part)) return r.text;
         }
     }
     return "the run stopped on this line (the message is on standard output)";
@@ -420,6 +431,11 @@ int shared_axis(const WALL_GEOMETRY& g) {
 
 const char* AXIS = "xyz";
 
+// The plane axis = coordinate as one key; planes at 0 and -0 are one plane.
+std::uint64_t plane_key(int axis, REAL coordinate) {
+    return (std::uint64_t(axis) << 32) | std::bit_cast<std::uint32_t>(coordinate + 0.0f);
+}
+
 void check_walls() {
     const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
     const State& s = state();
@@ -440,16 +456,20 @@ void check_walls() {
                            " cm; a wall must be thicker than 0 (thicknesses are in cm)");
         }
     }
-    // Two walls in one plane whose rectangles overlap: a ray meets both at once.
+    // Two walls in one plane whose rectangles overlap: a ray meets both at once. Each wall
+    // is compared with the earlier walls of its own plane only, so that a building of
+    // thousands of walls is checked in about linear time.
+    std::unordered_map<std::uint64_t, std::vector<int>> walls_of_plane;
     for (int i = 1; i <= f.NUM_WALLS; ++i) {
         if (is_floor_or_ceiling(i)) continue;
         const WALL_GEOMETRY& a = geometry_of(i);
         const int axis = shared_axis(a);
-        if (axis < 0) continue;
-        for (int j = 1; j < i; ++j) {
-            if (is_floor_or_ceiling(j)) continue;
+        if (axis < 0 || std::isnan(a.POINT1[axis])) continue;
+        std::vector<int>& same_plane = walls_of_plane[plane_key(axis, a.POINT1[axis])];
+        same_plane.push_back(i);
+        for (const int j : same_plane) {
+            if (j == i) break;
             const WALL_GEOMETRY& b = geometry_of(j);
-            if (shared_axis(b) != axis || b.POINT1[axis] != a.POINT1[axis]) continue;
             bool overlap = true;
             for (int u = 0; u < 3; ++u) {
                 if (u == axis) continue;

@@ -420,11 +420,11 @@ void WRITE_IMAGES_TO_FILE() {
             RETRIEVE_ITERATOR(s.NODE_NAME, s.THE_IMAGE, s.PARENT_NODE);
             if (s.NODE_NAME == Name16("none")) break;
             const IMAGE_RECORD& r = s.THE_IMAGE;
-            using RECORDS::FMT_A, RECORDS::FMT_E, RECORDS::FMT_I;
+            using RECORDS::FMT_A, RECORDS::FMT_E, RECORDS::FMT_I_WIDENED;
             records.clear();
             records += FMT_A(s.NODE_NAME.view(), 16) + " with parent " +
                        FMT_A(s.PARENT_NODE.view(), 16) + '\n';
-            records += indent + " in wall number: " + FMT_I(r.WALL_NUMBER, 3) + '\n';
+            records += indent + " in wall number: " + FMT_I_WIDENED(r.WALL_NUMBER, 3) + '\n';
             records += indent + " located at:" + FMT_E(r.LOCATION.x, 15, 7) +
                        FMT_E(r.LOCATION.y, 15, 7) + FMT_E(r.LOCATION.z, 15, 7) + '\n';
             records += indent +

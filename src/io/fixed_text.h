@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,14 @@ struct FixedText {
     }
 
     friend bool operator==(const FixedText&, const FixedText&) = default;
+};
+
+// Fixed texts as keys of hashed tables: the hash of all N characters.
+template <std::size_t N>
+struct std::hash<FixedText<N>> {
+    std::size_t operator()(const FixedText<N>& t) const noexcept {
+        return std::hash<std::string_view>{}(t.view());
+    }
 };
 
 using Name10 = FixedText<10>;

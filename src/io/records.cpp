@@ -369,6 +369,13 @@ std::string FMT_I(std::int64_t value, int w) {
     return right_justified(std::string(buf, res.ptr), w);
 }
 
+std::string FMT_I_WIDENED(std::int64_t value, int w) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const std::string digits(buf, res.ptr);
+    return int(digits.size()) > w ? digits : right_justified(digits, w);
+}
+
 std::string FMT_F(double value, int w, int d) {
     if (w <= 0) return {};
     if (d < 0 || d + 1 > w || !std::isfinite(value)) return stars(w);

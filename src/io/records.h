@@ -49,6 +49,9 @@ std::string FMT(std::string_view layout, std::initializer_list<FormatValue> valu
 
 // Single descriptors, for callers that build a record piece by piece.
 std::string FMT_I(std::int64_t value, int w);
+// Iw for a value that fits; a larger one is written whole, in as many columns as it needs,
+// where a count can outgrow the field that the smaller tables of old were laid out for.
+std::string FMT_I_WIDENED(std::int64_t value, int w);
 std::string FMT_F(double value, int w, int d);
 std::string FMT_E(double value, int w, int d);
 std::string FMT_A(std::string_view text, int w);

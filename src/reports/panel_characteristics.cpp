@@ -113,9 +113,10 @@ REAL in_plane_magnitude(const CVec3& e) {
     return REAL(std::sqrt(squared_modulus(e.x) + squared_modulus(e.y)));
 }
 
-// "ANGLEXX.DAT" or "FREQXX.DAT" with XX the wall type's number in two digits.
+// "ANGLEXX.DAT" or "FREQXX.DAT" with XX the wall type's number in two digits, in three
+// from wall type 100 on ("ANGLE100.DAT").
 Name14 table_file_name(std::string_view stem, int type_number) {
-    std::string number = FMT("(I2)", {type_number});
+    std::string number = RECORDS::FMT_I_WIDENED(type_number, 2);
     if (!number.empty() && number[0] == ' ') number[0] = '0';
     return Name14(std::string(stem) + number + ".DAT");
 }

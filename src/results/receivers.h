@@ -9,7 +9,7 @@
 #include "io/fixed_text.h"
 #include "paths/receiver_points.h"
 
-inline constexpr int MAX_RECEIVERS = 160000;
+inline constexpr int MAX_RECEIVERS = 1000000;
 
 struct RECEIVER_RECORD {
     Vec3 LOCATION;  // m

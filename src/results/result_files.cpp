@@ -61,7 +61,7 @@ int receiver_count() {
     return s.NUM_RECEIVERS < held ? s.NUM_RECEIVERS : held;
 }
 
-// The data records of a grid can number 160000 per file: they are assembled from the
+// The data records of a grid can number a million per file: they are assembled from the
 // single descriptors rather than by parsing their layout again for every record.
 
 // (5E15.7) with one value: a column record of RCVR.DAT.

@@ -6,7 +6,7 @@
 #include "core/vector_operations.h"
 #include "io/fixed_text.h"
 
-inline constexpr int MAX_GRID_XMITTERS = 10000;
+inline constexpr int MAX_GRID_XMITTERS = 100000;
 
 struct XMITTER_RECORD {
     Vec3 LOCATION;

@@ -9,8 +9,8 @@
 
 namespace THE_FLOOR_PLAN {
 
-inline constexpr int MAX_SOLID_WALLS = 50;
-inline constexpr int MAX_LAYERED_WALLS = 40;
+inline constexpr int MAX_SOLID_WALLS = 5000;
+inline constexpr int MAX_LAYERED_WALLS = 5000;
 
 struct WALL_ENTRY {
     char KIND = 'S';  // 'S': SOLID_WALLS, 'L': LAYERED_WALLS

@@ -33,19 +33,18 @@ void READ_POINT(const DeckLine& line) {
         CONSOLE::FATAL(
             {RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
     }
-    for (int i = 0; i < s.NUM_POINTS - 1; ++i) {
-        if (s.XYZPOINT[i].NAME == entry.NAME) {
-            CONSOLE::FATAL({RECORDS::FREE("Fatal error: all the points must have unique names!")});
-        }
+    // The failing duplicate stays in the table, but its name keeps its first entry.
+    if (!s.ENTRY_OF_NAME.try_emplace(entry.NAME, s.NUM_POINTS - 1).second) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal error: all the points must have unique names!")});
     }
 }
 
 void RETURN_COORDS(const Name10& name, Vec3& xyz) {
-    for (const POINT_ENTRY& entry : state().XYZPOINT) {
-        if (entry.NAME == name) {
-            xyz = entry.XYZ;
-            return;
-        }
+    const State& s = state();
+    const auto found = s.ENTRY_OF_NAME.find(name);
+    if (found != s.ENTRY_OF_NAME.end()) {
+        xyz = s.XYZPOINT[std::size_t(found->second)].XYZ;
+        return;
     }
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot find a named point!"),
                     RECORDS::FREE("Cannot find: ", name)});

@@ -1,6 +1,7 @@
 // Named points and materials of the deck.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/vector_operations.h"
@@ -8,7 +9,7 @@
 
 namespace THE_POINTS {
 
-inline constexpr int MAX_POINTS = 1000;
+inline constexpr int MAX_POINTS = 20000;
 
 struct POINT_ENTRY {
     Name10 NAME;
@@ -18,6 +19,8 @@ struct POINT_ENTRY {
 struct State {
     std::vector<POINT_ENTRY> XYZPOINT;  // entries 0..NUM_POINTS-1 in definition order
     int NUM_POINTS = 0;
+    // Each name's first entry in XYZPOINT: a deck of many points is read in linear time.
+    std::unordered_map<Name10, int> ENTRY_OF_NAME;
     Name10 INTERNAL_NAME{"XYZ0000000"};  // last generated point name
 };
 
@@ -34,7 +37,7 @@ void FIND_XY_SIZE(REAL& xmin, REAL& xmax, REAL& ymin, REAL& ymax);
 
 namespace THE_MATERIALS {
 
-inline constexpr int MAX_MATERIALS = 10;
+inline constexpr int MAX_MATERIALS = 100;
 
 struct MATERIAL_ENTRY {
     Name10 NAME;

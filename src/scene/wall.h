@@ -36,7 +36,7 @@ void READ_ONE_LAYERED_WALL(LAYERED_WALL_RECORD& wall, const DeckLine& line);
 
 namespace WALL_TYPE_DEFINITIONS {
 
-inline constexpr int MAX_WALL_DEFINITIONS = 20;
+inline constexpr int MAX_WALL_DEFINITIONS = 100;
 
 struct WALL_DEFINITION {
     Name20 NAME;

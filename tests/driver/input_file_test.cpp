@@ -1,6 +1,13 @@
 #include "driver/input_file.h"
 
+#include <functional>
+
 #include "core/basic_problem_data.h"
+#include "results/receivers.h"
+#include "results/transmitter_grid.h"
+#include "scene/floor_plan.h"
+#include "scene/points.h"
+#include "scene/wall.h"
 #include "support/wavix_test.h"
 
 using namespace THE_INPUT_FILE;
@@ -146,4 +153,78 @@ TEST_F(InputFile, ConsoleInputThatEndsBeforeTheName) {
                  {" What is the name of the input file?",
                   " Fatal error: the console input ended before the name of the input file "
                   "was given."});
+}
+
+// Every table of the deck takes exactly its capacity, room for the floors of real buildings,
+// and the command one beyond it stops the run with the message that names the capacity. The
+// table keeps what it held (wall types count the refused one, as their test comes after).
+TEST_F(InputFile, EveryTableStopsOneBeyondItsCapacityWithItsNumber) {
+    struct Case {
+        const char* table;
+        std::function<void()> fill;  // deck lines up to the capacity
+        std::string refused;
+        std::vector<std::string> tail;
+        std::function<int()> count;
+        int full;
+    };
+    const auto lines = [](int n, const std::function<std::string(int)>& line) {
+        return [n, line] {
+            for (int i = 1; i <= n; ++i) deck({line(i)});
+        };
+    };
+    const auto corners = [] { deck({"MATERIAL CONC 5 10 1", "POINT A 0 0 0", "POINT B 0 4 3"}); };
+    const auto scene = [&](const std::string& wall_line, int n) {
+        return [=] {
+            corners();
+            for (int i = 0; i < n; ++i) deck({wall_line});
+        };
+    };
+    const std::vector<Case> cases = {
+        {"points", lines(20000, [](int i) { return "POINT P" + std::to_string(i) + " 1 2 3"; }),
+         "POINT EXTRA 0 0 0",
+         {" Fatal error: too many point definitions!",
+          " The maximum number of points that can be ", " defined is:        20000"},
+         [] { return THE_POINTS::state().NUM_POINTS; }, 20000},
+        {"materials", lines(100, [](int i) { return "MATERIAL M" + std::to_string(i) + " 2 0 1"; }),
+         "MATERIAL EXTRA 2 0 1",
+         {" Fatal error: too many material definitions!",
+          " The maximum number of materials that can be ", " defined is:          100"},
+         [] { return THE_MATERIALS::state().NUM_MATERIALS; }, 100},
+        {"wall types", lines(100, [](int i) { return "WALL_TYPE T" + std::to_string(i) + " S M 10"; }),
+         "WALL_TYPE EXTRA S M 10",
+         {" Fatal error: too many wall definitions.", " Increase dimension MAX_WALL_DEFINITIONS"},
+         [] { return WALL_TYPE_DEFINITIONS::state().NUM_WALL_DEFINITIONS; }, 101},
+        // The floor is a solid wall too.
+        {"solid walls", scene("SOLID_WALL A B CONC 10", 5000), "FLOOR CONC 30",
+         {" Fatal error: too many solid walls!",
+          " The maximum number of solid walls that can be ", " defined is:         5000"},
+         [] { return THE_FLOOR_PLAN::state().NUM_SOLID_WALLS; }, 5000},
+        {"layered walls", scene("LAYERED_WALL A B 2 CONC 1 CONC 4", 5000),
+         "LAYERED_WALL A B 2 CONC 1 CONC 4",
+         {" Fatal error: too many layered walls!",
+          " The maximum number of layered walls that can be ", " defined is:         5000"},
+         [] { return THE_FLOOR_PLAN::state().NUM_LAYERED_WALLS; }, 5000},
+        // Columns of 1000 receivers at 1 cm: the first receiver of column 1001 stops.
+        {"receivers", [] { deck({"POINT G1 0 0 1", "POINT G2 20 9.995 1"}); }, "RCVRGRID G1 G2 1",
+         {" Fatal error: too many receivers!", " The maximum number of receivers that can ",
+          " be defined is:      1000000"},
+         [] { return THE_RECEIVERS::state().NUM_RECEIVERS; }, 1000000},
+        {"transmitter positions", [] { deck({"POINT T1 0 0 1", "POINT T2 2 9.995 1"}); },
+         "XMITGRID T1 T2 1",
+         {" Fatal error: too many transmitters!", " The maximum number of transmitters that ",
+          " can be defined is:       100000"},
+         [] { return TRANSMITTER_GRID::state().NUM_GRID_XMITTERS; }, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        WAVIX::RESET_ALL_MODULES();
+        c.fill();
+        expect_fatal([&] { deck({c.refused}); }, c.tail);
+        EXPECT_EQ(c.count(), c.full);
+    }
+    // Walls in all: both wall tables full.
+    WAVIX::RESET_ALL_MODULES();
+    scene("SOLID_WALL A B CONC 10", 5000)();
+    for (int i = 0; i < 5000; ++i) deck({"LAYERED_WALL A B 2 CONC 1 CONC 4"});
+    EXPECT_EQ(THE_FLOOR_PLAN::state().NUM_WALLS, 10000);
 }

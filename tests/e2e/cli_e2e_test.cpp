@@ -240,6 +240,9 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
         {"POINT INWALL 0.05 2 2\nSOURCE_LOCATION INWALL\n", "is inside wall # 2", n + 1},
         {"POINT H1 3 0 0\nPOINT H2 8 0 3\nSOLID_WALL H1 H2 BRICK 10\n", "overlaps wall # 1",
          n + 2},
+        // The plane y = -0 is the plane y = 0.
+        {"POINT H1 3 -0 0\nPOINT H2 8 -0 3\nSOLID_WALL H1 H2 BRICK 10\n", "overlaps wall # 1",
+         n + 2},
         {"WALLTYPE  INNER SOLID BRICK 10\nWALLTYPE  INNER SOLID BRICK 20\n",
          "is already defined on line " + std::to_string(n), n + 1},
     };

@@ -89,26 +89,32 @@ TEST(ExponentField, RoundsPadsAndOverflows) {
     }
 }
 
-TEST(IntegerField, RightJustifiesAndOverflows) {
+TEST(IntegerField, RightJustifiesAndOverflowsOrWidens) {
+    // want_widened: the same field widened for a value that does not fit.
     struct Case {
         std::int64_t value;
         int w;
         const char* want;
+        const char* want_widened;
     };
     const std::vector<Case> cases = {
-        {42, 5, "   42"},
-        {0, 1, "0"},
-        {123, 3, "123"},
-        {123, 2, "**"},
-        {-42, 3, "-42"},
-        {-42, 2, "**"},  // the minus sign does not fit
-        {-1, 1, "*"},
-        {std::numeric_limits<std::int64_t>::min(), 20, "-9223372036854775808"},
-        {std::numeric_limits<std::int64_t>::min(), 19, "*******************"},
+        {42, 5, "   42", "   42"},
+        {0, 1, "0", "0"},
+        {123, 3, "123", "123"},
+        {123, 2, "**", "123"},
+        {1000, 3, "***", "1000"},
+        {-42, 3, "-42", "-42"},
+        {-42, 2, "**", "-42"},  // the minus sign does not fit
+        {-1, 1, "*", "-1"},
+        {std::numeric_limits<std::int64_t>::min(), 20, "-9223372036854775808",
+         "-9223372036854775808"},
+        {std::numeric_limits<std::int64_t>::min(), 19, "*******************",
+         "-9223372036854775808"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " I" << c.w);
         EXPECT_EQ(FMT_I(c.value, c.w), c.want);
+        EXPECT_EQ(FMT_I_WIDENED(c.value, c.w), c.want_widened);
     }
 }
 

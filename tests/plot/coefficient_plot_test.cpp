@@ -57,6 +57,8 @@ TEST(WallTypePictures, OnePicturePerWallTypeWithBothTables) {
     write_file(dir / "ANGLE01.DAT", angle_table("OUTER", 181));
     write_file(dir / "FREQ01.DAT", frequency_table("OUTER", 50));
     write_file(dir / "FREQ02.DAT", frequency_table("WINDOW", 50));
+    // The last wall type a deck can have: three digits in the name.
+    write_file(dir / "FREQ100.DAT", frequency_table("LAST", 50));
     wavix_plot::PlotOptions options;
     options.directory = dir.path();
     std::ostringstream out, err;
@@ -76,6 +78,8 @@ TEST(WallTypePictures, OnePicturePerWallTypeWithBothTables) {
     const XmlDocument second = parse_xml(read_file(dir / "walltype02.svg"));
     EXPECT_EQ(second.root.find_all("polyline", "coefficient").size(), 2u);
     EXPECT_FALSE(fs::exists(dir / "walltype03.svg"));
+    EXPECT_EQ(parse_xml(read_file(dir / "walltype100.svg")).root.find_all("text", "title")[0]->text,
+              "Wall type LAST");
     EXPECT_NE(read_file(dir / "index.html")
                   .find("Wall type WINDOW: |R| and |T| against angle and frequency (FREQ02.DAT)"),
               std::string::npos);

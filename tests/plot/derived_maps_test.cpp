@@ -1,10 +1,12 @@
-// The placement map of a transmitter grid: its plane, the ranking of the positions and the
-// picture with the best five marked.
+// The derived maps: the local mean of a receiver grid, and the placement map of a transmitter
+// grid (its plane, the ranking of the positions and the picture with the best five marked).
 #include "derived_maps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <sstream>
 
 #include "plot_run.h"
@@ -19,6 +21,30 @@ using wavix_plot::PositionStatistics;
 PositionStatistics position(int number, wavix_plot::Point3 at, double p90, double p50 = -40,
                             double mean = -35) {
     return PositionStatistics{number, at, p90 - 3, p90, p50, mean, -20};
+}
+
+// A receiver grid as long as an office floor of 64 offices a side: 512 columns of 24 receivers
+// every 0.5 m from (0.25, 0.25), whose coordinates the table gives to four digits (255.75 is
+// written 0.2558E+03), is still the regular grid it is.
+TEST(LocalMean, AGridBeyondAHundredMetresIsRegularDespiteItsFourDigitCoordinates) {
+    const auto four_digits = [](double x) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3e", x);
+        return std::stod(text);
+    };
+    wavix_plot::FieldTable table;
+    table.file = "ET.TBL";
+    table.column_count = 512;
+    for (int c = 0; c < 512; ++c) {
+        for (int r = 0; r < 24; ++r) {
+            table.points.push_back({four_digits(0.25 + 0.5 * c), four_digits(0.25 + 0.5 * r), 0.1});
+        }
+    }
+    wavix_plot::FieldConversion conversion;
+    conversion.wavelength_m = 0.125;
+    EXPECT_TRUE(wavix_plot::local_mean_data(table, 2.0, conversion).has_value());
+    table.points[24 * 300].u += 0.2;  // a column out of place
+    EXPECT_FALSE(wavix_plot::local_mean_data(table, 2.0, conversion).has_value());
 }
 
 TEST(Placement, BestPositionsRankByNinetyThenFiftyPercentThenMean) {

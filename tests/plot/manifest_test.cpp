@@ -101,6 +101,27 @@ TEST(Manifest, ValuesNoRunWritesAreIgnored) {
               2147483647);
 }
 
+// The manifest is one line however many walls and transmitter positions it lists: that of a
+// building of 500 walls and 1000 positions is read whole.
+TEST(Manifest, TheOneLineOfALargeBuildingIsRead) {
+    std::string walls, positions;
+    for (int i = 0; i < 500; ++i) {
+        walls += std::string(i ? ", " : "") + "{\"construction\": \"DRYWALL\", \"point1_m\": [" +
+                 std::to_string(i) + ", 0, 0], \"point2_m\": [" + std::to_string(i) +
+                 ", 4, 3], \"thickness_m\": 0.115, \"normal\": [1, 0, 0]}";
+    }
+    for (int i = 0; i < 1000; ++i) positions += std::string(i ? ", " : "") + "[1, 2, 3]";
+    const std::string text = "{\"files\": [], \"transmitter_grid\": {\"positions_m\": [" +
+                             positions + "]}, \"wall_list\": [" + walls + "]}\n";
+    ASSERT_GT(text.size(), 50000u);
+    ScratchDirectory dir;
+    write_file(dir / "wavix-run.json", text);
+    const wavix_plot::RunManifest run =
+        wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    EXPECT_EQ(run.wall_list.size(), 500u);
+    EXPECT_EQ(run.transmitters.size(), 1000u);
+}
+
 TEST(Manifest, OnlyTheFilesOfTheRunAreDrawn) {
     ScratchDirectory dir;
     write_sample_run_with_manifest(dir.path());

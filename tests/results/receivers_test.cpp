@@ -211,10 +211,10 @@ TEST_F(ReceiversTest, PointCommandGivesOneReceiver) {
 }
 
 TEST_F(ReceiversTest, LineBeyondTheCapacityStopsAtTheReceiverAfterTheLast) {
-    deck({"POINT A 0 0 0", "POINT B 2000 0 0"});
+    deck({"POINT A 0 0 0", "POINT B 20000 0 0"});
     expect_fatal([] { deck({"RCVRLINE A B 1"}); },
                  {" Fatal error: too many receivers!",
-                  " The maximum number of receivers that can be ", " defined is:       160000"});
+                  " The maximum number of receivers that can be ", " defined is:      1000000"});
     EXPECT_EQ(state().NUM_RECEIVERS, MAX_RECEIVERS);
     EXPECT_LE(state().RECEIVER_LIST.capacity(), std::size_t(MAX_RECEIVERS));
 }
@@ -224,16 +224,16 @@ TEST_F(ReceiversTest, HugeGridStopsWithoutTakingMoreRoomThanTheCapacity) {
     deck({"POINT A 0 0 1", "POINT B 1000 1000 1"});
     expect_fatal([] { deck({"RCVRGRID A B 1"}); },
                  {" Fatal error: too many receivers!", " The maximum number of receivers that can ",
-                  " be defined is:       160000"});
+                  " be defined is:      1000000"});
     EXPECT_LE(state().RECEIVER_LIST.capacity(), std::size_t(MAX_RECEIVERS));
 }
 
 TEST_F(ReceiversTest, GridOfExactlyTheCapacityIsAccepted) {
-    deck({"POINT A 0 0 1", "POINT B 399 399 1", "RCVRGRID A B 100"});
+    deck({"POINT A 0 0 1", "POINT B 999 999 1", "RCVRGRID A B 100"});
     EXPECT_EQ(state().NUM_RECEIVERS, MAX_RECEIVERS);
-    EXPECT_EQ(state().NUMU, 400);
-    EXPECT_EQ(state().NUMV, 400);
-    EXPECT_EQ(state().RECEIVER_LIST.back().LOCATION, (Vec3{399, 399, 1}));
+    EXPECT_EQ(state().NUMU, 1000);
+    EXPECT_EQ(state().NUMV, 1000);
+    EXPECT_EQ(state().RECEIVER_LIST.back().LOCATION, (Vec3{999, 999, 1}));
 }
 
 // ---- Output choices ------------------------------------------------------------------

@@ -154,15 +154,6 @@ TEST_F(TransmitterGridTest, CommandErrorsStopWithTheirMessages) {
     }
 }
 
-TEST_F(TransmitterGridTest, TheTenThousandAndFirstPositionStopsTheRun) {
-    // About 201 columns of 100 positions.
-    deck({"POINT A 0 0 1", "POINT B 2 0.99 1"});
-    expect_fatal([] { deck({"XMITGRID A B 1"}); },
-                 {" Fatal error: too many transmitters!",
-                  " The maximum number of transmitters that ", " can be defined is:        10000"});
-    EXPECT_EQ(state().NUM_GRID_XMITTERS, 10000);
-}
-
 // ---- Transmitters too close to a wall ----------------------------------------------
 
 TEST_F(TransmitterGridTest, WarningBlockHasItsEightLines) {

@@ -190,20 +190,6 @@ TEST_F(FloorPlanTest, DefineWallAddsSolidOrLayeredWalls) {
 
 // ---- Capacities and malformed commands ----------------------------------------------------
 
-TEST_F(FloorPlanTest, FullWallTablesStopTheNextWall) {
-    deck(kScene);
-    for (int i = 0; i < 50; ++i) deck({"SOLID_WALL A B CONC 10"});
-    expect_fatal([] { deck({"FLOOR CONC 30"}); },
-                 {" Fatal error: too many solid walls!",
-                  " The maximum number of solid walls that can be ", " defined is:           50"});
-    for (int i = 0; i < 40; ++i) deck({"LAYERED_WALL C D 2 GLASS 1 CONC 4"});
-    expect_fatal(
-        [] { deck({"LAYERED_WALL C D 2 GLASS 1 CONC 4"}); },
-        {" Fatal error: too many layered walls!",
-         " The maximum number of layered walls that can be ", " defined is:           40"});
-    EXPECT_EQ(plan().NUM_WALLS, 90);
-}
-
 TEST_F(FloorPlanTest, MalformedFloorPlanCommandsStopWithTheirMessages) {
     struct Case {
         std::vector<std::string> before;

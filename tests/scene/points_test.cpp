@@ -49,15 +49,30 @@ TEST_F(PointsTest, AUserPointWithAGeneratedNameClashesWithTheFirstGeneratedPoint
                  {" Fatal error: all the points must have unique names!"});
 }
 
-TEST_F(PointsTest, TheThousandthPointIsAcceptedAndTheNextStops) {
-    for (int i = 1; i <= 1000; ++i) deck({"POINT P" + std::to_string(i) + " 0 0 0"});
-    EXPECT_EQ(THE_POINTS::state().NUM_POINTS, 1000);
-    const std::vector<std::string> full = {" Fatal error: too many point definitions!",
-                                           " The maximum number of points that can be ",
-                                           " defined is:         1000"};
-    expect_fatal([] { deck({"POINT EXTRA 0 0 0"}); }, full);
+// The user's points and the generated ones share the table (the capacity of every table is
+// tested with the deck reader).
+TEST_F(PointsTest, AGeneratedPointBeyondTheCapacityStopsLikeAUsersPoint) {
+    for (int i = 1; i <= THE_POINTS::MAX_POINTS; ++i) {
+        deck({"POINT P" + std::to_string(i) + " 0 0 0"});
+    }
     Name10 name;
-    expect_fatal([&] { THE_POINTS::ADD_POINT_WITH_NEW_NAME(0, 0, 0, name); }, full);
+    expect_fatal([&] { THE_POINTS::ADD_POINT_WITH_NEW_NAME(0, 0, 0, name); },
+                 {" Fatal error: too many point definitions!",
+                  " The maximum number of points that can be ", " defined is:        20000"});
+}
+
+// Names are found by a hashed index; a duplicate that stops the run stays in the table but
+// leaves its name to the first entry, and an unknown name is still refused.
+TEST_F(PointsTest, LookUpsFindTheFirstEntryOfEachName) {
+    deck({"POINT A 1 2 3", "POINT a 4 5 6"});
+    expect_fatal([] { deck({"POINT A 7 8 9"}); },
+                 {" Fatal error: all the points must have unique names!"});
+    EXPECT_EQ(THE_POINTS::state().NUM_POINTS, 3);
+    EXPECT_EQ(coords("A"), (Vec3{1, 2, 3}));
+    EXPECT_EQ(coords("a"), (Vec3{4, 5, 6}));
+    Vec3 p;
+    expect_fatal([&] { THE_POINTS::RETURN_COORDS(Name10("B"), p); },
+                 {" Fatal error: cannot find a named point!", " Cannot find: B         "});
 }
 
 TEST_F(PointsTest, XYExtentCoversEveryPointAndIgnoresZ) {
@@ -85,13 +100,6 @@ TEST_F(PointsTest, MaterialLinesStoreConductivityInSiemensPerMetre) {
     EXPECT_EQ(mur, 1.0f);
     THE_MATERIALS::FIND_MATERIAL_PARAMETERS(Name10("brick"), epsr, sigma, mur);
     EXPECT_EQ(mur, 1.5f);
-}
-
-TEST_F(PointsTest, TheTenthMaterialIsAcceptedAndTheNextStops) {
-    for (int i = 1; i <= 10; ++i) deck({"MATERIAL M" + std::to_string(i) + " 2 0 1"});
-    expect_fatal([] { deck({"MATERIAL EXTRA 2 0 1"}); },
-                 {" Fatal error: too many material definitions!",
-                  " The maximum number of materials that can be ", " defined is:           10"});
 }
 
 // Every malformed line of the two commands, each after the lines that set it up.

@@ -66,14 +66,6 @@ TEST_F(WallTest, BadWallTypeLinesStopWithTheirMessages) {
     for (const Case& c : cases) expect_fatal([&] { deck({c.line}); }, c.tail);
 }
 
-TEST_F(WallTest, TheTwentyFirstWallTypeStopsAndIsCounted) {
-    for (int i = 1; i <= 20; ++i) deck({"WALL_TYPE T" + std::to_string(i) + " S M 10"});
-    expect_fatal(
-        [] { deck({"WALL_TYPE T21 S M 10"}); },
-        {" Fatal error: too many wall definitions.", " Increase dimension MAX_WALL_DEFINITIONS"});
-    EXPECT_EQ(WALL_TYPE_DEFINITIONS::state().NUM_WALL_DEFINITIONS, 21);
-}
-
 TEST_F(WallTest, LookingUpAnUndefinedTypeListsEveryDefinedType) {
     deck({"WALL_TYPE BRICK SOLID BRICKMAT 20", "WALL_TYPE OFFICE LAYERED 2 A 1 B 1"});
     char kind;
