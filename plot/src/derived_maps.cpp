@@ -40,12 +40,6 @@ std::optional<FieldGrid> regular_grid(const FieldTable& table) {
     return grid;
 }
 
-std::array<std::size_t, 2> plane_axes(const std::string& plane) {
-    if (plane == "xz") return {0, 2};
-    if (plane == "yz") return {1, 2};
-    return {0, 1};
-}
-
 }  // namespace
 
 std::optional<HeatMapData> local_mean_data(const FieldTable& table, double window_m,
@@ -79,7 +73,9 @@ std::string placement_plane(const std::vector<PositionStatistics>& rows, const s
 
 HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const std::string& plane,
                            double rx_gain_dbi) {
-    const std::array<std::size_t, 2> axes = plane_axes(plane);
+    const std::array<int, 3> plane_axis = plane_axes(plane);
+    const std::array<std::size_t, 2> axes = {static_cast<std::size_t>(plane_axis[0]),
+                                             static_cast<std::size_t>(plane_axis[1])};
     HeatMapData data;
     data.file = "XMITSTATS.DAT";
     data.titles = {"Where to put the transmitter", "XMITSTATS.DAT"};
