@@ -3,19 +3,27 @@
 # about 210 MB) and its manifest into a scratch directory, draws it, and reports the time, the
 # peak memory and the size of et.svg. Not a test: run it by hand on a quiet machine.
 #   bench/plot_large_grid.sh [BUILD_DIR] [SIDE]
+# KEEP=DIR writes the files into DIR and keeps them (to profile the tool on them).
 set -euo pipefail
 build=${1:-build}
 side=${2:-3000}
 tool="$build/plot/wavix-plot"
-[ -x "$tool" ] || { echo "no $tool: build the target wavix-plot first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -x "$tool" ] || tool="$build/wavix-plot"  # a build of plot/ alone
+[ -x "$tool" ] || { echo "no wavix-plot in $build: build the target wavix-plot first" >&2; exit 1; }
+if [ -n "${KEEP:-}" ]; then
+  work=$KEEP
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 
-# A field that fades quickly, as a coherent sum of rays does, over a grid 0.05 m apart.
+# A field that fades quickly, as a coherent sum of rays does, over a grid 0.01 m apart (its
+# coordinates exact in the four digits of a table).
 python3 - "$work" "$side" <<'PY'
 import math, sys
 work, side = sys.argv[1], int(sys.argv[2])
-h = 0.05
+h = 0.01
 
 def e11_4(x):
     # Fortran E11.4: " 0.dddd E+ee", the mantissa in [0.1, 1).
@@ -41,14 +49,14 @@ with open(f"{work}/ET.TBL", "w") as out:
         lines = [e11_4(u)]
         for r in range(side):
             v = r * h
-            d = math.hypot(u - 40, v - 40) + 1
-            field = 0.3 / d * (1.2 + math.sin(7 * u) * math.cos(5 * v))
+            d = math.hypot(u - 12, v - 12) + 1
+            field = 0.3 / d * (1.2 + math.sin(35 * u) * math.cos(25 * v))
             lines.append(column[r] + e11_4(field))
         out.write("\n".join(lines) + "\n")
 last = (side - 1) * h
 with open(f"{work}/wavix-run.json", "w") as out:
     out.write('{"status": "normal end", "deck": "large.wvi", "frequency_mhz": 2400, '
-              '"wavelength_m": 0.124913521, "source_location_m": [40, 40, 1.5], '
+              '"wavelength_m": 0.124913521, "source_location_m": [12, 12, 1.5], '
               f'"receivers": {{"kind": "grid", "count": {side * side}, '
               f'"first_m": [0, 0, 1], "last_m": [{last}, {last}, 1], "separation_m": {h}, '
               f'"plane": "xy", "columns": {side}, "rows": {side}, "fixed_axis": "z", '
@@ -57,4 +65,6 @@ PY
 
 echo "ET.TBL: $(stat -c %s "$work/ET.TBL") bytes, $side x $side cells"
 /usr/bin/time -f "wavix-plot: %e s, peak memory %M kB" "$tool" "$work" > "$work/out.txt"
-echo "et.svg: $(stat -c %s "$work/et.svg") bytes; et-mean.svg: $(stat -c %s "$work/et-mean.svg") bytes"
+for picture in et.svg et-mean.svg; do
+  if [ -f "$work/$picture" ]; then echo "$picture: $(stat -c %s "$work/$picture") bytes"; fi
+done

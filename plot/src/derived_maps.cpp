@@ -47,9 +47,12 @@ std::optional<HeatMapData> local_mean_data(const FieldTable& table, double windo
     const std::optional<FieldGrid> grid = regular_grid(table);
     if (!grid) return std::nullopt;
     const std::vector<double> means = local_mean_fields(*grid, window_m);
-    FieldTable mean_table = table;
-    for (std::size_t k = 0; k < means.size(); ++k) mean_table.points[k].field = means[k];
-    HeatMapData data = heat_map_data(mean_table, conversion);
+    HeatMapData data = heat_map_data(table, conversion);
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        HeatCell& cell = data.cells[k];
+        cell.has_value = means[k] > 0.0;
+        cell.value = cell.has_value ? conversion.value_of(means[k]) : 0.0;
+    }
     data.file = table.file + " (local mean)";
     char side[32];
     std::snprintf(side, sizeof side, "%g m", window_m);

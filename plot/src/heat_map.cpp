@@ -127,27 +127,43 @@ int pixel_of(double value, Range extent, int pixels) {
     return static_cast<int>(std::clamp<double>(at, 0, pixels - 1));
 }
 
-Rgb no_data_rgb() {
+// The colours of the cells' image: 0 where no cell lies (transparent), 1 for no field, then
+// the scale in kImageSteps steps.
+constexpr int kImageSteps = 254;
+
+PaletteColour palette_colour(Rgb colour) {
+    return PaletteColour{static_cast<std::uint8_t>(colour.red),
+                         static_cast<std::uint8_t>(colour.green),
+                         static_cast<std::uint8_t>(colour.blue), 255};
+}
+
+std::vector<PaletteColour> cells_palette() {
     const auto channel = [](int first) {
         return std::stoi(std::string(kNoDataColour).substr(static_cast<std::size_t>(first), 2),
                          nullptr, 16);
     };
-    return Rgb{channel(1), channel(3), channel(5)};
+    std::vector<PaletteColour> palette = {
+        PaletteColour{255, 255, 255, 0}, palette_colour(Rgb{channel(1), channel(3), channel(5)})};
+    for (int k = 0; k < kImageSteps; ++k)
+        palette.push_back(palette_colour(viridis(static_cast<double>(k) / (kImageSteps - 1))));
+    return palette;
+}
+
+std::uint8_t palette_index(double position) {
+    const double step = std::round(std::clamp(position, 0.0, 1.0) * (kImageSteps - 1));
+    return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
 }
 
 // The cells of a large grid as one image, a pixel per cell, stretched over the cells' extent.
 void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
                          const Axis& u_axis, const Axis& v_axis, Range colours) {
     const int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
-    RgbaImage image(columns, rows);
-    const Rgb no_data = no_data_rgb();
+    PaletteImage image(columns, rows, cells_palette());
     for (const HeatCell& cell : data.cells) {
         const int column = pixel_of(cell.u, cells.u, columns);
         const int row = rows - 1 - pixel_of(cell.v, cells.v, rows);
-        const Rgb colour =
-            cell.has_value ? viridis(scale_position(cell.value, colours)) : no_data;
-        image.set(column, row, static_cast<std::uint8_t>(colour.red),
-                  static_cast<std::uint8_t>(colour.green), static_cast<std::uint8_t>(colour.blue));
+        image.set(column, row,
+                  cell.has_value ? palette_index(scale_position(cell.value, colours)) : 1);
     }
     const double x0 = u_axis.to_page(cells.u.low), x1 = u_axis.to_page(cells.u.high);
     const double y0 = v_axis.to_page(cells.v.high), y1 = v_axis.to_page(cells.v.low);
@@ -347,6 +363,7 @@ HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conver
     data.v_title = table.y_title.empty() ? data.v_name : table.y_title;
     data.colour_title = colour_title(table, conversion);
     data.unit = unit_label(conversion.unit);
+    data.cells.reserve(table.points.size());
     for (const GridPoint& point : table.points) {
         HeatCell cell{point.u, point.v, point.field > 0.0, 0.0};
         if (cell.has_value) cell.value = conversion.value_of(point.field);

@@ -72,8 +72,9 @@ inline constexpr int kLargestImageSide = 4096;
 // The picture as a standalone SVG document. Each cell is a <rect class="cell"> whose attribute
 // data-value holds the plotted value and whose <title> tells its position and value; a cell
 // without value has class "cell no-data". Above kLargestVectorMap cells, the cells are one
-// <image class="cells-image"> holding a PNG data: URI instead, a pixel per cell, rows from the
-// largest v down, cells without value in the grey of no field and pixels of no cell transparent. The contour is a <path class="contour">, the
+// <image class="cells-image"> holding a PNG data: URI instead, a pixel per cell in 254 steps of
+// the scale, rows from the largest v down, cells without value in the grey of no field and
+// pixels of no cell transparent. The contour is a <path class="contour">, the
 // transmitter a <g class="transmitter-marker">, a best position a <g class="best-position">.
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);

@@ -1,5 +1,6 @@
-// An image of RGBA pixels written as PNG (libpng) and embedded in a page as a data: URI: the
-// heat map of a large grid is one such image instead of one SVG element per cell.
+// An image of at most 256 colours written as PNG (libpng) and embedded in a page as a data:
+// URI: the heat map of a large grid is one such image instead of one SVG element per cell.
+// A byte per pixel names its colour, which keeps the file small.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +10,28 @@
 
 namespace wavix_plot {
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;  // 4 bytes per pixel, rows top to bottom
-
-    RgbaImage(int width, int height);
-    void set(int column, int row, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-             std::uint8_t alpha = 255);
+struct PaletteColour {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    std::uint8_t alpha = 255;  // 0: transparent
 };
 
-// The PNG file of the image (8-bit RGBA, not interlaced). Throws std::runtime_error when
-// libpng fails (out of memory).
-std::string png_bytes(const RgbaImage& image);
+struct PaletteImage {
+    int width = 0;
+    int height = 0;
+    std::vector<PaletteColour> palette;  // at most 256
+    std::vector<std::uint8_t> pixels;    // a palette index per pixel, rows top to bottom
+
+    // An image of `width` x `height` pixels of colour 0.
+    PaletteImage(int width, int height, std::vector<PaletteColour> palette);
+    void set(int column, int row, std::uint8_t colour);
+};
+
+// The PNG file of the image (8-bit palette, with transparency where the palette has it). Throws
+// std::runtime_error when libpng fails (out of memory) or the image is empty.
+std::string png_bytes(const PaletteImage& image);
 
 // "data:image/png;base64,..." of the image.
-std::string png_data_uri(const RgbaImage& image);
+std::string png_data_uri(const PaletteImage& image);
 
 // Base64 of RFC 4648, with padding.
 std::string base64(std::string_view bytes);

@@ -120,6 +120,9 @@ FieldTable read_tbl_file(const std::filesystem::path& path, const std::string& d
     bool first = true;
     int last = 0;
     DataReader data(table);
+    // A point record is 23 bytes with its newline: room for every point of the file at once,
+    // so that a large table is not copied again and again as it grows.
+    table.points.reserve(static_cast<std::size_t>(checked_file_size(path, display_name) / 23));
     for_each_text_line(path, display_name, [&](const TextLine& line) {
         last = line.number;
         // The first record is the file's own name and is not interpreted.

@@ -172,10 +172,19 @@ std::optional<double> parse_real(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
 
-    // strtod gives HUGE_VAL on overflow (rejected below) and 0 or a subnormal on underflow. The
-    // program never changes the C locale, so the decimal point is '.'.
-    const std::string digits(text);
-    const double value = std::strtod(digits.c_str(), nullptr);
+    // from_chars takes no '+' sign; it is fast, which counts in a table of millions of values.
+    // Out of range it gives nothing: strtod then tells overflow (HUGE_VAL, rejected below) from
+    // underflow (0 or a subnormal). The program never changes the C locale, so the decimal
+    // point is '.'.
+    const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        value = std::strtod(std::string(text).c_str(), nullptr);
+    } else if (error != std::errc() || end != unsigned_text.data() + unsigned_text.size()) {
+        return std::nullopt;
+    }
     if (!std::isfinite(value) || std::abs(value) > kLargestMagnitude) return std::nullopt;
     return value;
 }

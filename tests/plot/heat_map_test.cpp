@@ -282,7 +282,9 @@ TEST(HeatMap, ALargeGridIsOneEmbeddedImageWithAPixelPerCell) {
     EXPECT_EQ(pixel(0, 0), wavix_plot::kNoDataColour);                      // top left: no field
     EXPECT_EQ(pixel(0, rows - 1), wavix_plot::hex_colour(wavix_plot::viridis(0)));
     EXPECT_EQ(pixel(columns - 1, 0), wavix_plot::hex_colour(wavix_plot::viridis(1)));
-    EXPECT_EQ(pixel(300, 200), wavix_plot::hex_colour(wavix_plot::viridis(300.0 / (columns - 1))));
+    // The scale in 254 steps.
+    EXPECT_EQ(pixel(300, 200), wavix_plot::hex_colour(wavix_plot::viridis(127.0 / 253)));
+    EXPECT_EQ(pixel(3, 200), wavix_plot::hex_colour(wavix_plot::viridis(1.0 / 253)));
 
     // The image fills the plot area, which holds the cells' extent: half a cell beyond the
     // first and last centres, at the same scale along both axes.
