@@ -113,6 +113,19 @@ std::vector<ListedFile> files_of(const Json& root, const std::string& manifest) 
     return listed;
 }
 
+// The library's message without its "[json.exception.parse_error.101] " tag and, for a
+// parse error, its "parse error at line 1, column 5: " position, which the reader tells itself.
+std::string library_message(const Json::exception& error) {
+    std::string what = error.what();
+    if (const std::size_t tag = what.find("] "); what.rfind("[json.exception.", 0) == 0 &&
+                                                  tag != std::string::npos)
+        what.erase(0, tag + 2);
+    if (what.rfind("parse error", 0) == 0)
+        if (const std::size_t colon = what.find(": "); colon != std::string::npos)
+            what.erase(0, colon + 2);
+    return what;
+}
+
 // The whole document, or MalformedFile naming the line of the fault.
 Json parse_document(const std::filesystem::path& path, const std::string& display_name) {
     // Read whole: the manifest is one long line, and JSON has no line length.
@@ -127,12 +140,10 @@ Json parse_document(const std::filesystem::path& path, const std::string& displa
     } catch (const Json::parse_error& error) {
         const std::size_t at = std::min<std::size_t>(error.byte, text.size());
         const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
-        // The library's message after its "[json.exception.parse_error.101] parse error at
-        // line 1, column 5: " prefix.
-        std::string what = error.what();
-        if (const std::size_t colon = what.find(": "); colon != std::string::npos)
-            what.erase(0, colon + 2);
-        throw MalformedFile(display_name, line, "not valid JSON: " + what);
+        throw MalformedFile(display_name, line, "not valid JSON: " + library_message(error));
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double, which the library refuses on its own.
+        throw MalformedFile(display_name, 0, "not valid JSON: " + library_message(error));
     }
 }
 

@@ -64,6 +64,11 @@ TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
         {"{\"status\": \"normal end\",\n\"files\": []} x", "wavix-run.json line 2: not valid JSON: "},
         {"{\"a\": \"\\q\"}", "wavix-run.json line 1: not valid JSON: "},
         {"{\"a\": \"\xFF\"}", "wavix-run.json line 1: not valid JSON: "},
+        {"{\"status\": \"normal end\", \"files\": [], \"a\": 121e395}",
+         "wavix-run.json: not valid JSON: number overflow parsing '121e395'"},
+        {"{\"files\": [\"A\",]}",
+         "wavix-run.json line 1: not valid JSON: syntax error while parsing value - unexpected "
+         "']'; expected '[', '{', or a literal"},
         {"", "wavix-run.json: is empty"},
         {"{\"files\": \"A\"}", "wavix-run.json: holds no list of \"files\""},
         {"[1, 2]", "wavix-run.json: is no JSON object"},
