@@ -307,12 +307,18 @@ std::string PictureRun::rays_input() {
 }
 
 std::string PictureRun::heading() const {
-    if (manifest_ && !manifest_->finished())
-        return "WAVIX run of " + manifest_->deck + " (" + manifest_->status + ", not finished)";
-    if (manifest_ && !manifest_->deck.empty()) return "WAVIX run of " + manifest_->deck;
-    for (const RunFact& fact : facts_)
-        if (fact.label == "Input File") return "WAVIX run of " + fact.value;
-    return "WAVIX run";
+    std::string heading = "WAVIX run";
+    if (manifest_ && !manifest_->deck.empty()) {
+        heading += " of " + manifest_->deck;
+    } else {
+        for (const RunFact& fact : facts_)
+            if (fact.label == "Input File") {
+                heading += " of " + fact.value;
+                break;
+            }
+    }
+    if (manifest_ && !manifest_->finished()) heading += " (" + manifest_->status + ", not finished)";
+    return heading;
 }
 
 // The title line about the run: frequency, where the receivers lie, threshold, images.
@@ -376,7 +382,7 @@ bool PictureRun::draw_plan() {
 bool PictureRun::draw_receiver_grid() {
     std::vector<GridPicture> maps;
     std::optional<HeatMapData> mean;  // the local mean of Et beside the raw map
-    std::optional<Range> values;      // one colour range for every component and the mean
+    std::optional<Range> values;      // of every component: one colour range for all
     for (const TableSource& source : kComponentTables) {
         const auto table = load(source.input, source.picture, [this, &source](const fs::path& path) {
             FieldTable read = read_tbl_file(path, source.input);
