@@ -3,7 +3,8 @@
 // The manifest decides which files are drawn, the frequency for dBm, the grid of the exports
 // and the floor plan in metres. Every input is read by the manifest reader: a clean
 // MalformedFile or a record. One input in sixteen is then drawn whole, in one of the four units,
-// with the exports on: the tool must finish and print no non-finite number.
+// with the exports on, half of them also when the run did not end normally: the tool must
+// finish, fail exactly when it says why, and print no non-finite number.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wavix_plot::PlotOptions options;
     options.export_files = true;
     options.unit = FUZZ::unit_choice(h >> 4);
+    // Most manifests tell no normal end and would be refused at once: half are drawn anyway.
+    options.unfinished = (h >> 6) % 2 == 0;
     FUZZ::require_pictures(options, inputs, manifest);
     return 0;
 }

@@ -19,7 +19,13 @@ void require_pictures(wavix_plot::PlotOptions options, const std::vector<std::st
     std::ostringstream out, err;
     const int status = wavix_plot::make_pictures(options, out, err);
     const std::string messages = out.str() + err.str();
-    require(status == wavix_plot::kExitDone, "wavix-plot failed on a writable directory", messages);
+    require(status == wavix_plot::kExitDone || status == wavix_plot::kExitFailed,
+            "wavix-plot gave an exit status of neither success nor failure", messages);
+    require(messages.find("cannot write") == std::string::npos,
+            "wavix-plot could not write into a writable directory", messages);
+    // Every refusal is told on standard error and fails the run; a run without one succeeds.
+    require((status == wavix_plot::kExitDone) == err.str().empty(),
+            "the exit status does not match the refusals told", messages);
     require(!prints_non_finite(messages, input), "a non-finite number in the messages", messages);
     require_finite_files(inputs, input);
 }

@@ -14,7 +14,8 @@ namespace FUZZ {
 wavix_plot::FieldUnit unit_choice(unsigned k);
 
 // Draws every picture of the private directory with `options` and checks that the tool
-// finishes and that neither its messages nor any file it writes prints a non-finite
+// finishes, that it fails (exit status 1) exactly when it refuses something on standard
+// error, and that neither its messages nor any file it writes prints a non-finite
 // number. `inputs` are the files the target wrote there, `input` the fuzzer's bytes.
 void require_pictures(wavix_plot::PlotOptions options, const std::vector<std::string>& inputs,
                       std::string_view input);

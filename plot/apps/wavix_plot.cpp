@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& failure) {
         // Out of memory or a file system failure beyond the checks: a message, not a crash.
         std::cerr << "wavix-plot: " << failure.what() << '\n';
-        return wavix_plot::kExitUnwritableDirectory;
+        return wavix_plot::kExitFailed;
     }
 }

@@ -50,12 +50,6 @@ std::optional<FieldGrid> regular_grid(const FieldTable& table) {
     return grid;
 }
 
-std::array<std::size_t, 2> plane_axes(const std::string& plane) {
-    if (plane == "xz") return {0, 2};
-    if (plane == "yz") return {1, 2};
-    return {0, 1};
-}
-
 }  // namespace
 
 std::optional<HeatMapData> local_mean_data(const FieldTable& table, double window_m,
@@ -63,9 +57,12 @@ std::optional<HeatMapData> local_mean_data(const FieldTable& table, double windo
     const std::optional<FieldGrid> grid = regular_grid(table);
     if (!grid) return std::nullopt;
     const std::vector<double> means = local_mean_fields(*grid, window_m);
-    FieldTable mean_table = table;
-    for (std::size_t k = 0; k < means.size(); ++k) mean_table.points[k].field = means[k];
-    HeatMapData data = heat_map_data(mean_table, conversion);
+    HeatMapData data = heat_map_data(table, conversion);
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        HeatCell& cell = data.cells[k];
+        cell.has_value = means[k] > 0.0;
+        cell.value = cell.has_value ? conversion.value_of(means[k]) : 0.0;
+    }
     data.file = table.file + " (local mean)";
     char side[32];
     std::snprintf(side, sizeof side, "%g m", window_m);
@@ -89,7 +86,9 @@ std::string placement_plane(const std::vector<PositionStatistics>& rows, const s
 
 HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const std::string& plane,
                            double rx_gain_dbi) {
-    const std::array<std::size_t, 2> axes = plane_axes(plane);
+    const std::array<int, 3> plane_axis = plane_axes(plane);
+    const std::array<std::size_t, 2> axes = {static_cast<std::size_t>(plane_axis[0]),
+                                             static_cast<std::size_t>(plane_axis[1])};
     HeatMapData data;
     data.file = "XMITSTATS.DAT";
     data.titles = {"Where to put the transmitter", "XMITSTATS.DAT"};

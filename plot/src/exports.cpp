@@ -22,13 +22,6 @@ std::vector<double> record_values(const TextLine& line, const std::string& file)
     return values;
 }
 
-// The axes of a plane "xy", "xz" or "yz": u, v and the fixed one.
-std::array<int, 3> plane_axes(const std::string& plane) {
-    if (plane == "xz") return {0, 2, 1};
-    if (plane == "yz") return {1, 2, 0};
-    return {0, 1, 2};
-}
-
 std::string csv_number(double value) {
     if (!std::isfinite(value)) return "nan";
     char text[32];

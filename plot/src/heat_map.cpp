@@ -6,6 +6,7 @@
 
 #include "colour_map.h"
 #include "grid_statistics.h"
+#include "png_image.h"
 #include "plot_axes.h"
 #include "svg_writer.h"
 
@@ -110,6 +111,72 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
                  where + ": " + number_text("%.4g", cell.value) + " " + data.unit);
     }
     svg.close_group();
+}
+
+// The number of pixels along one axis of the cells' image: a pixel per cell, at most
+// kLargestImageSide.
+int image_side(Range extent, double cell_size) {
+    const double cells = std::round((extent.high - extent.low) / cell_size);
+    if (!(cells >= 1)) return 1;
+    return static_cast<int>(std::min<double>(cells, kLargestImageSide));
+}
+
+// The pixel of a coordinate along an axis of `pixels` pixels over `extent`.
+int pixel_of(double value, Range extent, int pixels) {
+    const double at = std::floor((value - extent.low) / (extent.high - extent.low) * pixels);
+    return static_cast<int>(std::clamp<double>(at, 0, pixels - 1));
+}
+
+// The colours of the cells' image: 0 where no cell lies (transparent), 1 for no field, then
+// the scale in kImageSteps steps.
+constexpr int kImageSteps = 254;
+
+PaletteColour palette_colour(Rgb colour) {
+    return PaletteColour{static_cast<std::uint8_t>(colour.red),
+                         static_cast<std::uint8_t>(colour.green),
+                         static_cast<std::uint8_t>(colour.blue), 255};
+}
+
+std::vector<PaletteColour> cells_palette() {
+    const auto channel = [](int first) {
+        return std::stoi(std::string(kNoDataColour).substr(static_cast<std::size_t>(first), 2),
+                         nullptr, 16);
+    };
+    std::vector<PaletteColour> palette = {
+        PaletteColour{255, 255, 255, 0}, palette_colour(Rgb{channel(1), channel(3), channel(5)})};
+    for (int k = 0; k < kImageSteps; ++k)
+        palette.push_back(palette_colour(viridis(static_cast<double>(k) / (kImageSteps - 1))));
+    return palette;
+}
+
+std::uint8_t palette_index(double position) {
+    const double step = std::round(std::clamp(position, 0.0, 1.0) * (kImageSteps - 1));
+    return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
+}
+
+// The cells of a large grid as one image, a pixel per cell, stretched over the cells' extent.
+void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                         const Axis& u_axis, const Axis& v_axis, Range colours) {
+    const int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
+    PaletteImage image(columns, rows, cells_palette());
+    for (const HeatCell& cell : data.cells) {
+        const int column = pixel_of(cell.u, cells.u, columns);
+        const int row = rows - 1 - pixel_of(cell.v, cells.v, rows);
+        image.set(column, row,
+                  cell.has_value ? palette_index(scale_position(cell.value, colours)) : 1);
+    }
+    const double x0 = u_axis.to_page(cells.u.low), x1 = u_axis.to_page(cells.u.high);
+    const double y0 = v_axis.to_page(cells.v.high), y1 = v_axis.to_page(cells.v.low);
+    svg.raw("<image class=\"cells-image\" x=\"" + page_number(x0) + "\" y=\"" + page_number(y0) +
+            "\" width=\"" + page_number(x1 - x0) + "\" height=\"" + page_number(y1 - y0) +
+            "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+            "style=\"image-rendering:pixelated\" clip-path=\"url(#plot-area)\" "
+            "data-columns=\"" + std::to_string(columns) + "\" data-rows=\"" +
+            std::to_string(rows) + "\" href=\"" + png_data_uri(image) + "\"><title>" +
+            escape_xml(data.file + ": " + std::to_string(data.cells.size()) +
+                       " cells drawn as an image of " + std::to_string(columns) + " x " +
+                       std::to_string(rows) + " pixels") +
+            "</title></image>");
 }
 
 void draw_walls(SvgWriter& svg, const std::vector<WallPanel>& walls, const Axis& u_axis,
@@ -296,6 +363,7 @@ HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conver
     data.v_title = table.y_title.empty() ? data.v_name : table.y_title;
     data.colour_title = colour_title(table, conversion);
     data.unit = unit_label(conversion.unit);
+    data.cells.reserve(table.points.size());
     for (const GridPoint& point : table.points) {
         HeatCell cell{point.u, point.v, point.field > 0.0, 0.0};
         if (cell.has_value) cell.value = conversion.value_of(point.field);
@@ -347,7 +415,10 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
             page_number(frame.top) + "\" width=\"" + page_number(frame.width) + "\" height=\"" +
             page_number(frame.height) + "\"/></clipPath></defs>");
 
-    draw_cells(svg, data, cells, u_axis, v_axis, colours);
+    if (data.cells.size() > kLargestVectorMap)
+        draw_cells_as_image(svg, data, cells, u_axis, v_axis, colours);
+    else
+        draw_cells(svg, data, cells, u_axis, v_axis, colours);
     if (options.draw_walls) draw_walls(svg, walls, u_axis, v_axis);
     if (options.level) draw_contour(svg, data, cells, u_axis, v_axis, *options.level);
     draw_marks(svg, options, u_axis, v_axis);

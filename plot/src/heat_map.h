@@ -62,9 +62,19 @@ struct HeatMapOptions {
 // The cells of a table of fields in the unit of `conversion`: a zero field has no value.
 HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conversion);
 
+// Up to this many cells a heat map draws each cell as an element of its own; a larger grid is
+// drawn as one embedded image with a pixel per cell, which a browser shows at once and which
+// keeps the picture a few MB (a 3000 x 3000 grid as elements would be over 1 GB).
+inline constexpr std::size_t kLargestVectorMap = 250000;
+// The largest side of that image in pixels: a grid with more columns or rows is sampled.
+inline constexpr int kLargestImageSide = 4096;
+
 // The picture as a standalone SVG document. Each cell is a <rect class="cell"> whose attribute
 // data-value holds the plotted value and whose <title> tells its position and value; a cell
-// without value has class "cell no-data". The contour is a <path class="contour">, the
+// without value has class "cell no-data". Above kLargestVectorMap cells, the cells are one
+// <image class="cells-image"> holding a PNG data: URI instead, a pixel per cell in 254 steps of
+// the scale, rows from the largest v down, cells without value in the grey of no field and
+// pixels of no cell transparent. The contour is a <path class="contour">, the
 // transmitter a <g class="transmitter-marker">, a best position a <g class="best-position">.
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);

@@ -2,53 +2,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
-#include "json_reader.h"
 #include "text_file.h"
 
 namespace wavix_plot {
 
 namespace {
 
-using Kind = JsonValue::Kind;
+using Json = nlohmann::json;
 
-std::string text_of(const JsonValue& object, const char* name) {
-    const JsonValue* value = object.member(name);
-    return value && value->kind == Kind::String ? value->text : std::string();
+// The manifest is small (a few kB; a grid of 10000 transmitter positions some 500 kB): a
+// larger file is no manifest and is not parsed.
+constexpr std::uintmax_t kMaxManifestBytes = 16u * 1024u * 1024u;
+
+std::string text_of(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-double number_of(const JsonValue& object, const char* name) {
-    const JsonValue* value = object.member(name);
-    return value && value->kind == Kind::Number ? value->number : 0.0;
+// A number of the run; anything but a finite number of a magnitude a run can write counts as
+// absent (0).
+double number_of(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    if (value == object.end() || !value->is_number()) return 0.0;
+    const double number = value->get<double>();
+    return std::isfinite(number) && std::abs(number) <= kLargestMagnitude ? number : 0.0;
+}
+
+bool is_count(double value, double largest) {
+    return value >= 0 && value <= largest && value == std::floor(value);
 }
 
 // A count of the run: a whole number from 0 up to the largest int. Anything else (a fraction,
 // a negative or an absurd magnitude, which no run writes) counts as absent.
-int count_of(const JsonValue& object, const char* name) {
+int count_of(const Json& object, const char* name) {
     const double value = number_of(object, name);
-    const bool whole =
-        value >= 0 && value <= std::numeric_limits<int>::max() && value == std::floor(value);
-    return whole ? static_cast<int>(value) : 0;
+    return is_count(value, std::numeric_limits<int>::max()) ? static_cast<int>(value) : 0;
 }
 
-std::optional<Point3> point_of(const JsonValue* value) {
-    if (!value || value->kind != Kind::Array || value->items.size() != 3) return std::nullopt;
+const Json* member(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    return value != object.end() ? &*value : nullptr;
+}
+
+std::optional<Point3> point_of(const Json* value) {
+    if (!value || !value->is_array() || value->size() != 3) return std::nullopt;
     Point3 point{};
     for (std::size_t k = 0; k < 3; ++k) {
-        if (value->items[k].kind != Kind::Number) return std::nullopt;
-        point[k] = value->items[k].number;
+        const Json& item = (*value)[k];
+        if (!item.is_number()) return std::nullopt;
+        point[k] = item.get<double>();
+        if (!std::isfinite(point[k]) || std::abs(point[k]) > kLargestMagnitude) return std::nullopt;
     }
     return point;
 }
 
-ReceiverSet receivers_of(const JsonValue* value) {
+ReceiverSet receivers_of(const Json* value) {
     ReceiverSet set;
-    if (!value || value->kind != Kind::Object) return set;
+    if (!value || !value->is_object()) return set;
     set.kind = text_of(*value, "kind");
     set.count = count_of(*value, "count");
-    set.first = point_of(value->member("first_m"));
-    set.last = point_of(value->member("last_m"));
+    set.first = point_of(member(*value, "first_m"));
+    set.last = point_of(member(*value, "last_m"));
     set.separation = number_of(*value, "separation_m");
     set.columns = count_of(*value, "columns");
     set.rows = count_of(*value, "rows");
@@ -58,21 +76,102 @@ ReceiverSet receivers_of(const JsonValue* value) {
     return set;
 }
 
+// The size in bytes a manifest gives for a file; a value that is no whole number of bytes is
+// a damaged manifest.
+std::uintmax_t bytes_of(const Json& value, const std::string& file, const std::string& manifest) {
+    const double bytes = value.is_number() ? value.get<double>() : -1.0;
+    if (!is_count(bytes, 9.0e15))
+        throw MalformedFile(manifest, 0, "the size of " + file + " is no number of bytes");
+    return static_cast<std::uintmax_t>(bytes);
+}
+
+// "files": names, or objects {"name": ..., "bytes": ...}; sizes may also come as a map
+// "file_bytes": {name: bytes}. A file without a size is not checked for it.
+std::vector<ListedFile> files_of(const Json& root, const std::string& manifest) {
+    const Json* files = member(root, "files");
+    if (!files || !files->is_array())
+        throw MalformedFile(manifest, 0, "holds no list of \"files\"");
+    std::vector<ListedFile> listed;
+    for (const Json& item : *files) {
+        ListedFile file;
+        if (item.is_string()) {
+            file.name = item.get<std::string>();
+        } else if (item.is_object() && member(item, "name") && (*member(item, "name")).is_string()) {
+            file.name = text_of(item, "name");
+            if (const Json* bytes = member(item, "bytes"))
+                file.bytes = bytes_of(*bytes, file.name, manifest);
+        } else {
+            throw MalformedFile(manifest, 0,
+                                "an entry of \"files\" is neither a name nor {\"name\": ...}");
+        }
+        listed.push_back(file);
+    }
+    if (const Json* sizes = member(root, "file_bytes"); sizes && sizes->is_object())
+        for (ListedFile& file : listed)
+            if (const Json* bytes = member(*sizes, file.name.c_str()))
+                file.bytes = bytes_of(*bytes, file.name, manifest);
+    return listed;
+}
+
+// The library's message without its "[json.exception.parse_error.101] " tag and, for a
+// parse error, its "parse error at line 1, column 5: " position, which the reader tells itself.
+std::string library_message(const Json::exception& error) {
+    std::string what = error.what();
+    if (const std::size_t tag = what.find("] "); what.rfind("[json.exception.", 0) == 0 &&
+                                                  tag != std::string::npos)
+        what.erase(0, tag + 2);
+    if (what.rfind("parse error", 0) == 0)
+        if (const std::size_t colon = what.find(": "); colon != std::string::npos)
+            what.erase(0, colon + 2);
+    return what;
+}
+
+// The whole document, or MalformedFile naming the line of the fault.
+Json parse_document(const std::filesystem::path& path, const std::string& display_name) {
+    // Read whole: the manifest is one long line, and JSON has no line length.
+    const std::uintmax_t size = checked_file_size(path, display_name, kMaxManifestBytes);
+    if (size == 0) throw MalformedFile(display_name, 0, "is empty");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw MalformedFile(display_name, 0, "cannot be read");
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        const std::size_t at = std::min<std::size_t>(error.byte, text.size());
+        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+        throw MalformedFile(display_name, line, "not valid JSON: " + library_message(error));
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double, which the library refuses on its own.
+        throw MalformedFile(display_name, 0, "not valid JSON: " + library_message(error));
+    }
+}
+
 }  // namespace
 
+std::array<int, 3> plane_axes(const std::string& plane) {
+    if (plane == "xz") return {0, 2, 1};
+    if (plane == "yz") return {1, 2, 0};
+    return {0, 1, 2};
+}
+
 bool RunManifest::lists(const std::string& file) const {
-    return std::find(files.begin(), files.end(), file) != files.end();
+    return listed(file) != nullptr;
+}
+
+const ListedFile* RunManifest::listed(const std::string& file) const {
+    const auto found = std::find_if(files.begin(), files.end(),
+                                    [&file](const ListedFile& listed) { return listed.name == file; });
+    return found != files.end() ? &*found : nullptr;
 }
 
 RunManifest read_manifest(const std::filesystem::path& path, const std::string& display_name) {
-    const JsonValue root = read_json_file(path, display_name);
-    const JsonValue* files = root.member("files");
-    if (root.kind != Kind::Object || !files || files->kind != Kind::Array)
-        throw MalformedFile(display_name, 0, "holds no list of \"files\"");
+    const Json root = parse_document(path, display_name);
+    if (!root.is_object()) throw MalformedFile(display_name, 0, "is no JSON object");
     RunManifest run;
-    for (const JsonValue& file : files->items)
-        if (file.kind == Kind::String) run.files.push_back(file.text);
+    run.files = files_of(root, display_name);
     run.status = text_of(root, "status");
+    if (run.status.empty()) throw MalformedFile(display_name, 0, "holds no \"status\" of the run");
     run.deck = text_of(root, "deck");
     run.date = text_of(root, "date");
     run.frequency_mhz = number_of(root, "frequency_mhz");
@@ -82,29 +181,30 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
     run.source_power_mw = number_of(root, "source_power_mw");
     run.threshold_db = number_of(root, "threshold_db");
     run.source_kind = text_of(root, "source_kind");
-    run.source = point_of(root.member("source_location_m"));
-    if (const JsonValue* grid = root.member("transmitter_grid");
-        grid && grid->kind == Kind::Object) {
+    run.source = point_of(member(root, "source_location_m"));
+    if (const Json* grid = member(root, "transmitter_grid"); grid && grid->is_object()) {
         run.transmitter_plane = text_of(*grid, "plane");
-        if (const JsonValue* positions = grid->member("positions_m"))
-            for (const JsonValue& position : positions->items)
+        run.transmitter_columns = count_of(*grid, "columns");
+        run.transmitter_rows = count_of(*grid, "rows");
+        if (const Json* positions = member(*grid, "positions_m"); positions && positions->is_array())
+            for (const Json& position : *positions)
                 if (const auto point = point_of(&position)) run.transmitters.push_back(*point);
     }
-    run.receivers = receivers_of(root.member("receivers"));
+    run.receivers = receivers_of(member(root, "receivers"));
     run.images = count_of(root, "images");
     run.walls = count_of(root, "walls");
-    if (const JsonValue* walls = root.member("wall_list"))
-        for (const JsonValue& wall : walls->items) {
-            const auto p1 = point_of(wall.member("point1_m"));
-            const auto p2 = point_of(wall.member("point2_m"));
-            const auto normal = point_of(wall.member("normal"));
+    if (const Json* walls = member(root, "wall_list"); walls && walls->is_array())
+        for (const Json& wall : *walls) {
+            if (!wall.is_object()) continue;
+            const auto p1 = point_of(member(wall, "point1_m"));
+            const auto p2 = point_of(member(wall, "point2_m"));
+            const auto normal = point_of(member(wall, "normal"));
             if (!p1 || !p2 || !normal) continue;
             run.wall_list.push_back(
                 BuiltWall{text_of(wall, "construction"),
                           WallPanel{*p1, *p2, number_of(wall, "thickness_m"), *normal}});
         }
-    if (const JsonValue* elapsed = root.member("elapsed_s");
-        elapsed && elapsed->kind == Kind::Object) {
+    if (const Json* elapsed = member(root, "elapsed_s"); elapsed && elapsed->is_object()) {
         run.tree_seconds = number_of(*elapsed, "image_tree");
         run.receiver_seconds = number_of(*elapsed, "receiver_loop");
     }

@@ -1,8 +1,9 @@
-// The run manifest "wavix-run.json" that wavix writes at the end of every run: what the run
-// was and the list of files it wrote.
+// The run manifest "wavix-run.json": what the run was, how it ended (or that it is still
+// running), and the list of files it wrote, each with its size in bytes where the run gives it.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,8 +34,16 @@ struct BuiltWall {
     WallPanel panel;
 };
 
+// A file the run wrote, with its size when the manifest gives it.
+struct ListedFile {
+    std::string name;
+    std::optional<std::uintmax_t> bytes;
+};
+
+inline constexpr const char* kNormalEnd = "normal end";
+
 struct RunManifest {
-    std::string status;  // "normal end" or "fatal stop"
+    std::string status;  // "normal end", or "running", "fatal stop", "interrupted", ...
     std::string deck;
     std::string date;
     double frequency_mhz = 0.0;
@@ -46,19 +55,26 @@ struct RunManifest {
     std::optional<Point3> source;      // single-transmitter runs
     std::vector<Point3> transmitters;  // transmitter-grid runs
     std::string transmitter_plane;
+    int transmitter_columns = 0;  // of the last transmitter grid, which MIF.TBL lays out
+    int transmitter_rows = 0;
     ReceiverSet receivers;
     long images = 0;
     long walls = 0;
     std::vector<BuiltWall> wall_list;
     double tree_seconds = 0.0;
     double receiver_seconds = 0.0;
-    std::vector<std::string> files;
+    std::vector<ListedFile> files;
 
     bool lists(const std::string& file) const;
-    bool fatal_stop() const { return status == "fatal stop"; }
+    const ListedFile* listed(const std::string& file) const;  // nullptr when not listed
+    bool finished() const { return status == kNormalEnd; }
 };
 
-// Reads a manifest; throws MalformedFile when it is no JSON object with a "files" list.
+// The axes of a plane "xy", "xz" or "yz": u, v and the fixed one (0 = x, 1 = y, 2 = z).
+std::array<int, 3> plane_axes(const std::string& plane);
+
+// Reads a manifest; throws MalformedFile when it is no valid JSON, no object, or has no
+// "files" list or no "status".
 RunManifest read_manifest(const std::filesystem::path& path, const std::string& display_name);
 
 }  // namespace wavix_plot

@@ -1,5 +1,6 @@
 #include "plot_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "plan_metres.h"
 #include "plan_picture.h"
 #include "rpl_reader.h"
+#include "run_checks.h"
 #include "run_facts.h"
 #include "svg_writer.h"
 #include "tbl_reader.h"
@@ -59,9 +61,21 @@ int axis_of(const std::string& name) {
 // A heat map of the receiver grid, ready to draw.
 struct GridPicture {
     TableSource source;
-    FieldTable table;
+    bool in_xy_plane = false;  // the walls can be drawn over it
     HeatMapData data;
 };
+
+// The smallest and largest value of the cells that have one.
+std::optional<Range> value_range(const HeatMapData& data) {
+    std::optional<Range> range;
+    for (const HeatCell& cell : data.cells) {
+        if (!cell.has_value) continue;
+        if (!range) range = Range{cell.value, cell.value};
+        range->low = std::min(range->low, cell.value);
+        range->high = std::max(range->high, cell.value);
+    }
+    return range;
+}
 
 class PictureRun {
   public:
@@ -83,7 +97,7 @@ class PictureRun {
     void forget_picture(const std::string& picture);
     void note(const std::string& text);
     void refuse(const std::string& text);
-    void load_manifest();
+    bool load_manifest();
     void choose_conversion();
     void load_walls();
     std::string rays_input();
@@ -99,6 +113,7 @@ class PictureRun {
     bool draw_curves();
     bool draw_wall_types();
     bool written_here(const std::string& input) const;
+    std::vector<PositionStatistics> checked_position_statistics(const fs::path& path) const;
     bool export_files();
 
     const PlotOptions& options_;
@@ -113,6 +128,7 @@ class PictureRun {
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
+    bool failed_ = false;  // a file was refused or an asked-for output could not be made
 };
 
 void PictureRun::note(const std::string& text) {
@@ -123,6 +139,7 @@ void PictureRun::note(const std::string& text) {
 void PictureRun::refuse(const std::string& text) {
     err_ << kTool << text << '\n';
     notes_.push_back(text);
+    failed_ = true;
 }
 
 bool PictureRun::write_file(const std::string& name, const std::string& content) {
@@ -155,11 +172,16 @@ auto PictureRun::load(const std::string& input, const std::string& picture, Read
     const fs::path path = options_.directory / input;
     std::error_code error;
     if (!fs::exists(path, error)) {
-        note(input + " not found: no " + picture + ".");
+        if (manifest_)
+            refuse(input + " is listed in " + kManifest + " but not found: no " + picture +
+                   " written.");
+        else
+            note(input + " not found: no " + picture + ".");
         forget_picture(picture);
         return std::nullopt;
     }
     try {
+        if (manifest_) check_listed_size(path, *manifest_->listed(input));
         return read(path);
     } catch (const MalformedFile& problem) {
         refuse(std::string(problem.what()) + "; no " + picture + " written.");
@@ -182,22 +204,35 @@ bool PictureRun::emit(const std::string& picture, const std::string& caption,
     return true;
 }
 
-void PictureRun::load_manifest() {
+// The manifest tells which files are the run's and whether the run finished. False when the
+// folder must not be drawn: the manifest cannot be read, or the run did not end normally.
+bool PictureRun::load_manifest() {
     const fs::path path = options_.directory / kManifest;
     std::error_code error;
     if (!fs::exists(path, error)) {
         note(std::string(kManifest) +
              " not found: drawing every result file present, whichever run wrote it.");
-        return;
+        return true;
     }
     try {
         manifest_ = read_manifest(path, kManifest);
     } catch (const MalformedFile& problem) {
-        refuse(std::string(problem.what()) +
-               "; drawing every result file present, whichever run wrote it.");
-        return;
+        refuse(std::string(problem.what()) + ": nothing drawn.");
+        return false;
     }
     const RunManifest& run = *manifest_;
+    if (!run.finished()) {
+        const std::string status = "the run's status is \"" + run.status + "\", not \"" +
+                                   kNormalEnd + "\"";
+        if (!options_.unfinished) {
+            refuse(std::string(kManifest) + ": " + status +
+                   ": its files are not those of a finished run; nothing drawn (--unfinished "
+                   "draws them).");
+            return false;
+        }
+        remarks_.push_back("This run did not end normally (" + status +
+                           "): the pictures show the files it wrote before it stopped.");
+    }
     const auto fact = [this](const std::string& label, const std::string& value) {
         facts_.push_back(RunFact{label, value, kManifest});
     };
@@ -211,10 +246,7 @@ void PictureRun::load_manifest() {
         fact("Transmitter positions", std::to_string(run.transmitters.size()));
     fact("Elapsed", number_text("%.3g", run.tree_seconds) + " s image tree, " +
                         number_text("%.3g", run.receiver_seconds) + " s receiver loop");
-    if (run.fatal_stop())
-        remarks_.push_back(
-            "This run ended with a fatal stop: the pictures show the files it "
-            "wrote before it stopped.");
+    return true;
 }
 
 // dBm needs the wavelength, which only the manifest gives.
@@ -244,10 +276,15 @@ void PictureRun::load_walls() {
     const fs::path path = options_.directory / "AllWalls.dat";
     std::error_code error;
     if ((manifest_ && !manifest_->lists("AllWalls.dat")) || !fs::exists(path, error)) {
-        note("AllWalls.dat not found: the heat maps show no walls.");
+        if (manifest_ && manifest_->lists("AllWalls.dat"))
+            refuse("AllWalls.dat is listed in " + std::string(kManifest) +
+                   " but not found: the heat maps show no walls.");
+        else
+            note("AllWalls.dat not found: the heat maps show no walls.");
         return;
     }
     try {
+        if (manifest_) check_listed_size(path, *manifest_->listed("AllWalls.dat"));
         walls_ = read_walls_file(path, "AllWalls.dat");
         walls_known_ = true;
     } catch (const MalformedFile& problem) {
@@ -271,10 +308,18 @@ std::string PictureRun::rays_input() {
 }
 
 std::string PictureRun::heading() const {
-    if (manifest_ && !manifest_->deck.empty()) return "WAVIX run of " + manifest_->deck;
-    for (const RunFact& fact : facts_)
-        if (fact.label == "Input File") return "WAVIX run of " + fact.value;
-    return "WAVIX run";
+    std::string heading = "WAVIX run";
+    if (manifest_ && !manifest_->deck.empty()) {
+        heading += " of " + manifest_->deck;
+    } else {
+        for (const RunFact& fact : facts_)
+            if (fact.label == "Input File") {
+                heading += " of " + fact.value;
+                break;
+            }
+    }
+    if (manifest_ && !manifest_->finished()) heading += " (" + manifest_->status + ", not finished)";
+    return heading;
 }
 
 // The title line about the run: frequency, where the receivers lie, threshold, images.
@@ -337,9 +382,13 @@ bool PictureRun::draw_plan() {
 
 bool PictureRun::draw_receiver_grid() {
     std::vector<GridPicture> maps;
+    std::optional<HeatMapData> mean;  // the local mean of Et beside the raw map
+    std::optional<Range> values;      // of every component: one colour range for all
     for (const TableSource& source : kComponentTables) {
-        const auto table = load(source.input, source.picture, [&source](const fs::path& path) {
-            return read_tbl_file(path, source.input);
+        const auto table = load(source.input, source.picture, [this, &source](const fs::path& path) {
+            FieldTable read = read_tbl_file(path, source.input);
+            if (manifest_) check_receiver_table(read, manifest_->receivers);
+            return read;
         });
         if (!table) continue;
         keep_run_facts(table->facts, facts_);
@@ -347,30 +396,28 @@ bool PictureRun::draw_receiver_grid() {
             nothing_to_draw(source.input, source.picture, "holds no grid point");
             continue;
         }
-        maps.push_back(GridPicture{source, *table, heat_map_data(*table, conversion_)});
-    }
-
-    // The local mean of Et beside the raw map.
-    std::optional<HeatMapData> mean;
-    if (!maps.empty() && maps.front().source.input == std::string("ET.TBL") &&
-        options_.average_m > 0) {
-        mean = local_mean_data(maps.front().table, options_.average_m, conversion_);
-        if (!mean) note("ET.TBL is no regular grid: no et-mean.svg.");
+        if (source.input == std::string("ET.TBL") && options_.average_m > 0) {
+            mean = local_mean_data(*table, options_.average_m, conversion_);
+            if (!mean) note("ET.TBL is no regular grid: no et-mean.svg.");
+        }
+        // Only the cells are kept: a large grid must not lie in memory twice.
+        GridPicture map{source, lies_in_xy_plane(*table), heat_map_data(*table, conversion_)};
+        if (const auto range = value_range(map.data))
+            values = values ? Range{std::min(values->low, range->low),
+                                    std::max(values->high, range->high)}
+                            : *range;
+        maps.push_back(std::move(map));
     }
     if (!mean) forget_picture("et-mean.svg");
 
-    // One colour range for every component and the local mean.
-    std::vector<double> values;
-    for (const GridPicture& map : maps)
-        for (const double value : values_of(map.data)) values.push_back(value);
     HeatMapOptions style;
     style.conversion = conversion_;
-    style.colours = options_.range ? *options_.range : range_of(values);
+    style.colours = options_.range ? *options_.range : values.value_or(range_of({}));
     style.level = options_.level;
     const std::string unit = unit_label(conversion_.unit);
     for (std::size_t k = 0; k < maps.size(); ++k) {
         GridPicture& map = maps[k];
-        if (lies_in_xy_plane(map.table)) {
+        if (map.in_xy_plane) {
             load_walls();
             style.draw_walls = walls_known_;
         }
@@ -392,8 +439,10 @@ bool PictureRun::draw_receiver_grid() {
 
 bool PictureRun::draw_transmitter_grid() {
     const TableSource& source = kTransmitterTable;
-    const auto table = load(source.input, source.picture, [&source](const fs::path& path) {
-        return read_tbl_file(path, source.input);
+    const auto table = load(source.input, source.picture, [this, &source](const fs::path& path) {
+        FieldTable read = read_tbl_file(path, source.input);
+        if (manifest_) check_transmitter_table(read, *manifest_);
+        return read;
     });
     if (!table) return true;
     keep_run_facts(table->facts, facts_);
@@ -416,8 +465,8 @@ bool PictureRun::draw_transmitter_grid() {
 // The placement picture: the power that 90 % of the receivers reach, for each transmitter
 // position, with the best positions numbered.
 bool PictureRun::draw_placement() {
-    const auto rows = load("XMITSTATS.DAT", "placement.svg", [](const fs::path& path) {
-        return read_position_statistics(path, "XMITSTATS.DAT");
+    const auto rows = load("XMITSTATS.DAT", "placement.svg", [this](const fs::path& path) {
+        return checked_position_statistics(path);
     });
     if (!rows) return true;
     if (rows->empty()) {
@@ -455,8 +504,11 @@ bool PictureRun::draw_placement() {
 }
 
 bool PictureRun::draw_curves() {
-    const auto line = load("RCVR.RPL", "rcvr.svg",
-                           [](const fs::path& path) { return read_rpl_file(path, "RCVR.RPL"); });
+    const auto line = load("RCVR.RPL", "rcvr.svg", [this](const fs::path& path) {
+        PlotFile read = read_rpl_file(path, "RCVR.RPL");
+        if (manifest_) check_receiver_line(read, manifest_->receivers);
+        return read;
+    });
     if (line) {
         keep_run_facts(line->facts, facts_);
         bool any = false;
@@ -521,6 +573,12 @@ bool PictureRun::draw_wall_types() {
     return true;
 }
 
+std::vector<PositionStatistics> PictureRun::checked_position_statistics(const fs::path& path) const {
+    std::vector<PositionStatistics> rows = read_position_statistics(path, "XMITSTATS.DAT");
+    if (manifest_) check_position_statistics(rows, *manifest_, "XMITSTATS.DAT");
+    return rows;
+}
+
 bool PictureRun::export_files() {
     std::vector<std::string> written;
     const auto save = [&](const std::string& name, const std::string& text) {
@@ -532,30 +590,28 @@ bool PictureRun::export_files() {
     FieldConversion power = conversion_;
     power.unit = FieldUnit::Dbm;
     if (!manifest_ || !(power.wavelength_m > 0)) {
-        note("--export needs " + std::string(kManifest) +
-             " (receiver positions and frequency): nothing exported.");
+        refuse("--export needs " + std::string(kManifest) +
+               " (receiver positions and frequency): nothing exported.");
         return true;
     }
     const ReceiverSet& receivers = manifest_->receivers;
     if (manifest_->transmitters.empty()) {
         const auto rows = load("RCVR.DAT", "receivers.csv", [&receivers](const fs::path& path) {
-            return read_receiver_rows(path, "RCVR.DAT", receivers);
+            std::vector<ReceiverRow> read = read_receiver_rows(path, "RCVR.DAT", receivers);
+            check_receiver_rows(read, receivers, "RCVR.DAT");
+            return read;
         });
         if (rows && !save("receivers.csv", receivers_csv(*rows, power))) return false;
-        if (rows && receivers.kind == "grid") {
-            if (rows->size() != static_cast<std::size_t>(receivers.columns) *
-                                    static_cast<std::size_t>(receivers.rows))
-                note("RCVR.DAT does not hold the manifest's grid: no et.vti.");
-            else if (!save("et.vti", grid_vti(*rows, receivers, power)))
-                return false;
-        }
+        if (rows && receivers.kind == "grid" && !save("et.vti", grid_vti(*rows, receivers, power)))
+            return false;
     } else {
-        const auto rows = load("XMITSTATS.DAT", "xmitstats.csv", [](const fs::path& path) {
-            return read_position_statistics(path, "XMITSTATS.DAT");
+        const auto rows = load("XMITSTATS.DAT", "xmitstats.csv", [this](const fs::path& path) {
+            return checked_position_statistics(path);
         });
         if (rows && !save("xmitstats.csv", statistics_csv(*rows, options_.rx_gain_dbi)))
             return false;
     }
+    if (written.empty()) refuse("--export: nothing exported.");
     if (!written.empty()) {
         std::string list;
         for (const std::string& name : written) list += (list.empty() ? "" : ", ") + name;
@@ -568,19 +624,27 @@ int PictureRun::run() {
     std::error_code error;
     if (!fs::is_directory(options_.directory, error)) {
         err_ << kTool << options_.directory.string() << " is not a directory\n";
-        return kExitUnwritableDirectory;
+        return kExitFailed;
     }
-    load_manifest();
+    if (!load_manifest()) {
+        // A page of an earlier drawing must not stand for this folder.
+        forget_picture("index.html");
+        return kExitFailed;
+    }
     choose_conversion();
     const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
                     draw_placement() && draw_curves() && draw_wall_types() &&
                     (!options_.export_files || export_files());
-    if (!ok) return kExitUnwritableDirectory;
+    if (!ok) return kExitFailed;
 
     const std::string page =
         index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_);
-    if (!write_file("index.html", page)) return kExitUnwritableDirectory;
+    if (!write_file("index.html", page)) return kExitFailed;
     out_ << kTool << "wrote index.html with " << pictures_.size() << " picture(s)\n";
+    if (failed_) {
+        err_ << kTool << "not every picture or export could be made (see above)\n";
+        return kExitFailed;
+    }
     return kExitDone;
 }
 
@@ -611,6 +675,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[k];
         if (argument == "--help" || argument == "-h") {
             command.help = true;
+        } else if (argument == "--version") {
+            command.version = true;
+        } else if (argument == "--unfinished") {
+            options.unfinished = true;
         } else if (argument == "--linear") {
             options.unit = FieldUnit::Vm;
         } else if (argument == "--unit") {
@@ -656,7 +724,8 @@ std::string usage_text() {
     return "usage: wavix-plot [OPTIONS] [DIRECTORY]\n"
            "Draws the result files of a finished WAVIX run in DIRECTORY (default: the current\n"
            "directory) as SVG pictures beside them, and index.html showing them all. When the\n"
-           "run's manifest wavix-run.json is there, only the files that run wrote are drawn.\n"
+           "run's manifest wavix-run.json is there, only the files that run wrote are drawn;\n"
+           "a manifest that cannot be read, or whose run has not ended normally, is an error.\n"
            "  plan.svg                  from PLAN.LAB\n"
            "  et/ex/ey/ez.svg           from ET/EX/EY/EZ.TBL (walls from AllWalls.dat), one\n"
            "                            colour range for all; et-mean.svg the local mean of Et\n"
@@ -674,7 +743,28 @@ std::string usage_text() {
            "  --average METRES       side of the local-mean window (default 1 m; 0: no map)\n"
            "  --export               also write receivers.csv, et.vti (receiver grid) or\n"
            "                         xmitstats.csv (transmitter grid)\n"
-           "  --help                 show this text\n";
+           "  --unfinished           draw the files of a run whose manifest does not tell a\n"
+           "                         normal end (still running, fatal stop, interrupted)\n"
+           "  --version              show the version\n"
+           "  --help                 show this text\n"
+           "Every file is checked against the manifest (size, receivers, grid, positions); a\n"
+           "file that does not match, is malformed or is larger than " +
+           std::to_string(kMaxFileBytes / (1024 * 1024)) +
+           " MiB (refused by its\n"
+           "size, unread) gets no picture. Grids of more than " +
+           std::to_string(kLargestVectorMap) +
+           " cells are drawn as one\n"
+           "embedded PNG image. Exit status: 0 when every picture and export was made, 1 when\n"
+           "one was not, 2 for a wrong command line.\n";
+}
+
+// The version of wavix whose files the tool reads.
+std::string version_text() {
+#ifdef NDEBUG
+    return "wavix-plot 1K(A) (release build)\n";
+#else
+    return "wavix-plot 1K(A) (debug build)\n";
+#endif
 }
 
 int make_pictures(const PlotOptions& options, std::ostream& out, std::ostream& err) {
@@ -691,6 +781,10 @@ int run_wavix_plot(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (command.help) {
         out << usage_text();
+        return kExitDone;
+    }
+    if (command.version) {
+        out << version_text();
         return kExitDone;
     }
     return make_pictures(command.options, out, err);

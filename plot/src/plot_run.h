@@ -20,11 +20,13 @@ struct PlotOptions {
     std::optional<double> level;      // contour and coverage level, in the unit
     double average_m = 1.0;           // side of the local-mean window; 0: no local-mean map
     bool export_files = false;        // also write receivers.csv, xmitstats.csv, et.vti
+    bool unfinished = false;          // draw a run that did not end normally
 };
 
 struct CommandLine {
     PlotOptions options;
     bool help = false;
+    bool version = false;
     std::string error;  // empty when the command line is good
 };
 
@@ -33,16 +35,20 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 std::string usage_text();
+std::string version_text();
 
 // Exit statuses of the tool.
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitUnwritableDirectory = 1;
+inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadCommandLine = 2;
 
 // Makes every picture that the files of the run in `options.directory` allow, and index.html.
 // Notes (a file not found, a picture written) go to `out`; refused files to `err`, naming the
-// file and line. Returns kExitDone, or kExitUnwritableDirectory when the directory is not there
-// or a picture cannot be written into it.
+// file and line. Returns kExitDone when every picture and export of the run's files was made,
+// kExitFailed when one was not: the directory is not there or not writable, the manifest is
+// unreadable or tells a run that did not end normally (without `unfinished`), a file is
+// refused (malformed, cut short, not this run's, too large), a file the manifest lists is
+// missing, or --export finds nothing to export.
 int make_pictures(const PlotOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole tool: the command line, then make_pictures.

@@ -28,29 +28,24 @@ bool is_setting(std::string_view record) {
     return false;
 }
 
-// Reads the header block; returns the index of the first data record.
-std::size_t read_header(const std::vector<TextLine>& lines, FieldTable& table) {
-    // The first record is the file's own name and is not interpreted.
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view record = lines[i].text;
-        if (trim_right(record) == "END") return i + 1;
-        if (has_keyword(record, "CM")) {
-            if (auto fact = fact_from_comment(record, table.file)) table.facts.push_back(*fact);
-        } else if (is_title_keyword(record)) {
-            table.titles.push_back(text_after(record, 6));
-        } else if (has_keyword(record, "XTITLE")) {
-            table.x_title = text_after(record, 6);
-        } else if (has_keyword(record, "YTITLE")) {
-            table.y_title = text_after(record, 6);
-        } else if (has_keyword(record, "ZTITLE")) {
-            table.z_title = text_after(record, 6);
-        } else if (!is_setting(record)) {
-            throw MalformedFile(table.file, lines[i].number,
-                                "unknown header record " + in_quotes(record));
-        }
+// One record of the header block; returns true at its END record.
+bool read_header_record(const TextLine& line, FieldTable& table) {
+    const std::string_view record = line.text;
+    if (trim_right(record) == "END") return true;
+    if (has_keyword(record, "CM")) {
+        if (auto fact = fact_from_comment(record, table.file)) table.facts.push_back(*fact);
+    } else if (is_title_keyword(record)) {
+        table.titles.push_back(text_after(record, 6));
+    } else if (has_keyword(record, "XTITLE")) {
+        table.x_title = text_after(record, 6);
+    } else if (has_keyword(record, "YTITLE")) {
+        table.y_title = text_after(record, 6);
+    } else if (has_keyword(record, "ZTITLE")) {
+        table.z_title = text_after(record, 6);
+    } else if (!is_setting(record)) {
+        throw MalformedFile(table.file, line.number, "unknown header record " + in_quotes(record));
     }
-    const int last = lines.empty() ? 0 : lines.back().number;
-    throw MalformedFile(table.file, last, "the file ends before the END record of its header");
+    return false;
 }
 
 double read_field(const TextLine& line, std::size_t first, const std::string& file) {
@@ -64,43 +59,84 @@ double read_field(const TextLine& line, std::size_t first, const std::string& fi
     return *value;
 }
 
-void read_data(const std::vector<TextLine>& lines, std::size_t first, FieldTable& table) {
-    bool column_open = false;
-    double u = 0.0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        const TextLine& line = lines[i];
+// Reads the data block record by record.
+class DataReader {
+  public:
+    explicit DataReader(FieldTable& table) : table_(table) {}
+
+    void take(const TextLine& line) {
         const std::size_t length = trim_right(line.text).size();
-        if (length == 0) throw MalformedFile(table.file, line.number, "blank record in the data");
+        if (length == 0) throw MalformedFile(table_.file, line.number, "blank record in the data");
         // Values are right-justified in their 11 columns, so a whole record ends at column 11
         // (a column record) or 22 (a point record); anything else is cut short or foreign.
         if (length != kFieldWidth && length != 2 * kFieldWidth)
-            throw MalformedFile(table.file, line.number,
+            throw MalformedFile(table_.file, line.number,
                                 "data record of " + std::to_string(length) +
                                     " columns: one or two values of 11 columns expected");
-        if (length <= kFieldWidth) {
-            u = read_field(line, 0, table.file);
-            column_open = true;
-            ++table.column_count;
-            continue;
+        if (length == kFieldWidth) {
+            end_column(line.number);
+            u_ = read_field(line, 0, table_.file);
+            ++table_.column_count;
+            column_points_ = 0;
+            return;
         }
-        if (!column_open)
-            throw MalformedFile(table.file, line.number,
+        if (table_.column_count == 0)
+            throw MalformedFile(table_.file, line.number,
                                 "point record before the first column record");
-        const double v = read_field(line, 0, table.file);
-        const double field = read_field(line, kFieldWidth, table.file);
-        if (field < 0.0) throw MalformedFile(table.file, line.number, "negative field strength");
-        table.points.push_back(GridPoint{u, v, field});
+        const double v = read_field(line, 0, table_.file);
+        const double field = read_field(line, kFieldWidth, table_.file);
+        if (field < 0.0) throw MalformedFile(table_.file, line.number, "negative field strength");
+        table_.points.push_back(GridPoint{u_, v, field});
+        ++column_points_;
+        last_line_ = line.number;
     }
-}
+
+    // Every column of a grid holds as many points as the first: a shorter one is a cut file.
+    void end_column(int next_line) {
+        if (table_.column_count == 0) return;
+        if (table_.column_count == 1) first_column_points_ = column_points_;
+        if (column_points_ != first_column_points_)
+            throw MalformedFile(table_.file, next_line > 0 ? next_line : last_line_,
+                                "column " + std::to_string(table_.column_count) + " holds " +
+                                    std::to_string(column_points_) + " of the " +
+                                    std::to_string(first_column_points_) +
+                                    " points of the first: the table is cut short or damaged");
+    }
+
+  private:
+    FieldTable& table_;
+    double u_ = 0.0;
+    std::size_t column_points_ = 0;
+    std::size_t first_column_points_ = 0;
+    int last_line_ = 0;
+};
 
 }  // namespace
 
 FieldTable read_tbl_file(const std::filesystem::path& path, const std::string& display_name) {
     FieldTable table;
     table.file = display_name;
-    const std::vector<TextLine> lines = read_text_lines(path, display_name);
-    const std::size_t first_data = read_header(lines, table);
-    read_data(lines, first_data, table);
+    bool in_header = true;
+    bool first = true;
+    int last = 0;
+    DataReader data(table);
+    // A point record is 23 bytes with its newline: room for every point of the file at once,
+    // so that a large table is not copied again and again as it grows.
+    table.points.reserve(static_cast<std::size_t>(checked_file_size(path, display_name) / 23));
+    for_each_text_line(path, display_name, [&](const TextLine& line) {
+        last = line.number;
+        // The first record is the file's own name and is not interpreted.
+        if (first) {
+            first = false;
+        } else if (in_header) {
+            in_header = !read_header_record(line, table);
+        } else {
+            data.take(line);
+        }
+    });
+    if (in_header)
+        throw MalformedFile(table.file, last, "the file ends before the END record of its header");
+    data.end_column(0);
     return table;
 }
 

@@ -20,21 +20,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads at most `limit` + 1 bytes, so that an oversized file is recognised without reading it all.
-std::string read_bytes(const std::filesystem::path& path, std::size_t limit, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::string bytes;
-    if (!ok) return bytes;
-    char buffer[65536];
-    while (in && bytes.size() <= limit) {
-        in.read(buffer, sizeof buffer);
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) ok = false;
-    return bytes;
-}
-
 std::string hex_byte(unsigned char byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -46,43 +31,108 @@ std::string hex_byte(unsigned char byte) {
 MalformedFile::MalformedFile(std::string file, int line, const std::string& problem)
     : std::runtime_error(describe(file, line, problem)), file_(std::move(file)), line_(line) {}
 
-std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
-                                      const std::string& display_name,
-                                      std::size_t max_line_length) {
+std::uintmax_t checked_file_size(const std::filesystem::path& path,
+                                 const std::string& display_name, std::uintmax_t limit) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) throw MalformedFile(display_name, 0, "cannot be read");
+    if (std::filesystem::is_directory(status))
         throw MalformedFile(display_name, 0, "is a directory, not a file");
-    bool ok = false;
-    const std::string bytes = read_bytes(path, kMaxFileBytes, ok);
-    if (!ok) throw MalformedFile(display_name, 0, "cannot be read");
-    if (bytes.size() > kMaxFileBytes)
+    if (!std::filesystem::is_regular_file(status))
+        throw MalformedFile(display_name, 0, "is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw MalformedFile(display_name, 0, "cannot be read");
+    if (size > limit)
         throw MalformedFile(display_name, 0,
-                            "is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) +
-                                " MiB, too large for a result file");
-    if (bytes.empty()) throw MalformedFile(display_name, 0, "is empty");
+                            "is " + std::to_string(size) + " bytes, more than the " +
+                                std::to_string(limit / (1024 * 1024)) +
+                                " MiB a result file can have: not read");
+    return size;
+}
 
-    std::vector<TextLine> lines;
-    std::size_t start = 0;
-    int number = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        ++number;
-        std::string_view text(bytes.data() + start, end - start);
+namespace {
+
+// Splits the bytes of a file into lines and checks each one.
+class LineSplitter {
+  public:
+    LineSplitter(const std::string& display_name,
+                 const std::function<void(const TextLine&)>& visit)
+        : display_name_(display_name), visit_(visit) {}
+
+    // Takes the next piece of the file: every line it completes is visited.
+    void take(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t end = piece.find('\n');
+            const std::string_view part = piece.substr(0, end);
+            if (pending_.size() + part.size() > kMaxLineLength + 1) too_long(number_ + 1);
+            pending_.append(part);
+            if (end == std::string_view::npos) return;
+            finish_line();
+            piece.remove_prefix(end + 1);
+        }
+    }
+
+    // The end of the file: a last line without its newline is visited too.
+    void end() {
+        if (!pending_.empty()) finish_line();
+    }
+
+  private:
+    [[noreturn]] void too_long(int number) const {
+        throw MalformedFile(display_name_, number,
+                            "line longer than " + std::to_string(kMaxLineLength) +
+                                " characters: not a result file");
+    }
+
+    void finish_line() {
+        line_.number = ++number_;
+        std::string_view text = pending_;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (text.size() > max_line_length)
-            throw MalformedFile(display_name, number,
-                                "line longer than " + std::to_string(max_line_length) +
-                                    " characters: not a result file");
+        if (text.size() > kMaxLineLength) too_long(number_);
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((byte < 0x20 && c != '\t') || byte == 0x7F)
-                throw MalformedFile(display_name, number,
+                throw MalformedFile(display_name_, number_,
                                     "control character " + hex_byte(byte) + ": not a text file");
         }
-        lines.push_back(TextLine{number, std::string(text)});
-        start = end + 1;
+        line_.text.assign(text);
+        pending_.clear();
+        visit_(line_);
     }
+
+    const std::string& display_name_;
+    const std::function<void(const TextLine&)>& visit_;
+    std::string pending_;
+    TextLine line_;
+    int number_ = 0;
+};
+
+}  // namespace
+
+void for_each_text_line(const std::filesystem::path& path, const std::string& display_name,
+                        const std::function<void(const TextLine&)>& visit) {
+    const std::uintmax_t size = checked_file_size(path, display_name);
+    if (size == 0) throw MalformedFile(display_name, 0, "is empty");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MalformedFile(display_name, 0, "cannot be read");
+    LineSplitter lines(display_name, visit);
+    std::vector<char> buffer(1 << 20);
+    std::uintmax_t read = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        read += static_cast<std::uintmax_t>(in.gcount());
+        // A file still being written must not be read past the limit checked above.
+        if (read > kMaxFileBytes) throw MalformedFile(display_name, 0, "grows while it is read");
+        lines.take(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) throw MalformedFile(display_name, 0, "cannot be read");
+    lines.end();
+}
+
+std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
+                                      const std::string& display_name) {
+    std::vector<TextLine> lines;
+    for_each_text_line(path, display_name, [&lines](const TextLine& line) { lines.push_back(line); });
     return lines;
 }
 
@@ -122,10 +172,19 @@ std::optional<double> parse_real(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
 
-    // strtod gives HUGE_VAL on overflow (rejected below) and 0 or a subnormal on underflow. The
-    // program never changes the C locale, so the decimal point is '.'.
-    const std::string digits(text);
-    const double value = std::strtod(digits.c_str(), nullptr);
+    // from_chars takes no '+' sign; it is fast, which counts in a table of millions of values.
+    // Out of range it gives nothing: strtod then tells overflow (HUGE_VAL, rejected below) from
+    // underflow (0 or a subnormal). The program never changes the C locale, so the decimal
+    // point is '.'.
+    const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        value = std::strtod(std::string(text).c_str(), nullptr);
+    } else if (error != std::errc() || end != unsigned_text.data() + unsigned_text.size()) {
+        return std::nullopt;
+    }
     if (!std::isfinite(value) || std::abs(value) > kLargestMagnitude) return std::nullopt;
     return value;
 }

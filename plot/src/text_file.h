@@ -5,7 +5,9 @@
 // naming the file and the line, so that no picture is drawn from it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,17 +35,31 @@ class MalformedFile : public std::runtime_error {
     int line_;
 };
 
-inline constexpr std::size_t kMaxFileBytes = 256u * 1024u * 1024u;
+// The largest result file read: the tables of a 3000 x 3000 receiver grid (about 210 MB each)
+// fit; anything larger is refused by its size, before a byte is read.
+inline constexpr std::uintmax_t kMaxFileBytes = 512u * 1024u * 1024u;
 inline constexpr std::size_t kMaxLineLength = 4096;
 // WAVIX writes single-precision values; anything beyond this magnitude cannot come from a run.
 inline constexpr double kLargestMagnitude = 1e39;
 
-// Reads every line of `path`. `display_name` names the file in messages. A final "\r" of a line is
-// dropped (a file copied through another system). Throws MalformedFile for an unreadable or empty
-// file, a file over kMaxFileBytes, a control character or a line over max_line_length.
+// The size of `path` in bytes, from the file system, without reading it. Throws MalformedFile
+// for a directory, anything else that is not a regular file (a pipe, a device), a file that
+// cannot be examined, and a file over `limit` bytes.
+std::uintmax_t checked_file_size(const std::filesystem::path& path,
+                                 const std::string& display_name,
+                                 std::uintmax_t limit = kMaxFileBytes);
+
+// Calls `visit` with every line of `path` in turn, reading the file piece by piece, so that a
+// large table never lies in memory whole. `display_name` names the file in messages. A final
+// "\r" of a line is dropped (a file copied through another system). Throws MalformedFile for a
+// file refused by checked_file_size, an unreadable or empty file, a control character or a line
+// over kMaxLineLength.
+void for_each_text_line(const std::filesystem::path& path, const std::string& display_name,
+                        const std::function<void(const TextLine&)>& visit);
+
+// Every line of `path`, with the checks of for_each_text_line.
 std::vector<TextLine> read_text_lines(const std::filesystem::path& path,
-                                      const std::string& display_name,
-                                      std::size_t max_line_length = kMaxLineLength);
+                                      const std::string& display_name);
 
 std::string_view trim(std::string_view text);
 std::string_view trim_right(std::string_view text);

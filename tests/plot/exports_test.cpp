@@ -101,9 +101,11 @@ TEST(Exports, TransmitterStatisticsCsvReadsWithNumpy) {
     options.directory = dir.path();
     options.export_files = true;
     std::ostringstream out, err;
-    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0);
-    // Without a manifest nothing is exported.
+    // Without a manifest nothing can be exported, and the tool says so.
+    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), wavix_plot::kExitFailed);
+    EXPECT_NE(err.str().find("--export needs wavix-run.json"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(dir / "xmitstats.csv"));
+    err.str("");
     std::string manifest = manifest_text({"XMITSTATS.DAT"});
     manifest.replace(manifest.find("\"source_location_m\""), 0,
                      "\"transmitter_grid\": {\"plane\": \"xy\", \"positions_m\": [[2, 5.5, 2.5], "

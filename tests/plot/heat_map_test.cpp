@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "colour_map.h"
+#include "support/png_reader.h"
 #include "support/run_fixtures.h"
 #include "support/xml_checker.h"
 #include "svg_writer.h"
@@ -216,3 +218,80 @@ TEST(ColourMap, BrightensSteadilyFromDarkPurpleToYellow) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> from_base64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const std::size_t value = digits.find(c);
+        EXPECT_NE(value, std::string::npos) << "not base64: " << c;
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<std::uint8_t>((bits >> count) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Above the cell threshold the cells are one PNG image, a pixel per cell, with the largest v
+// at the top; the rest of the picture (axes, colour bar) stays vector.
+TEST(HeatMap, ALargeGridIsOneEmbeddedImageWithAPixelPerCell) {
+    const int columns = 601, rows = 420;  // 252420 cells, just above the threshold
+    ASSERT_GT(static_cast<std::size_t>(columns * rows), wavix_plot::kLargestVectorMap);
+    wavix_plot::HeatMapData data;
+    data.file = "ET.TBL";
+    data.titles = {"Large grid"};
+    data.unit = "dB";
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            // Values rise with u from 0 to 1; the cell at the first column and top row has none.
+            const bool none = c == 0 && r == rows - 1;
+            data.cells.push_back({0.1 * c, 0.1 * r, !none, static_cast<double>(c) / (columns - 1)});
+        }
+    HeatMapOptions options;
+    const XmlDocument doc = parsed(wavix_plot::heat_map_svg(data, {}, options));
+    EXPECT_TRUE(doc.root.find_all("rect", "cell").empty());
+    const auto images = doc.root.find_all("image", "cells-image");
+    ASSERT_EQ(images.size(), 1u);
+    const std::string href = images[0]->attribute("href");
+    const std::string prefix = "data:image/png;base64,";
+    ASSERT_EQ(href.rfind(prefix, 0), 0u);
+    EXPECT_LT(href.size(), 2'000'000u);
+
+    ScratchDirectory dir;
+    const std::vector<std::uint8_t> png = from_base64(href.substr(prefix.size()));
+    write_file(dir / "cells.png", std::string(png.begin(), png.end()));
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(read_png((dir / "cells.png").string(), image, error)) << error;
+    ASSERT_EQ(image.width, columns);
+    ASSERT_EQ(image.height, rows);
+    const auto pixel = [&image](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
+        return wavix_plot::hex_colour({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]});
+    };
+    EXPECT_EQ(pixel(0, 0), wavix_plot::kNoDataColour);                      // top left: no field
+    EXPECT_EQ(pixel(0, rows - 1), wavix_plot::hex_colour(wavix_plot::viridis(0)));
+    EXPECT_EQ(pixel(columns - 1, 0), wavix_plot::hex_colour(wavix_plot::viridis(1)));
+    // The scale in 254 steps.
+    EXPECT_EQ(pixel(300, 200), wavix_plot::hex_colour(wavix_plot::viridis(127.0 / 253)));
+    EXPECT_EQ(pixel(3, 200), wavix_plot::hex_colour(wavix_plot::viridis(1.0 / 253)));
+
+    // The image fills the plot area, which holds the cells' extent: half a cell beyond the
+    // first and last centres, at the same scale along both axes.
+    const auto frames = doc.root.find_all("rect", "frame");
+    ASSERT_EQ(frames.size(), 1u);
+    for (const char* key : {"x", "y", "width", "height"})
+        EXPECT_NEAR(number(images[0], key), number(frames[0], key), 0.02) << key;
+    EXPECT_NEAR(number(images[0], "width") / number(images[0], "height"),
+                static_cast<double>(columns) / rows, 0.01);
+}

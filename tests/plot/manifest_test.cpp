@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
-#include "json_reader.h"
 #include "manifest_reader.h"
 #include "plot_run.h"
 #include "support/run_fixtures.h"
@@ -40,7 +41,10 @@ TEST(Manifest, ReadsWhatTheRunWasAndItsFiles) {
     write_file(dir / "wavix-run.json", manifest_text({"PLAN.LAB", "ET.TBL"}));
     const wavix_plot::RunManifest run =
         wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
-    EXPECT_EQ(run.files, (std::vector<std::string>{"PLAN.LAB", "ET.TBL"}));
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].name, "PLAN.LAB");
+    EXPECT_EQ(run.files[1].name, "ET.TBL");
+    EXPECT_TRUE(run.finished());
     EXPECT_EQ(run.status, "normal end");
     EXPECT_EQ(run.frequency_mhz, 2400);
     EXPECT_DOUBLE_EQ(run.wavelength_m, kSampleWavelength);
@@ -55,13 +59,24 @@ TEST(Manifest, ReadsWhatTheRunWasAndItsFiles) {
 
 TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"{\"files\": [\"A\",]}", "wavix-run.json line 1: a value that is not valid JSON"},
-        {"{\"files\":\n [\"A\"}", "wavix-run.json line 2: ']' expected"},
+        {"{\"files\": [\"A\",]}", "wavix-run.json line 1: not valid JSON: "},
+        {"{\"files\":\n [\"A\"}", "wavix-run.json line 2: not valid JSON: "},
+        {"{\"status\": \"normal end\",\n\"files\": []} x", "wavix-run.json line 2: not valid JSON: "},
+        {"{\"a\": \"\\q\"}", "wavix-run.json line 1: not valid JSON: "},
+        {"{\"a\": \"\xFF\"}", "wavix-run.json line 1: not valid JSON: "},
+        {"{\"status\": \"normal end\", \"files\": [], \"a\": 121e395}",
+         "wavix-run.json: not valid JSON: number overflow parsing '121e395'"},
+        {"{\"files\": [\"A\",]}",
+         "wavix-run.json line 1: not valid JSON: syntax error while parsing value - unexpected "
+         "']'; expected '[', '{', or a literal"},
+        {"", "wavix-run.json: is empty"},
         {"{\"files\": \"A\"}", "wavix-run.json: holds no list of \"files\""},
-        {"[1, 2]", "wavix-run.json: holds no list of \"files\""},
-        {std::string(200, '[') + std::string(200, ']'), "wavix-run.json line 1: nested too deeply"},
-        {"{\"a\": \"\\q\"}", "wavix-run.json line 1: unknown escape in a string"},
-        {"{\"files\": []} x", "wavix-run.json line 1: text after the end of the document"},
+        {"[1, 2]", "wavix-run.json: is no JSON object"},
+        {"{\"files\": [\"A\", 3]}",
+         "wavix-run.json: an entry of \"files\" is neither a name nor {\"name\": ...}"},
+        {"{\"files\": [{\"name\": \"A\", \"bytes\": -1}]}",
+         "wavix-run.json: the size of A is no number of bytes"},
+        {"{\"files\": []}", "wavix-run.json: holds no \"status\" of the run"},
     };
     for (const auto& [text, message] : cases) {
         ScratchDirectory dir;
@@ -70,13 +85,66 @@ TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
             wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
             ADD_FAILURE() << text;
         } catch (const wavix_plot::MalformedFile& problem) {
-            EXPECT_EQ(std::string(problem.what()), message);
+            EXPECT_EQ(std::string(problem.what()).substr(0, message.size()), message) << text;
         }
     }
-    const wavix_plot::JsonValue value =
-        wavix_plot::parse_json("{\"a\": \"\\u00e9\\n\", \"b\": [true, null, -1.5e3]}", "x");
-    EXPECT_EQ(value.member("a")->text, "\xC3\xA9\n");
-    EXPECT_EQ(value.member("b")->items[2].number, -1500);
+}
+
+// The run writes its manifest on one line; an apartment of 28 panels makes it 5,255
+// characters. Nothing in JSON limits a line, and nothing in the reader may.
+TEST(Manifest, ALongManifestIsReadWhole) {
+    std::string walls = "\"wall_list\": [";
+    for (int k = 0; k < 40; ++k)
+        walls += std::string(k ? ", " : "") +
+                 "{\"construction\": \"BRICK 24 cm\", \"point1_m\": [0, " + std::to_string(k) +
+                 ", 0], \"point2_m\": [10, " + std::to_string(k) +
+                 ", 3], \"thickness_m\": 0.24, \"normal\": [0, 1, 0]}";
+    walls += "]";
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    const std::string text =
+        manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL",
+                       "ET.TBL"},
+                      "normal end", walls);
+    ASSERT_GT(text.size(), wavix_plot::kMaxLineLength);
+    ASSERT_EQ(text.find('\n'), text.size() - 1);
+    write_file(dir / "wavix-run.json", text);
+    const wavix_plot::RunManifest run =
+        wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    EXPECT_EQ(run.frequency_mhz, 2400);
+    EXPECT_EQ(run.wall_list.size(), 40u);
+    EXPECT_EQ(run.files.size(), 7u);
+
+    wavix_plot::PlotOptions options;
+    options.unit = wavix_plot::FieldUnit::Dbm;
+    const std::string notes = run_tool(dir.path(), options);
+    EXPECT_EQ(notes.find("no frequency known"), std::string::npos) << notes;
+    const XmlDocument et = parse_xml(read_file(dir / "et.svg"));
+    ASSERT_TRUE(et.well_formed);
+    const auto titles = et.root.find_all("text", "bar-title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->text, "Received power, isotropic antenna (dBm)");
+    // The strongest receiver of the sample field, in dBm at 2400 MHz, is far below 0 dBm,
+    // where a level in dBuV/m would be far above.
+    double strongest = -1e9;
+    for (const XmlElement* cell : et.root.find_all("rect", "cell"))
+        if (!cell->attribute("data-value").empty())
+            strongest = std::max(strongest, std::stod(cell->attribute("data-value")));
+    EXPECT_LT(strongest, 0.0);
+}
+
+TEST(Manifest, FileSizesAreReadWhereTheRunGivesThem) {
+    ScratchDirectory dir;
+    write_file(dir / "wavix-run.json",
+               "{\"status\": \"normal end\", \"files\": [\"A\", {\"name\": \"B\", \"bytes\": "
+               "1200}, {\"name\": \"C\"}], \"file_bytes\": {\"A\": 7}}");
+    const wavix_plot::RunManifest run =
+        wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    ASSERT_EQ(run.files.size(), 3u);
+    EXPECT_EQ(run.listed("A")->bytes, std::optional<std::uintmax_t>(7));
+    EXPECT_EQ(run.listed("B")->bytes, std::optional<std::uintmax_t>(1200));
+    EXPECT_FALSE(run.listed("C")->bytes.has_value());
+    EXPECT_EQ(run.listed("D"), nullptr);
 }
 
 // A count no run writes (a fraction, a negative, beyond an int) is read as absent, never
@@ -84,7 +152,7 @@ TEST(Manifest, MalformedJsonIsRefusedWithItsLine) {
 TEST(Manifest, ValuesNoRunWritesAreIgnored) {
     ScratchDirectory dir;
     write_file(dir / "wavix-run.json",
-               "{\"files\": [], \"receivers\": {\"kind\": \"grid\", \"count\": 1e30, "
+               "{\"status\": \"normal end\", \"files\": [], \"receivers\": {\"kind\": \"grid\", \"count\": 1e30, "
                "\"columns\": 2147483648, \"rows\": -3}, \"images\": 9e18, \"walls\": 2.5, "
                "\"eta0_ohm\": 0}");
     const wavix_plot::RunManifest run =
@@ -96,7 +164,8 @@ TEST(Manifest, ValuesNoRunWritesAreIgnored) {
     EXPECT_EQ(run.walls, 0);
     EXPECT_EQ(run.eta0_ohm, wavix_plot::RunManifest{}.eta0_ohm);
     write_file(dir / "wavix-run.json",
-               "{\"files\": [], \"receivers\": {\"columns\": 2147483647}, \"images\": 0}");
+               "{\"status\": \"normal end\", \"files\": [], \"receivers\": {\"columns\": 2147483647}, "
+               "\"images\": 0}");
     EXPECT_EQ(wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json").receivers.columns,
               2147483647);
 }
@@ -140,16 +209,22 @@ TEST(Manifest, OnlyTheFilesOfTheRunAreDrawn) {
     EXPECT_FALSE(fs::exists(dir / "rays.svg"));
 }
 
-TEST(Manifest, AMalformedManifestFallsBackToEveryFilePresent) {
+// A manifest that cannot be read leaves no way to tell this run's files from others: nothing
+// is drawn, and the page of an earlier drawing is removed.
+TEST(Manifest, AnUnreadableManifestIsAnErrorAndNothingIsDrawn) {
     ScratchDirectory dir;
     write_sample_run(dir.path());
+    write_file(dir / "index.html", "<html/>");
     write_file(dir / "wavix-run.json", "{\"files\": ");
-    const std::string notes = run_tool(dir.path());
-    EXPECT_NE(notes.find("wavix-run.json line 1: the document ends where a value is expected; "
-                         "drawing every result file present"),
-              std::string::npos)
-        << notes;
-    EXPECT_EQ(pictures_on_page(dir.path()).size(), 8u);
+    wavix_plot::PlotOptions options;
+    options.directory = dir.path();
+    std::ostringstream out, err;
+    EXPECT_EQ(wavix_plot::make_pictures(options, out, err), wavix_plot::kExitFailed);
+    EXPECT_EQ(err.str().rfind("wavix-plot: wavix-run.json line 1: not valid JSON: ", 0), 0u)
+        << err.str();
+    EXPECT_NE(err.str().find(": nothing drawn.\n"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(dir / "index.html"));
+    EXPECT_FALSE(fs::exists(dir / "et.svg"));
 }
 
 TEST(Manifest, TitlesTellTheRunAndTheTransmitterIsMarked) {

@@ -187,11 +187,12 @@ TEST(PlotRun, AMalformedFileGetsNoPictureAndTheOthersAreDrawn) {
     write_file(dir / "et.svg", "<svg/>");  // a picture left from an earlier run
 
     const ToolRun run = run_in(dir.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, wavix_plot::kExitFailed);
     EXPECT_EQ(
         run.err,
         "wavix-plot: ET.TBL line 40: the value \"0.1x00E+01\" in columns 12-22 is not a valid "
-        "number; no et.svg written.\n");
+        "number; no et.svg written.\n"
+        "wavix-plot: not every picture or export could be made (see above)\n");
     EXPECT_FALSE(fs::exists(dir / "et.svg"));
     EXPECT_TRUE(fs::exists(dir / "ex.svg"));
     const XmlDocument page = parsed_file(dir / "index.html");
@@ -206,10 +207,12 @@ TEST(PlotRun, AMalformedWallsListingLeavesTheHeatMapsWithoutWalls) {
     write_sample_run(dir.path());
     write_file(dir / "AllWalls.dat", "\n Solid wall:\n POINT1 1 2\n");
     const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, wavix_plot::kExitFailed);
     EXPECT_EQ(
         run.err,
         "wavix-plot: AllWalls.dat line 3: POINT1 needs 3 value(s), found 2; the heat maps show "
-        "no walls.\n");
+        "no walls.\n"
+        "wavix-plot: not every picture or export could be made (see above)\n");
     const XmlDocument et = parsed_file(dir / "et.svg");
     EXPECT_TRUE(et.root.find_all("rect", "wall").empty());
     EXPECT_FALSE(et.root.find_all("rect", "cell").empty());
@@ -265,7 +268,7 @@ TEST(PlotRun, ForeignContentNeverCrashesAndGivesNoPicture) {
             ScratchDirectory dir;
             write_file(dir / file.input, content);
             const ToolRun run = run_in(dir.path());
-            EXPECT_EQ(run.status, 0) << file.input << ", " << label;
+            EXPECT_EQ(run.status, wavix_plot::kExitFailed) << file.input << ", " << label;
             EXPECT_FALSE(fs::exists(dir / file.picture)) << file.input << ", " << label;
             EXPECT_EQ(run.err.rfind(std::string("wavix-plot: ") + file.input, 0), 0u)
                 << file.input << ", " << label << ": " << run.err;
@@ -277,8 +280,10 @@ TEST(PlotRun, ADirectoryInPlaceOfAFileIsRefused) {
     ScratchDirectory dir;
     fs::create_directory(dir / "ET.TBL");
     const ToolRun run = run_in(dir.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "wavix-plot: ET.TBL: is a directory, not a file; no et.svg written.\n");
+    EXPECT_EQ(run.status, wavix_plot::kExitFailed);
+    EXPECT_EQ(run.err.rfind("wavix-plot: ET.TBL: is a directory, not a file; no et.svg written.\n",
+                            0),
+              0u);
 }
 
 TEST(CommandLine, ReadsOptionsAndDirectory) {
@@ -304,6 +309,8 @@ TEST(CommandLine, ReadsOptionsAndDirectory) {
     EXPECT_EQ(c.options.average_m, 0.0);
     EXPECT_TRUE(c.options.export_files);
     EXPECT_TRUE(parse_command_line({"--help"}).help);
+    EXPECT_TRUE(parse_command_line({"--version"}).version);
+    EXPECT_TRUE(parse_command_line({"--unfinished", "run1"}).options.unfinished);
     const std::pair<std::vector<std::string>, std::string> errors[] = {
         {{"--log"}, "unknown option --log"},
         {{"a", "b"}, "more than one directory given"},
@@ -327,14 +334,14 @@ TEST(CommandLine, ExitStatusTellsABadCommandLineOrAnUnusableDirectory) {
     EXPECT_EQ(err.str().rfind("wavix-plot: unknown option --log\nusage: wavix-plot", 0), 0u);
     ScratchDirectory dir;
     EXPECT_EQ(wavix_plot::run_wavix_plot({(dir / "absent").string()}, out, err),
-              wavix_plot::kExitUnwritableDirectory);
+              wavix_plot::kExitFailed);
     write_file(dir / "file", "x");
     EXPECT_EQ(wavix_plot::run_wavix_plot({(dir / "file").string()}, out, err),
-              wavix_plot::kExitUnwritableDirectory);
+              wavix_plot::kExitFailed);
     // /proc cannot take new files, even for root.
     std::ostringstream proc_err;
     EXPECT_EQ(wavix_plot::run_wavix_plot({"/proc"}, out, proc_err),
-              wavix_plot::kExitUnwritableDirectory);
+              wavix_plot::kExitFailed);
     EXPECT_NE(proc_err.str().find("wavix-plot: cannot write /proc/index.html"), std::string::npos);
 }
 
@@ -353,6 +360,10 @@ TEST(Executable, RunsInTheCurrentDirectoryByDefault) {
     EXPECT_TRUE(fs::exists(dir / "index.html"));
     EXPECT_EQ(exit_status_of("'" + exe + "' --bogus > /dev/null 2>&1"), 2);
     EXPECT_EQ(exit_status_of("'" + exe + "' --help > /dev/null 2>&1"), 0);
+    EXPECT_EQ(exit_status_of("'" + exe + "' --version > '" + (dir / "version.txt").string() +
+                             "' 2>&1"),
+              0);
+    EXPECT_EQ(read_file(dir / "version.txt").rfind("wavix-plot ", 0), 0u);
     EXPECT_EQ(exit_status_of("'" + exe + "' '" + (dir / "absent").string() + "' > /dev/null 2>&1"),
               1);
 }

@@ -2,8 +2,11 @@
 #include "text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "support/run_fixtures.h"
 
@@ -55,15 +58,19 @@ TEST(ParseInteger, SignedDecimalOfAtMostNineDigits) {
 }
 
 // The message of a refused file, or "" when it was read.
-std::string problem_reading(const std::string& content) {
-    ScratchDirectory dir;
-    write_file(dir / "ET.TBL", content);
+std::string problem_reading_path(const std::filesystem::path& path) {
     try {
-        read_text_lines(dir / "ET.TBL", "ET.TBL");
+        read_text_lines(path, "ET.TBL");
     } catch (const MalformedFile& problem) {
         return problem.what();
     }
     return "";
+}
+
+std::string problem_reading(const std::string& content) {
+    ScratchDirectory dir;
+    write_file(dir / "ET.TBL", content);
+    return problem_reading_path(dir / "ET.TBL");
 }
 
 TEST(ReadTextLines, RefusesFilesThatAreNotShortTextRecords) {
@@ -84,6 +91,28 @@ TEST(ReadTextLines, NumbersLinesAndDropsCarriageReturns) {
     EXPECT_EQ(lines[0].text, "first");
     EXPECT_EQ(lines[2].number, 3);
     EXPECT_EQ(lines[2].text, "third");
+}
+
+// The file is read in pieces of 1 MiB: a record across the seam of two pieces is read whole.
+TEST(ReadTextLines, ARecordAcrossTwoPiecesOfTheFileIsReadWhole) {
+    ScratchDirectory dir;
+    std::string text;
+    for (int k = 0; text.size() < (3u << 19); ++k)
+        text += std::to_string(k) + std::string(90, 'x') + "\n";
+    write_file(dir / "X", text);
+    const auto lines = read_text_lines(dir / "X", "X");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (const auto& line : lines)
+        ASSERT_EQ(line.text, std::to_string(line.number - 1) + std::string(90, 'x'));
+}
+
+// A pipe or a device is never opened: reading it could wait for ever or never end.
+TEST(ReadTextLines, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo((dir / "ET.TBL").c_str(), 0600), 0);
+    EXPECT_EQ(problem_reading_path(dir / "ET.TBL"), "ET.TBL: is not a regular file");
+    EXPECT_EQ(problem_reading_path("/dev/zero"), "ET.TBL: is not a regular file");
+    EXPECT_EQ(problem_reading_path(dir / "absent"), "ET.TBL: cannot be read");
 }
 
 }  // namespace

@@ -121,7 +121,10 @@ TEST(HeatMapInBrowser, TheTransmitterMarkerAndTheContourArePainted) {
     if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
     ScratchDirectory run;
     write_sample_run_with_manifest(run.path());
-    fs::remove(run / "AllWalls.dat");  // no white walls: white inside the map is the contour
+    // No white walls: white inside the map is the contour.
+    fs::remove(run / "AllWalls.dat");
+    write_file(run / "wavix-run.json",
+               manifest_text({"PLAN.LAB", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"}));
     std::ostringstream out, err;
     wavix_plot::PlotOptions options;
     options.directory = run.path();

@@ -244,6 +244,7 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
         return false;
     }
     std::vector<std::uint8_t> compressed;
+    std::vector<std::uint8_t> palette;  // 3 bytes per entry
     int bit_depth = 0, colour_type = -1, interlace = 0;
     std::size_t at = 8;
     bool ended = false;
@@ -270,6 +271,8 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
             bit_depth = body[8];
             colour_type = body[9];
             interlace = body[12];
+        } else if (type == "PLTE") {
+            palette.assign(body, body + length);
         } else if (type == "IDAT") {
             compressed.insert(compressed.end(), body, body + length);
         } else if (type == "IEND") {
@@ -280,6 +283,7 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     int channels = 0;
     switch (colour_type) {
         case 0:
+        case 3:
             channels = 1;
             break;
         case 2:
@@ -346,6 +350,15 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     image.rgb.resize(height * static_cast<std::size_t>(image.width) * 3);
     for (std::size_t p = 0; p < height * static_cast<std::size_t>(image.width); ++p) {
         const std::uint8_t* px = pixels.data() + p * static_cast<std::size_t>(channels);
+        if (colour_type == 3) {
+            const std::size_t entry = static_cast<std::size_t>(px[0]) * 3;
+            if (entry + 3 > palette.size()) {
+                error = "palette index beyond the palette";
+                return false;
+            }
+            std::copy_n(palette.begin() + static_cast<long>(entry), 3, image.rgb.begin() + static_cast<long>(p * 3));
+            continue;
+        }
         const bool grey = channels <= 2;
         image.rgb[p * 3] = px[0];
         image.rgb[p * 3 + 1] = grey ? px[0] : px[1];

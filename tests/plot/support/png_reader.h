@@ -1,5 +1,6 @@
-// A minimal PNG reader for the tests (8-bit grey, RGB, grey+alpha or RGBA, not interlaced),
-// with its own zlib inflate: enough to read the screenshots of a headless browser.
+// A minimal PNG reader for the tests (8-bit grey, RGB, palette, grey+alpha or RGBA, not
+// interlaced), with its own zlib inflate: enough to read the screenshots of a headless browser
+// and the heat maps of large grids.
 #pragma once
 
 #include <cstdint>

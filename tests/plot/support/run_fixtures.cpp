@@ -441,10 +441,14 @@ std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field) {
     return out.str();
 }
 
-std::string manifest_text(const std::vector<std::string>& files) {
+namespace {
+
+// The manifest of the sample run with `items` (JSON texts) as its list of files.
+std::string manifest_with_items(const std::vector<std::string>& items, const std::string& status,
+                                const std::string& extra) {
     const GridLayout grid = sample_grid();
     std::ostringstream out;
-    out << "{\"program\": \"wavix\", \"status\": \"normal end\", \"deck\": \"office.wvi\", "
+    out << "{\"program\": \"wavix\", \"status\": \"" << status << "\", \"deck\": \"office.wvi\", "
         << "\"date\": \"17-Feb-2003\", \"frequency_mhz\": 2400, \"wavelength_m\": "
         << "0.124913521, \"eta0_ohm\": 376.730286, \"source_power_mw\": 100, "
         << "\"threshold_db\": 20, \"source_kind\": \"dipole\", "
@@ -455,10 +459,27 @@ std::string manifest_text(const std::vector<std::string>& files) {
         << ", \"plane\": \"xy\", \"columns\": " << grid.numu << ", \"rows\": " << grid.numv
         << ", \"fixed_axis\": \"z\", \"fixed_coordinate_m\": 1}, \"images\": 1234, "
         << "\"image_levels\": 3, \"walls\": 7, \"elapsed_s\": {\"image_tree\": 0.5, "
-        << "\"receiver_loop\": 2.25}, \"files\": [";
-    for (std::size_t k = 0; k < files.size(); ++k) out << (k ? ", " : "") << '"' << files[k] << '"';
+        << "\"receiver_loop\": 2.25}, " << extra << (extra.empty() ? "" : ", ") << "\"files\": [";
+    for (std::size_t k = 0; k < items.size(); ++k) out << (k ? ", " : "") << items[k];
     out << "]}\n";
     return out.str();
+}
+
+}  // namespace
+
+std::string manifest_text(const std::vector<std::string>& files, const std::string& status,
+                          const std::string& extra) {
+    std::vector<std::string> items;
+    for (const std::string& file : files) items.push_back('"' + file + '"');
+    return manifest_with_items(items, status, extra);
+}
+
+std::string manifest_with_sizes(const fs::path& directory, const std::vector<std::string>& files) {
+    std::vector<std::string> items;
+    for (const std::string& file : files)
+        items.push_back("{\"name\": \"" + file + "\", \"bytes\": " +
+                        std::to_string(fs::file_size(directory / file)) + "}");
+    return manifest_with_items(items, "normal end", "");
 }
 
 void write_sample_run_with_manifest(const fs::path& directory) {

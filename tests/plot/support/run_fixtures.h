@@ -111,9 +111,15 @@ void write_sample_run(const std::filesystem::path& directory);
 // (5E15.7) of each receiver, the components being the shares 0.6, 0.3, 0.74 of Et.
 std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field);
 
-// "wavix-run.json" of a normal end at 2400 MHz with the sample run's receiver grid at z = 1 m
-// and the transmitter at (2, 2.5, 1.5), listing `files`.
-std::string manifest_text(const std::vector<std::string>& files);
+// "wavix-run.json" of a run at 2400 MHz with the sample run's receiver grid at z = 1 m and the
+// transmitter at (2, 2.5, 1.5), listing `files` by name. `status` tells how the run ended;
+// `extra` holds more members ("\"wall_list\": [...]"), written before the list of files.
+std::string manifest_text(const std::vector<std::string>& files,
+                          const std::string& status = "normal end", const std::string& extra = "");
+// The same of a normal end, listing each file as {"name": ..., "bytes": ...} with its size
+// in `directory`.
+std::string manifest_with_sizes(const std::filesystem::path& directory,
+                                const std::vector<std::string>& files);
 inline constexpr double kSampleWavelength = 0.124913521;
 
 // The sample run with its manifest and RCVR.DAT.
