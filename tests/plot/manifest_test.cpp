@@ -180,7 +180,7 @@ TEST(Manifest, TheOneLineOfALargeBuildingIsRead) {
                  ", 4, 3], \"thickness_m\": 0.115, \"normal\": [1, 0, 0]}";
     }
     for (int i = 0; i < 1000; ++i) positions += std::string(i ? ", " : "") + "[1, 2, 3]";
-    const std::string text = "{\"files\": [], \"transmitter_grid\": {\"positions_m\": [" +
+    const std::string text = "{\"status\": \"normal end\", \"files\": [], \"transmitter_grid\": {\"positions_m\": [" +
                              positions + "]}, \"wall_list\": [" + walls + "]}\n";
     ASSERT_GT(text.size(), 50000u);
     ScratchDirectory dir;
