@@ -19,6 +19,7 @@ struct Command {
     std::string_view word;                  // the usual spelling
     std::array<std::string_view, 2> forms;  // other accepted spellings of the first word
     int first_column;                       // where the values are read from; 0: none
+    int last_column;                        // the last column read; 0: none
     std::string_view values;
     std::string_view syntax;  // how to write the line
 };

@@ -25,10 +25,13 @@ void reset();
 // While the deck is read.
 void START_DECK(const std::string& path);
 void BYTE_ORDER_MARK_REMOVED();
-void BEFORE_LINE(const DeckLine& line, int number);
+// beyond: the first characters of the line after column 120, which no command sees.
+void BEFORE_LINE(const DeckLine& line, int number, std::string_view beyond = {});
 void AFTER_LINE(const DeckLine& line, int number);
 void EXPLAIN_FATAL_ON_LINE(const DeckLine& line, int number);
 void EXPLAIN_UNOPENED_DECK(const std::string& given, const Name14& completed);
+// The deck's bytes cannot be read as a deck (a read error, or not text): why, on the line.
+void EXPLAIN_UNREADABLE_DECK(int number, const std::string& why);
 
 // After the deck: warnings about the deck as a whole, then the summary.
 void CHECK_DECK();
