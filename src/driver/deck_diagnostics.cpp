@@ -843,6 +843,15 @@ void reset() {
     state() = State{};
 }
 
+int LINE_OF_COMMAND(int k) {
+    const auto& lines = state().last_line;
+    return k >= 0 && std::size_t(k) < lines.size() ? lines[std::size_t(k)] : 0;
+}
+
+void EXPLAIN(int line, const std::string& text) {
+    explain(line, text);
+}
+
 int WARNINGS() {
     return state().warnings;
 }

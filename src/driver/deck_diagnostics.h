@@ -39,6 +39,11 @@ void SUMMARY();
 // A fatal stop after the deck was read: names the deck line that caused it, when one did.
 void EXPLAIN_FATAL_AFTER_DECK();
 
+// The line of the last command of keyword k (0-based, the reader's order); 0: none.
+int LINE_OF_COMMAND(int k);
+// A fatal stop explained, on the given deck line (0: the deck as a whole).
+void EXPLAIN(int line, const std::string& text);
+
 // Warnings written so far in this run.
 int WARNINGS();
 
