@@ -56,16 +56,18 @@ TEST_F(DeckCheck, TreeThatPassesTheBudgetStopsTheCheckWithAnEstimate) {
     COMMAND_LINE::Options options;
     options.deck = "box.wvi";
     options.check = true;
+    std::istringstream in;
+    std::ostringstream out;
+    CONSOLE::Console console(in, out);
     const auto start = std::chrono::steady_clock::now();
-    const int status = WAVIX::RUN(console_, options);
+    const int status = WAVIX::RUN(console, options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(status, 1);
     EXPECT_LT(seconds, 30.0);  // without the budget the build goes on for minutes
-    const std::vector<std::string> lines = console_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2],
-              " Fatal error: the image tree passed the memory budget of the check.");
+    EXPECT_TRUE(out.str().ends_with(" Fatal error: the image tree passed the memory budget of "
+                                    "the check.\n Stop - Program terminated.\n"))
+        << out.str();
     const std::string text = err.str();
     for (const char* part :
          {"box.wvi:4: warning: a threshold of 500 dB lets rays travel 10^25 m: the image tree "

@@ -222,12 +222,14 @@ TEST(BadInput, ResultsBeyondTheirFieldsStopTheRun) {
 // stays as it is, and standard error says why.
 TEST(BadInput, FarTransmitterIsExplained) {
     TemporaryDirectory dir;
-    std::string deck = room_deck(SETTINGS);
-    deck.replace(deck.find("POINT TX 1 1 2"), 14, "POINT TX 1e10 1 2");
+    std::string deck = read_file(fs::path(WAVIX_SOURCE_DIR) / "examples" / "onepoint.wvi");
+    const std::string tx = "POINT TX  1.0  1.0  2.5";
+    ASSERT_NE(deck.find(tx), std::string::npos);
+    deck.replace(deck.find(tx), tx.size(), "POINT TX 1e10 1 2.5");
     dir.write("deck.wvi", deck);
     const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
-    expect_stop(dir, run, " Fatal Error: subroutine FIND_INTERSECTION fails.", 14,
-                "the image tree cannot be built: the transmitter (1e+10, 1, 2) lies 1e+10 m "
+    expect_stop(dir, run, " Fatal Error: subroutine FIND_INTERSECTION fails.", 22,
+                "the image tree cannot be built: the transmitter (1e+10, 1, 2.5) lies 1e+10 m "
                 "outside the walls");
 }
 
