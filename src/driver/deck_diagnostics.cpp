@@ -785,6 +785,54 @@ void check_run_settings() {
     }
 }
 
+// A result too large for its field. In the drawing, the points' extent fills the sheet, so
+// a wall much thicker than the building is drawn far off it: that wall is named.
+void explain_overflow(bool drawing) {
+    const State& s = state();
+    Vec3 low, high;
+    if (drawing && scene_box(low, high)) {
+        const double extent = std::max(double(high.x) - low.x, double(high.y) - low.y);
+        int thickest = 0;
+        for (int i = 1; i <= THE_FLOOR_PLAN::state().NUM_WALLS; ++i) {
+            if (thickest == 0 || geometry_of(i).THICKNESS > geometry_of(thickest).THICKNESS) {
+                thickest = i;
+            }
+        }
+        if (thickest > 0 && geometry_of(thickest).THICKNESS > 100 * extent) {
+            explain(line_of(s.wall_line, thickest - 1),
+                    "this wall is " + number(geometry_of(thickest).THICKNESS * 100.0) +
+                        " cm thick, far more than the building (" + number(extent) +
+                        " m): the drawing cannot show it. Thicknesses are in cm");
+            return;
+        }
+    }
+    // Coordinates are written with two or three decimals in ten columns: a point a million
+    // metres out does not fit.
+    const THE_POINTS::State& points = THE_POINTS::state();
+    int farthest = -1;
+    float far = 0;
+    for (int i = 0; i < points.NUM_POINTS && i < int(points.XYZPOINT.size()); ++i) {
+        const Vec3& p = points.XYZPOINT[std::size_t(i)].XYZ;
+        const float m = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        if (m > far) {
+            far = m;
+            farthest = i;
+        }
+    }
+    if (!drawing && farthest >= 0 && far >= 1e5f) {
+        const THE_POINTS::POINT_ENTRY& p = points.XYZPOINT[std::size_t(farthest)];
+        explain(line_of(s.point_line, farthest),
+                "the point " + quoted(p.NAME.trimmed()) + " at " + point_text(p.XYZ) +
+                    " lies too far out: the result files write coordinates in ten columns "
+                    "with two or three decimals, which hold less than 100 km on the negative "
+                    "side and 1000 km on the positive one. Keep the points near the building");
+        return;
+    }
+    explain(0, "a number of the results is too large for the columns its record gives it "
+               "(or is not a number), so it cannot be written; the deck's values lead to it: "
+               "look for a very large coordinate, thickness, power or threshold");
+}
+
 // The window of an image could not be found: a plane seen from an image so far away that,
 // in single precision, the rays to its corners run parallel to it. The transmitter (where
 // the tree starts) is the usual cause.
@@ -1016,10 +1064,7 @@ void EXPLAIN_FATAL_AFTER_DECK() {
         return;
     }
     if (has(message, "does not fit its field")) {
-        explain(0, "a number of the results is too large for the columns its record gives it "
-                   "(or is not a number), so it cannot be written; the deck's values above "
-                   "lead to it: look for a very large power, coordinate, thickness or "
-                   "threshold");
+        explain_overflow(has(message, "PLAN.LAB"));
         return;
     }
     if (has(message, "out of memory") || has(message, "run out of memory")) {

@@ -275,13 +275,11 @@ void READ_INPUT() {
             DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(s.PRESET_ANSWER, basic.INPUT_FILE);
             CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
         }
-        DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
-        if (s.SEND_DECK) {
-            shared_text = read_whole_deck(file);
-            s.SEND_DECK(answer, shared_text);
-        }
-    } else {
-        DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
+    }
+    DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
+    if (!received && s.SEND_DECK) {
+        shared_text = read_whole_deck(file);
+        s.SEND_DECK(answer, shared_text);
     }
     std::istringstream shared(shared_text);
     std::istream& deck = received || s.SEND_DECK ? static_cast<std::istream&>(shared) : file;

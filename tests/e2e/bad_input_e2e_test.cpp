@@ -197,24 +197,18 @@ TEST(BadInput, ResultsBeyondTheirFieldsStopTheRun) {
          "Fatal error: the threshold does not fit its field in the result files:",
          "does not fit the 10 columns (F10.2)", 4},
         {"a wall 1e30 cm thick", room_deck(SETTINGS, "POINT Q 6 5 0\nSOLID_WALL P2 Q BRICK 1e30\n"),
-         "does not fit its field I6 in the file PLAN.LAB.", "a number of the results is too large",
-         0},
+         "does not fit its field I6 in the file PLAN.LAB.",
+         "this wall is 1e+30 cm thick, far more than the building", 19},
         {"a receiver 1e10 m away", far_receiver,
          "Fatal error: the value 5e+09 does not fit its field F10.2 in the file RAYLISTS.DAT.",
-         "", -1},
+         "the point 'RX' at (3, 1e+10, 2) lies too far out", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         dir.write("deck.wvi", c.deck);
         const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
-        if (c.line >= 0) {
-            expect_stop(dir, run, c.console, c.line, c.explanation);
-        } else {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.output.find(c.console), std::string::npos) << run.output;
-            EXPECT_LE(asterisks_in_files(dir.path), 2u);
-        }
+        expect_stop(dir, run, c.console, c.line, c.explanation);
     }
 }
 
