@@ -746,8 +746,8 @@ std::string steep_threshold(double threshold) {
            " m: the image tree about doubles with every dB (on examples/office.wvi, 14 walls: "
            "9,103 images at 20 dB, 198,788 and 26 MB at 25 dB, 1.85 times more for each dB "
            "above), so expect some " + power_of_ten(log_images) + " images and " +
-           power_of_ten(log_bytes) + " bytes on a building like it; thresholds of 15-30 dB "
-           "are usual. Run wavix --check first";
+           power_of_ten(log_bytes - 9) + " GB on a building like it; thresholds of 15-30 dB "
+           "are usual (wavix --check sizes the tree)";
 }
 
 void check_run_settings() {
