@@ -30,11 +30,14 @@ namespace {
 std::atomic<int> overflow_stops{0};
 thread_local std::string_view destination;
 
-// The shortest text that reads back as the value ("1e+38", "inf", "nan").
+// The value as the message names it: the shortest text that reads back as it ("the value
+// 1e+38"), and words for what is not a finite number.
 std::string value_text(double value) {
+    if (std::isnan(value)) return "a value that is not a number";
+    if (std::isinf(value)) return value > 0 ? "an infinite value" : "a negative infinite value";
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    return "the value " + std::string(buf, res.ptr);
 }
 
 // Stops the run when a field came out as asterisks while the run is writing. kind is the
@@ -54,7 +57,7 @@ void check_fit(const std::string& field, double value, int w, char kind, int d) 
     }
     const std::string where =
         destination.empty() ? "a console line" : "the file " + std::string(destination);
-    CONSOLE::FATAL({FREE("Fatal error: the value ", value_text(value), " does not fit its field ",
+    CONSOLE::FATAL({FREE("Fatal error: ", value_text(value), " does not fit its field ",
                          descriptor, " in ", where, ".")});
 }
 

@@ -280,11 +280,12 @@ TEST(OverflowStop, FieldThatDoesNotFitStopsTheRunNamingWhereItWasGoing) {
         {[] { return FMT("('CM Power: ',F10.2)", {1e38}); }, "EX.TBL",
          " Fatal error: the value 1e+38 does not fit its field F10.2 in the file EX.TBL."},
         {[] { return FMT_E(kInf, 15, 7); }, "RCVR.DAT",
-         " Fatal error: the value inf does not fit its field E15.7 in the file RCVR.DAT."},
+         " Fatal error: an infinite value does not fit its field E15.7 in the file RCVR.DAT."},
         {[] { return FMT("('LI',4I6)", {1, 2, 3, 1234567}); }, "PLAN.LAB",
          " Fatal error: the value 1234567 does not fit its field I6 in the file PLAN.LAB."},
         {[] { return FREE("Hence the cutoff field strength: ", kNaN); }, nullptr,
-         " Fatal error: the value nan does not fit its field of 15 columns (free format) in a "
+         " Fatal error: a value that is not a number does not fit its field of 15 columns (free "
+         "format) in a "
          "console line."},
     };
     const OverflowStop stop;
