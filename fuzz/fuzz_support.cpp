@@ -340,4 +340,38 @@ void require_run_promises(const Run& run, const std::vector<std::string>& inputs
     require_finite_files(inputs, input);
 }
 
+namespace {
+
+// The longest run of asterisks in text.
+std::size_t longest_asterisks(std::string_view text) {
+    std::size_t longest = 0, run = 0;
+    for (const char c : text) {
+        run = c == '*' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+}  // namespace
+
+void require_no_asterisk_fields(const Run& run, const std::vector<std::string>& inputs,
+                                std::string_view input) {
+    if (run.status != 0) return;
+    // The narrowest numeric field of a record is three columns wide (I3); the only
+    // asterisks of the program's own texts are the two of "|E|**2" (XMITSTATS.DAT).
+    const std::size_t allowed = std::max<std::size_t>(longest_asterisks(input), 2);
+    require(longest_asterisks(run.console) <= allowed,
+            "a field of asterisks on the console of a run that ended normally", run.console);
+    for (const fs::directory_entry& entry : fs::directory_iterator(private_dir())) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        require(longest_asterisks(text) <= allowed,
+                "a field of asterisks in a file of a run that ended normally", name);
+    }
+}
+
 }  // namespace FUZZ

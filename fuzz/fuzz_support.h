@@ -72,4 +72,11 @@ Run run_wavix(const std::string& prompt_answer, const COMMAND_LINE::Options& opt
 void require_run_promises(const Run& run, const std::vector<std::string>& inputs,
                           std::string_view input);
 
+// The promise of a run that ends normally (status 0): no number written as a field of
+// asterisks (too large for its columns, or not a number) on the console or in any file
+// but the inputs. Asterisks that the input itself holds may be echoed (a title line of
+// stars): only a run of asterisks longer than any in the input counts.
+void require_no_asterisk_fields(const Run& run, const std::vector<std::string>& inputs,
+                                std::string_view input);
+
 }  // namespace FUZZ

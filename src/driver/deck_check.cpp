@@ -6,9 +6,14 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "driver/deck_diagnostics.h"
 #include "images/image_tree.h"
+#include "io/console.h"
+#include "io/records.h"
 #include "paths/path_and_field.h"
 #include "results/receivers.h"
 #include "results/transmitter_grid.h"
@@ -34,8 +39,52 @@ std::string seconds_text(double seconds) {
 std::string megabytes(double bytes) {
     std::ostringstream out;
     out.precision(3);
-    out << bytes / (1024.0 * 1024.0) << " MB";
+    const double mb = bytes / (1024.0 * 1024.0);
+    if (mb < 1024) {
+        out << mb << " MB";
+    } else {
+        out << mb / 1024 << " GB";
+    }
     return out.str();
+}
+
+std::string with_thousands(std::int64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// The tree passed the check's budget: what was made by then, and the run it announces.
+[[noreturn]] void report_budget_passed(double receivers_per_second) {
+    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    std::vector<std::int64_t> per_level(std::size_t(tree.NLEVELS) + 1, 0);
+    for (const THE_IMAGE_TREE::IMAGE_NODE& n : tree.NODES) per_level[std::size_t(n.LEVEL)] += 1;
+    const auto images = std::int64_t(tree.NODES.size());
+    std::ostringstream line;
+    line << "check: the image tree passed the check's memory budget of "
+         << megabytes(double(tree.MEMORY_BUDGET)) << " while making level " << tree.NLEVELS
+         << ", with " << with_thousands(images) << " images made";
+    const int complete = tree.NLEVELS - 1;
+    if (complete >= 2 && per_level[std::size_t(complete - 1)] > 0) {
+        line.precision(3);
+        line << "; level " << complete << " has " << with_thousands(per_level[std::size_t(complete)])
+             << " images, " << double(per_level[std::size_t(complete)]) /
+                                    double(per_level[std::size_t(complete - 1)])
+             << " times level " << complete - 1;
+    }
+    DECK_DIAGNOSTICS::NOTE(line.str());
+    std::ostringstream estimate;
+    estimate << "check: estimate: the whole tree is larger still, so a run would need more than "
+             << megabytes(double(tree.MEMORY_BUDGET)) << " for it and more than "
+             << seconds_text(double(images) / receivers_per_second)
+             << " for the receiver loop; a lower ETHRESHOLD (fewer dB) keeps fewer images";
+    DECK_DIAGNOSTICS::NOTE(estimate.str());
+    CONSOLE::FATAL({RECORDS::FREE("Fatal error: the image tree passed the memory budget of the "
+                                  "check.")});
 }
 
 void verdict() {
@@ -59,8 +108,12 @@ void SIZE_THE_IMAGE_TREE() {
     if (grid_run && positions > 0) {
         SOURCE_BASE_CLASS::state().SOURCE_LOCATION = grid.GRID_XMITTER_LIST[0].LOCATION;
     }
+    THE_IMAGE_TREE::State& building = THE_IMAGE_TREE::state();
+    if (building.MEMORY_BUDGET == 0) building.MEMORY_BUDGET = CHECK_MEMORY_BUDGET();
+    building.END_AT_BUDGET = true;
     const auto start = std::chrono::steady_clock::now();
     THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    building.END_AT_BUDGET = false;
     const double build =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -72,6 +125,9 @@ void SIZE_THE_IMAGE_TREE() {
     const int threads = std::max(1, std::min(PATH_AND_FIELD_CALCULATION::RECEIVER_THREADS(),
                                              std::max(receivers, 1)));
     const double loop = double(receivers) * images * SECONDS_PER_PATH / threads;
+    if (tree.BUDGET_PASSED) {
+        report_budget_passed(threads / (std::max(receivers, 1) * SECONDS_PER_PATH));
+    }
 
     verdict();
     std::ostringstream tree_line;
@@ -89,6 +145,14 @@ void SIZE_THE_IMAGE_TREE() {
     }
     loop_line << " (an estimate)";
     DECK_DIAGNOSTICS::NOTE(loop_line.str());
+}
+
+std::size_t CHECK_MEMORY_BUDGET() {
+    constexpr std::size_t MOST = std::size_t(2) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return MOST;
+    return std::min(MOST, std::size_t(pages) / 8 * std::size_t(page_size));
 }
 
 }  // namespace DECK_CHECK

@@ -3,6 +3,8 @@
 // computed.
 #pragma once
 
+#include <cstddef>
+
 namespace DECK_CHECK {
 
 // Builds the image tree for the (first) transmitter position and reports its size, its
@@ -16,5 +18,11 @@ void REPORT_GEOMETRY_ONLY();
 // images reach the receivers), 54 ns at 25 dB (most are culled or refused early). The
 // estimate is good to a factor of two.
 inline constexpr double SECONDS_PER_PATH = 65e-9;
+
+// The most memory the check lets the tree take before it stops building and reports what
+// it found: an eighth of the physical memory, at most 2 GB, so that a deck whose tree
+// grows without bound (ETHRESHOLD 500) ends the check within a minute or so instead of
+// filling the machine. A budget already set on the tree (by a test) is kept.
+std::size_t CHECK_MEMORY_BUDGET();
 
 }  // namespace DECK_CHECK

@@ -19,6 +19,7 @@ struct Command {
     std::string_view word;                  // the usual spelling
     std::array<std::string_view, 2> forms;  // other accepted spellings of the first word
     int first_column;                       // where the values are read from; 0: none
+    int last_column;                        // the last column read; 0: none
     std::string_view values;
     std::string_view syntax;  // how to write the line
 };
@@ -31,7 +32,7 @@ enum Keyword : int {
     K_FREQUENCY = 0, K_SOURCE_POWER, K_SOURCE_LOCAT, K_DIPOLE, K_IMPORT, K_ETHRESHOLD,
     K_MATERIAL, K_POINT, K_FLOOR, K_CEILING, K_SOLID_WALL, K_SOLID_BOX, K_LAYERED_WALL,
     K_RCVRLINE, K_RPLFILE, K_RCVRGRID, K_TBLFILE, K_RCVRPOINT, K_XMITGRID, K_XMIT_GRID,
-    K_WALLTYPE, K_WALL_TYPE, K_DEFINEWA, K_DEFINE_WA
+    K_WALLTYPE, K_WALL_TYPE, K_DEFINEWA, K_DEFINE_WA, K_GEOMETRY, K_RAYLIST, K_REFANGLE, K_REFFREQ
 };
 
 // Whether word is one of the command's spellings.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +69,18 @@ struct State {
     std::array<int, THE_INPUT_FILE::NUM_KEYWORDS> last_line{};
     // Wall-type names as written (before they are cut), for the comparison of cut names.
     std::vector<std::string> wall_type_written;
+    // Warnings of one kind (the same text but for its numbers and quoted words), in the
+    // order of their first appearance; only the first MAX_ALIKE of a kind are written.
+    struct Alike {
+        std::string kind;
+        int count = 0;
+        int first_hidden = 0, last_hidden = 0;  // lines of the warnings not written
+        std::string hidden_text;                // the first warning not written
+    };
+    std::vector<Alike> alike;
 };
+
+constexpr int MAX_ALIKE = 20;
 
 State& state() {
     static State s;
@@ -83,9 +97,65 @@ void say(int line, std::string_view kind, const std::string& text) {
     out.flush();
 }
 
+// The kind of a warning: its text with every number and every quoted word left out, so
+// that the same mistake on many lines is one kind.
+std::string kind_of(const std::string& text) {
+    std::string kind;
+    bool in_quote = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            in_quote = !in_quote;
+            if (in_quote) kind += '?';
+        } else if (!in_quote && std::isdigit((unsigned char)c)) {
+            if (kind.empty() || kind.back() != '#') kind += '#';
+        } else if (!in_quote) {
+            kind += c;
+        }
+    }
+    return kind;
+}
+
 void warn(int line, const std::string& text) {
-    ++state().warnings;
-    say(line, "warning: ", text);
+    State& s = state();
+    ++s.warnings;
+    const std::string kind = kind_of(text);
+    auto it = std::find_if(s.alike.begin(), s.alike.end(),
+                           [&](const State::Alike& a) { return a.kind == kind; });
+    if (it == s.alike.end()) {
+        s.alike.emplace_back();
+        s.alike.back().kind = kind;
+        it = s.alike.end() - 1;
+    }
+    if (++it->count <= MAX_ALIKE) {
+        say(line, "warning: ", text);
+        return;
+    }
+    if (it->hidden_text.empty()) {
+        it->hidden_text = text;
+        it->first_hidden = line;
+    }
+    it->last_hidden = line;
+}
+
+// One line for each kind of warning that came more than MAX_ALIKE times.
+void summarise_alike_warnings() {
+    for (State::Alike& a : state().alike) {
+        const int hidden = a.count - MAX_ALIKE;
+        if (hidden <= 0 || a.hidden_text.empty()) continue;
+        std::string lines;
+        if (a.first_hidden > 0) {
+            lines = a.first_hidden == a.last_hidden
+                        ? " (line " + std::to_string(a.first_hidden) + ")"
+                        : " (lines " + std::to_string(a.first_hidden) + " to " +
+                              std::to_string(a.last_hidden) + ")";
+        }
+        say(0, "warning: ", "... and " + std::to_string(hidden) + " more warning" +
+                                (hidden == 1 ? "" : "s") + " like this one" + lines + ": " +
+                                a.hidden_text);
+        a.hidden_text.clear();
+        a.count = MAX_ALIKE;
+    }
 }
 
 void explain(int line, const std::string& text) {
@@ -185,7 +255,52 @@ void check_name_lengths(const Command& c, std::string_view line, int number) {
     }
 }
 
-void check_matched(int k, std::string_view line, int number) {
+bool separates_values(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '/';
+}
+
+// Whether the command reads its value number `index` (0-based) of the line: every value
+// of a command whose count depends on the line, the first few of the others.
+bool reads_value(const Command& c, std::size_t index) {
+    if (c.values.find('+') != std::string_view::npos) return true;
+    return index < c.values.size();
+}
+
+// A value that runs on past the last column its command reads is cut there, silently:
+// 1000 in columns 119-122 of SOURCE_POWER reads as 10.
+void check_last_column(const Command& c, std::string_view line, std::string_view beyond,
+                       int number) {
+    // RPLFILE looks for a letter anywhere in its columns rather than reading values.
+    if (c.last_column == 0 || c.values == "w") return;
+    std::string full(line);
+    if (!beyond.empty()) {
+        full.resize(DeckLine::size(), ' ');
+        full += beyond;
+    }
+    const std::size_t last = std::size_t(c.last_column);
+    if (full.size() <= last || separates_values(full[last - 1]) || separates_values(full[last])) {
+        return;
+    }
+    std::size_t start = last - 1;
+    while (start > 0 && !separates_values(full[start - 1])) --start;
+    if (int(start) + 1 < c.first_column) return;
+    std::size_t end = last;
+    while (end < full.size() && !separates_values(full[end])) ++end;
+    std::size_t index = 0;
+    for (const Token& t : tokens(line, c.first_column)) {
+        if (t.column < int(start) + 1) ++index;
+    }
+    if (!reads_value(c, index)) return;
+    const std::string value = full.substr(start, end - start);
+    const std::string cut = full.substr(start, last - start);
+    warn(number, "the value " + quoted(value) + " runs past column " + std::to_string(last) +
+                     ", the last column " + std::string(c.word) + " reads: only " + quoted(cut) +
+                     " (columns " + std::to_string(start + 1) + "-" + std::to_string(last) +
+                     ") is read, and " + quoted(full.substr(last, end - last)) + " (from column " +
+                     std::to_string(last + 1) + ") is not seen. Move the value to the left");
+}
+
+void check_matched(int k, std::string_view line, int number, std::string_view beyond) {
     const Command& c = COMMANDS[std::size_t(k)];
     const std::string_view word = first_word(line);
     if (!is_form_of(c, word)) {
@@ -220,6 +335,7 @@ void check_matched(int k, std::string_view line, int number) {
     }
     check_decimal_comma(c, tokens(line, c.first_column, false), number);
     check_name_lengths(c, line, number);
+    check_last_column(c, line, beyond, number);
 }
 
 // ---- Explanations of fatal stops ------------------------------------------------------
@@ -275,8 +391,43 @@ std::string read_failure(int k, std::string_view line) {
     return text;
 }
 
+// A number of the line that single precision cannot hold (beyond about 3.4e38 in size,
+// or inf and nan, which strtod reads but the deck reader does not), explained; empty when
+// there is none. Only the columns and the places where the command reads numbers count.
+std::string out_of_range_value(int k, std::string_view line) {
+    if (k < 0) return {};
+    const Command& c = COMMANDS[std::size_t(k)];
+    if (c.first_column == 0) return {};
+    const std::vector<Token> t = tokens(line, c.first_column);
+    for (std::size_t i = 0; i < t.size() && t[i].column <= c.last_column; ++i) {
+        const char kind = i < c.values.size() ? c.values[i] : '+';
+        if (kind != 'R' && kind != 'I' && kind != '+') continue;
+        const std::string& word = t[i].text;
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (word.empty() || end != word.c_str() + word.size()) continue;
+        if (!std::isfinite(value)) {
+            if (kind == '+') continue;  // perhaps a name
+            return quoted(word) + " in column " + std::to_string(t[i].column) +
+                   " is not a number WAVIX can compute with: write a finite number";
+        }
+        const bool too_large = kind == 'I' ? std::fabs(value) > double(INT_MAX)
+                                           : std::fabs(value) > double(FLT_MAX);
+        if (too_large) {
+            return "the value " + quoted(word) + " in column " + std::to_string(t[i].column) +
+                   (kind == 'I' ? " is too large for a count (at most " +
+                                      std::to_string(INT_MAX) + ")"
+                                : " is beyond the range of single precision, in which WAVIX "
+                                  "computes (at most about 3.4e38 in size)");
+        }
+    }
+    return {};
+}
+
 // The plain explanation of a fatal message caused by the deck line (k: its keyword).
 std::string explanation(const std::string& message, int k, std::string_view line) {
+    const std::string range = out_of_range_value(k, line);
+    if (!range.empty()) return range;
     struct Rule {
         std::string_view part;
         std::string text;
@@ -595,6 +746,30 @@ void check_transmitter() {
     }
 }
 
+// Above this threshold (dB) the image tree of an ordinary building outgrows any memory.
+constexpr double STEEP_THRESHOLD = 40;
+
+// How the tree grows with the threshold, in numbers measured on examples/office.wvi (14
+// walls): 9,103 images at 20 dB, 198,788 (26 MB) at 25 dB, a factor 1.85 for every dB.
+std::string steep_threshold(double threshold) {
+    constexpr double IMAGES_AT_25_DB = 198788, BYTES_PER_IMAGE = 26e6 / 198788, PER_DB = 1.85;
+    const double log_images = std::log10(IMAGES_AT_25_DB) + (threshold - 25) * std::log10(PER_DB);
+    const double log_bytes = log_images + std::log10(BYTES_PER_IMAGE);
+    // 10^l with two significant digits (1.8e+09), or as a power of ten when it is huge.
+    auto power_of_ten = [](double l) {
+        if (l >= 15) return "10^" + std::to_string(int(std::floor(l)));
+        const double unit = std::pow(10.0, std::floor(l) - 1);
+        return number(std::round(std::pow(10.0, l) / unit) * unit);
+    };
+    return "a threshold of " + number(threshold) +
+           " dB lets rays travel " + power_of_ten(threshold / 20) +
+           " m: the image tree about doubles with every dB (on examples/office.wvi, 14 walls: "
+           "9,103 images at 20 dB, 198,788 and 26 MB at 25 dB, 1.85 times more for each dB "
+           "above), so expect some " + power_of_ten(log_images) + " images and " +
+           power_of_ten(log_bytes - 9) + " GB on a building like it; thresholds of 15-30 dB "
+           "are usual (wavix --check sizes the tree)";
+}
+
 void check_run_settings() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
@@ -609,6 +784,12 @@ void check_run_settings() {
         warn(p, "the radiated power is negative; it is written in mW");
     }
     if (basic.GEOMETRY_FLAG == 'Y') return;
+    if (p > 0 && SOURCE_BASE_CLASS::state().SOURCE_POWER == 0) {
+        warn(p, "the radiated power is 0 mW, so every field is zero; the power is written in mW "
+                "(e.g. SOURCE_POWER 100)");
+    }
+    const int t = s.last_line[K_ETHRESHOLD];
+    if (t > 0 && basic.ETHRESHOLD > STEEP_THRESHOLD) warn(t, steep_threshold(basic.ETHRESHOLD));
     if (p == 0) {
         warn(0, "no SOURCE_POWER line: the radiated power is 0 mW and every field is zero. "
                 "Add e.g. SOURCE_POWER 100 (mW)");
@@ -622,6 +803,88 @@ void check_run_settings() {
         warn(0, "no SOURCE_LOCATION line: the transmitter stands at (0, 0, 0). Add a POINT and "
                 "SOURCE_LOCATION name");
     }
+}
+
+// A result too large for its field. In the drawing, the points' extent fills the sheet, so
+// a wall much thicker than the building is drawn far off it: that wall is named.
+void explain_overflow(bool drawing) {
+    const State& s = state();
+    Vec3 low, high;
+    if (drawing && scene_box(low, high)) {
+        const double extent = std::max(double(high.x) - low.x, double(high.y) - low.y);
+        int thickest = 0;
+        for (int i = 1; i <= THE_FLOOR_PLAN::state().NUM_WALLS; ++i) {
+            if (thickest == 0 || geometry_of(i).THICKNESS > geometry_of(thickest).THICKNESS) {
+                thickest = i;
+            }
+        }
+        if (thickest > 0 && geometry_of(thickest).THICKNESS > 100 * extent) {
+            explain(line_of(s.wall_line, thickest - 1),
+                    "this wall is " + number(geometry_of(thickest).THICKNESS * 100.0) +
+                        " cm thick, far more than the building (" + number(extent) +
+                        " m): the drawing cannot show it. Thicknesses are in cm");
+            return;
+        }
+    }
+    // Coordinates are written with two or three decimals in ten columns: a point a million
+    // metres out does not fit.
+    const THE_POINTS::State& points = THE_POINTS::state();
+    int farthest = -1;
+    float far = 0;
+    for (int i = 0; i < points.NUM_POINTS && i < int(points.XYZPOINT.size()); ++i) {
+        const Vec3& p = points.XYZPOINT[std::size_t(i)].XYZ;
+        const float m = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        if (m > far) {
+            far = m;
+            farthest = i;
+        }
+    }
+    if (!drawing && farthest >= 0 && far >= 1e5f) {
+        const THE_POINTS::POINT_ENTRY& p = points.XYZPOINT[std::size_t(farthest)];
+        explain(line_of(s.point_line, farthest),
+                "the point " + quoted(p.NAME.trimmed()) + " at " + point_text(p.XYZ) +
+                    " lies too far out: the result files write coordinates in ten columns "
+                    "with two or three decimals, which hold less than 100 km on the negative "
+                    "side and 1000 km on the positive one. Keep the points near the building");
+        return;
+    }
+    explain(0, "a number of the results is too large for the columns its record gives it "
+               "(or is not a number), so it cannot be written; the deck's values lead to it: "
+               "look for a very large coordinate, thickness, power or threshold");
+}
+
+// The window of an image could not be found: a plane seen from an image so far away that,
+// in single precision, the rays to its corners run parallel to it. The transmitter (where
+// the tree starts) is the usual cause.
+void explain_failed_window() {
+    const State& s = state();
+    const bool grid = TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1;
+    const int line = grid ? std::max(s.last_line[K_XMITGRID], s.last_line[K_XMIT_GRID])
+                          : s.last_line[K_SOURCE_LOCAT];
+    const Vec3 tx = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
+    Vec3 low, high;
+    const std::string what = std::string(grid ? "the transmitter position " : "the transmitter ") +
+                             point_text(tx);
+    if (scene_box(low, high)) {
+        double outside = 0, size = 0;
+        for (int a = 0; a < 3; ++a) {
+            outside = std::max({outside, double(low[a]) - tx[a], double(tx[a]) - high[a]});
+            size = std::max(size, double(high[a]) - low[a]);
+        }
+        if (outside > 0) {
+            explain(line, "the image tree cannot be built: " + what + " lies " +
+                              number(outside) + " m outside the walls, which span " +
+                              point_text(low) + " to " + point_text(high) + " (" +
+                              number(size) + " m). Seen from that far, in single precision, "
+                              "the rays to a wall's corners run parallel to the wall, and the "
+                              "part of the wall an image lights cannot be found. Place the "
+                              "transmitter in or near the building");
+            return;
+        }
+    }
+    explain(line, "the image tree cannot be built: the part of a wall that an image of " + what +
+                      " lights cannot be found in single precision (a wall far larger than its "
+                      "distance from the transmitter, or coordinates far from the origin)");
 }
 
 }  // namespace
@@ -648,6 +911,15 @@ void reset() {
     state() = State{};
 }
 
+int LINE_OF_COMMAND(int k) {
+    const auto& lines = state().last_line;
+    return k >= 0 && std::size_t(k) < lines.size() ? lines[std::size_t(k)] : 0;
+}
+
+void EXPLAIN(int line, const std::string& text) {
+    explain(line, text);
+}
+
 int WARNINGS() {
     return state().warnings;
 }
@@ -665,7 +937,7 @@ void BYTE_ORDER_MARK_REMOVED() {
     state().byte_order_mark = true;
 }
 
-void BEFORE_LINE(const DeckLine& line, int number) {
+void BEFORE_LINE(const DeckLine& line, int number, std::string_view beyond) {
     State& s = state();
     if (number == 1 && s.byte_order_mark) {
         warn(1, "the deck begins with a UTF-8 byte-order mark (invisible in most editors); it "
@@ -675,7 +947,7 @@ void BEFORE_LINE(const DeckLine& line, int number) {
     const std::string_view text = line.trimmed();
     const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
     if (k >= 0) {
-        check_matched(k, text, number);
+        check_matched(k, text, number, beyond);
     } else {
         check_unmatched(text, number);
     }
@@ -694,6 +966,7 @@ void AFTER_LINE(const DeckLine& line, int number) {
 }
 
 void EXPLAIN_FATAL_ON_LINE(const DeckLine& line, int number) {
+    summarise_alike_warnings();
     const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
     explain(number, explanation(fatal_message(), k, line.trimmed()));
 }
@@ -708,6 +981,11 @@ void EXPLAIN_UNOPENED_DECK(const std::string& given, const Name14& completed) {
     }
 }
 
+void EXPLAIN_UNREADABLE_DECK(int number, const std::string& why) {
+    summarise_alike_warnings();
+    explain(number, why);
+}
+
 void CHECK_DECK() {
     State& s = state();
     s.deck_read = true;
@@ -716,6 +994,7 @@ void CHECK_DECK() {
     check_wall_types();
     check_walls();
     check_transmitter();
+    summarise_alike_warnings();
 }
 
 void SUMMARY() {
@@ -798,6 +1077,14 @@ void EXPLAIN_FATAL_AFTER_DECK() {
     }
     if (has(message, "please define some")) {
         explain(0, "the deck has no receivers: add a RCVRPOINT, RCVRLINE or RCVRGRID line");
+        return;
+    }
+    if (has(message, "FIND_INTERSECTION")) {
+        explain_failed_window();
+        return;
+    }
+    if (has(message, "does not fit its field")) {
+        explain_overflow(has(message, "PLAN.LAB"));
         return;
     }
     if (has(message, "out of memory") || has(message, "run out of memory")) {

@@ -25,16 +25,24 @@ void reset();
 // While the deck is read.
 void START_DECK(const std::string& path);
 void BYTE_ORDER_MARK_REMOVED();
-void BEFORE_LINE(const DeckLine& line, int number);
+// beyond: the first characters of the line after column 120, which no command sees.
+void BEFORE_LINE(const DeckLine& line, int number, std::string_view beyond = {});
 void AFTER_LINE(const DeckLine& line, int number);
 void EXPLAIN_FATAL_ON_LINE(const DeckLine& line, int number);
 void EXPLAIN_UNOPENED_DECK(const std::string& given, const Name14& completed);
+// The deck's bytes cannot be read as a deck (a read error, or not text): why, on the line.
+void EXPLAIN_UNREADABLE_DECK(int number, const std::string& why);
 
 // After the deck: warnings about the deck as a whole, then the summary.
 void CHECK_DECK();
 void SUMMARY();
 // A fatal stop after the deck was read: names the deck line that caused it, when one did.
 void EXPLAIN_FATAL_AFTER_DECK();
+
+// The line of the last command of keyword k (0-based, the reader's order); 0: none.
+int LINE_OF_COMMAND(int k);
+// A fatal stop explained, on the given deck line (0: the deck as a whole).
+void EXPLAIN(int line, const std::string& text);
 
 // Warnings written so far in this run.
 int WARNINGS();

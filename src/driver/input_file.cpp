@@ -1,6 +1,8 @@
 #include "driver/input_file.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,30 +137,92 @@ std::vector<std::string> deck_candidates(const Name14& completed) {
     return candidates;
 }
 
-// One deck record, cut or padded to 120 columns. False at the end of the deck or on a
-// read error, which ends the deck in the same way. Characters beyond column 120 are
-// skipped without being kept, so a binary file of any size costs no memory.
-bool read_deck_line(std::istream& deck, DeckLine& line, bool first) {
-    std::streambuf* buffer = deck.rdbuf();
+// A deck is text: a line that has not ended after a megabyte (a binary file, /dev/zero, a
+// stream that never ends a line) or a NUL byte means the file is something else, and it
+// is refused at once rather than read for ever.
+constexpr std::size_t MAX_LINE_BYTES = std::size_t(1) << 20;
+// Characters kept after column 120, to show a value that the last column cuts.
+constexpr std::size_t KEPT_BEYOND_LAST_COLUMN = 40;
+
+[[noreturn]] void refuse_deck(int number, const std::string& why, std::string_view message) {
+    DECK_DIAGNOSTICS::EXPLAIN_UNREADABLE_DECK(number, why);
+    CONSOLE::FATAL({FREE(message, BASIC_PROBLEM_DATA::state().INPUT_FILE)});
+}
+
+// Stops the run when byte c (of a line that has had line_bytes bytes before it) shows
+// that the deck is not text.
+void require_text(int c, std::size_t line_bytes, int number) {
+    if (c == '\0') {
+        refuse_deck(number, "the deck is not a text file: line " + std::to_string(number) +
+                                " holds a NUL byte (column " + std::to_string(line_bytes + 1) +
+                                ")",
+                    "Fatal error: the input file is not a text file: ");
+    }
+    if (line_bytes >= MAX_LINE_BYTES) {
+        refuse_deck(number, "the deck is not a text file: line " + std::to_string(number) +
+                                " has not ended after 1 MB",
+                    "Fatal error: the input file is not a text file: ");
+    }
+}
+
+// The next byte of the deck; a failing read (a disk error, a file that cannot be read
+// as a stream) stops the run instead of ending the deck early.
+int next_byte(std::streambuf& buffer, int number) {
+    try {
+        return buffer.sbumpc();
+    } catch (const std::ios_base::failure&) {
+        const int error = errno;
+        refuse_deck(number,
+                    "reading the deck failed at line " + std::to_string(number) +
+                        (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()),
+                    "Fatal error: cannot read file: ");
+    }
+}
+
+// One deck record, cut or padded to 120 columns, and the first characters that follow
+// column 120. False at the end of the deck. Characters beyond those kept are skipped, so
+// a long line costs no memory.
+bool read_deck_line(std::istream& deck, DeckLine& line, std::string& beyond, int number) {
+    std::streambuf& buffer = *deck.rdbuf();
     std::string record;
+    std::size_t bytes = 0;
     bool any = false;
-    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+    for (int c = next_byte(buffer, number); c != std::char_traits<char>::eof();
+         c = next_byte(buffer, number)) {
         any = true;
         if (c == '\n') break;
-        if (record.size() < DeckLine::size() + 1) record.push_back(char(c));
+        require_text(c, bytes, number);
+        ++bytes;
+        if (record.size() < DeckLine::size() + KEPT_BEYOND_LAST_COLUMN) record.push_back(char(c));
     }
     if (!any) return false;
-    if (!record.empty() && record.back() == '\r') record.pop_back();
-    if (first && record.rfind(BYTE_ORDER_MARK, 0) == 0) {
+    if (!record.empty() && record.back() == '\r' && bytes == record.size()) record.pop_back();
+    if (number == 1 && record.rfind(BYTE_ORDER_MARK, 0) == 0) {
         record.erase(0, BYTE_ORDER_MARK.size());
         DECK_DIAGNOSTICS::BYTE_ORDER_MARK_REMOVED();
     }
-    // NUL characters of a binary file would garble the console echo.
-    for (char& c : record) {
-        if (c == '\0') c = ' ';
-    }
     line.assign(record);
+    beyond = record.size() > DeckLine::size() ? record.substr(DeckLine::size()) : std::string();
     return true;
+}
+
+// The whole deck as text, for the processes that share the run.
+std::string read_whole_deck(std::istream& deck) {
+    std::streambuf& buffer = *deck.rdbuf();
+    std::string text;
+    int number = 1;
+    std::size_t line_bytes = 0;
+    for (int c = next_byte(buffer, number); c != std::char_traits<char>::eof();
+         c = next_byte(buffer, number)) {
+        text.push_back(char(c));
+        if (c == '\n') {
+            ++number;
+            line_bytes = 0;
+            continue;
+        }
+        require_text(c, line_bytes++, number);
+    }
+    return text;
 }
 
 }  // namespace
@@ -211,32 +275,32 @@ void READ_INPUT() {
             DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(s.PRESET_ANSWER, basic.INPUT_FILE);
             CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
         }
-        if (s.SEND_DECK) {
-            shared_text.assign(std::istreambuf_iterator<char>(file), {});
-            s.SEND_DECK(answer, shared_text);
-        }
+    }
+    DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
+    if (!received && s.SEND_DECK) {
+        shared_text = read_whole_deck(file);
+        s.SEND_DECK(answer, shared_text);
     }
     std::istringstream shared(shared_text);
     std::istream& deck = received || s.SEND_DECK ? static_cast<std::istream&>(shared) : file;
-    DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
 
     DeckLine line;
+    std::string beyond;
     // The title line is echoed, then tested for a keyword like every other line. A
     // UTF-8 byte-order mark, invisible in an editor, would hide a command there.
-    const bool have_first = read_deck_line(deck, line, true);
+    const bool have_first = read_deck_line(deck, line, beyond, 1);
     console_line(FREE(line));
     if (!have_first) return;
-    int number = 1;
-    try {
-        do {
-            DECK_DIAGNOSTICS::BEFORE_LINE(line, number);
+    for (int number = 1;; ++number) {
+        try {
+            DECK_DIAGNOSTICS::BEFORE_LINE(line, number, beyond);
             DISPATCH_DECK_LINE(line);
             DECK_DIAGNOSTICS::AFTER_LINE(line, number);
-            ++number;
-        } while (read_deck_line(deck, line, false));
-    } catch (const CONSOLE::FatalStop&) {
-        DECK_DIAGNOSTICS::EXPLAIN_FATAL_ON_LINE(line, number);
-        throw;
+        } catch (const CONSOLE::FatalStop&) {
+            DECK_DIAGNOSTICS::EXPLAIN_FATAL_ON_LINE(line, number);
+            throw;
+        }
+        if (!read_deck_line(deck, line, beyond, number + 1)) break;
     }
 }
 

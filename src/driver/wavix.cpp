@@ -13,6 +13,7 @@
 #include "core/basic_problem_data.h"
 #include "driver/deck_check.h"
 #include "driver/deck_diagnostics.h"
+#include "driver/deck_ranges.h"
 #include "driver/input_file.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
@@ -250,6 +251,7 @@ void WAVIX_MAIN(bool check) {
     THE_INPUT_FILE::READ_INPUT();
     DECK_DIAGNOSTICS::CHECK_DECK();
     DECK_DIAGNOSTICS::SUMMARY();
+    DECK_RANGES::CHECK_DECK_RANGES();
     INITIALIZATION();
     THE_FLOOR_PLAN::WALL_ERROR_CHECKING();
     THE_GRAPHICS::GRAPHICS_SETUP();
@@ -339,6 +341,8 @@ void set_output_directory(const std::string& directory) {
 }  // namespace
 
 int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
+    // A number too large for its field stops the run rather than leave asterisks.
+    const RECORDS::OverflowStop overflow_stop;
     CONSOLE::set_console(&console);
     console.set_batch(options.batch || options.check);
     DECK_DIAGNOSTICS::reset();

@@ -347,10 +347,16 @@ void MAKE_IMAGE_TREE() {
     if (s.MEMORY_BUDGET == 0) s.MEMORY_BUDGET = default_memory_budget();
     s.LIVE_IMAGES = 0;
     s.PEAK_BYTES = 0;
+    s.BUDGET_PASSED = false;
     try {
         BUILDER builder{s, walls, {}, {}, {}};
         build(builder);
     } catch (const std::bad_alloc&) {
+        if (s.END_AT_BUDGET) {
+            s.BUDGET_PASSED = true;
+            s.NLEVELS = s.NODES.empty() ? 0 : s.NODES.back().LEVEL;
+            return;
+        }
         const std::size_t made = s.NODES.size();
         RELEASE_IMAGE_TREE();
         CONSOLE::FATAL({FREE("Fatal error: out of memory while building the image tree."),
@@ -412,6 +418,7 @@ void WRITE_IMAGES_TO_FILE() {
     State& s = state();
     console_line(FREE("Writing the images to file \"image.dat\"..."));
     {
+        const RECORDS::Destination to("image.dat");
         std::ofstream out(OUTPUT_FILES::path("image.dat"), std::ios::trunc);
         const std::string indent(16, ' ');
         std::string records;

@@ -49,6 +49,10 @@ struct State {
     // physical memory.
     std::size_t MEMORY_BUDGET = 0;
     std::size_t PEAK_BYTES = 0;  // most bytes held at once by the last build
+    // wavix --check: a build that passes the budget ends there, its nodes kept and
+    // BUDGET_PASSED set, instead of stopping the run as out of memory.
+    bool END_AT_BUDGET = false;
+    bool BUDGET_PASSED = false;
 };
 
 State& state();

@@ -12,6 +12,7 @@
 #include "io/records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,9 +21,45 @@
 #include <string_view>
 #include <vector>
 
+#include "io/console.h"
+
 namespace RECORDS {
 
 namespace {
+
+std::atomic<int> overflow_stops{0};
+thread_local std::string_view destination;
+
+// The value as the message names it: the shortest text that reads back as it ("the value
+// 1e+38"), and words for what is not a finite number.
+std::string value_text(double value) {
+    if (std::isnan(value)) return "a value that is not a number";
+    if (std::isinf(value)) return value > 0 ? "an infinite value" : "a negative infinite value";
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return "the value " + std::string(buf, res.ptr);
+}
+
+// Stops the run when a field came out as asterisks while the run is writing. kind is the
+// descriptor's letter (0 for a free-format number).
+void check_fit(const std::string& field, double value, int w, char kind, int d) {
+    if (field.empty() || field[0] != '*' || overflow_stops.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    std::string descriptor = "of 15 columns (free format)";
+    if (kind != 0) {
+        descriptor.assign(1, kind);
+        descriptor += std::to_string(w);
+        if (kind != 'I') {
+            descriptor += '.';
+            descriptor += std::to_string(d);
+        }
+    }
+    const std::string where =
+        destination.empty() ? "a console line" : "the file " + std::string(destination);
+    CONSOLE::FATAL({FREE("Fatal error: ", value_text(value), " does not fit its field ",
+                         descriptor, " in ", where, ".")});
+}
 
 std::string stars(int w) {
     return std::string(std::size_t(std::max(w, 0)), '*');
@@ -363,7 +400,7 @@ std::string FMT(std::string_view layout, std::initializer_list<FormatValue> valu
     return std::move(writer.out);
 }
 
-std::string FMT_I(std::int64_t value, int w) {
+static std::string int_field(std::int64_t value, int w) {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return right_justified(std::string(buf, res.ptr), w);
@@ -376,7 +413,7 @@ std::string FMT_I_WIDENED(std::int64_t value, int w) {
     return int(digits.size()) > w ? digits : right_justified(digits, w);
 }
 
-std::string FMT_F(double value, int w, int d) {
+static std::string fixed_field(double value, int w, int d) {
     if (w <= 0) return {};
     if (d < 0 || d + 1 > w || !std::isfinite(value)) return stars(w);
     const double a = std::fabs(value);
@@ -394,7 +431,7 @@ std::string FMT_F(double value, int w, int d) {
     return fit_with_optional_zero(negative, body, w);
 }
 
-std::string FMT_E(double value, int w, int d) {
+static std::string exp_field(double value, int w, int d) {
     if (w <= 0) return {};
     if (d <= 0 || d + 4 > w || !std::isfinite(value)) return stars(w);
     const double a = std::fabs(value);
@@ -424,7 +461,7 @@ std::string FREE_INT(std::int64_t value) {
     return s;
 }
 
-std::string FREE_REAL(double value) {
+static std::string free_real(double value) {
     if (!std::isfinite(value)) return stars(15);
     if (value == 0) return FMT_E(0.0, 15, 7);
     // The choice of form is made on the value rounded to seven significant digits,
@@ -442,6 +479,46 @@ std::string FREE_REAL(double value) {
              sci.digits.substr(std::size_t(sci.exponent));
     }
     return right_justified(s, 11) + "    ";
+}
+
+std::string FMT_I(std::int64_t value, int w) {
+    std::string field = int_field(value, w);
+    check_fit(field, double(value), w, 'I', 0);
+    return field;
+}
+
+std::string FMT_F(double value, int w, int d) {
+    std::string field = fixed_field(value, w, d);
+    check_fit(field, value, w, 'F', d);
+    return field;
+}
+
+std::string FMT_E(double value, int w, int d) {
+    std::string field = exp_field(value, w, d);
+    check_fit(field, value, w, 'E', d);
+    return field;
+}
+
+std::string FREE_REAL(double value) {
+    std::string item = free_real(value);
+    check_fit(item, value, 15, 0, 0);
+    return item;
+}
+
+OverflowStop::OverflowStop() {
+    overflow_stops.fetch_add(1);
+}
+
+OverflowStop::~OverflowStop() {
+    overflow_stops.fetch_sub(1);
+}
+
+Destination::Destination(std::string_view file) : previous_(destination) {
+    destination = file;
+}
+
+Destination::~Destination() {
+    destination = previous_;
 }
 
 }  // namespace RECORDS

@@ -60,6 +60,35 @@ std::string FMT_A(std::string_view text, int w);
 std::string FREE_INT(std::int64_t value);
 std::string FREE_REAL(double value);
 
+// ---- Numbers that do not fit ----------------------------------------------------------
+
+// A number too wide for its field (or not a number) is written as asterisks. While a run
+// is writing, such a field would be a result lost without a word: as long as an
+// OverflowStop exists (the run holds one), the run stops instead with a console message
+// that gives the value and where its record was going (the file named by the innermost
+// Destination of the formatting thread, or a console line). Tests of the records
+// themselves, which hold none, still see the asterisks.
+class OverflowStop {
+  public:
+    OverflowStop();
+    ~OverflowStop();
+    OverflowStop(const OverflowStop&) = delete;
+    OverflowStop& operator=(const OverflowStop&) = delete;
+};
+
+// Names the file that the records formatted on this thread go to, while it exists. The
+// name must outlive it (a literal, or a name kept in a module's state).
+class Destination {
+  public:
+    explicit Destination(std::string_view file);
+    ~Destination();
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+  private:
+    std::string_view previous_;
+};
+
 namespace detail {
 inline void append_free(std::string& r, std::string_view s) {
     r += s;

@@ -614,7 +614,9 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
             const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
             if (sink) sink->receiver_done(out.held);
             if (out.failure) {
-                console.out() << out.fatal_lines;
+                // Line by line, so that the console knows the message the run stops with.
+                std::istringstream lines(out.fatal_lines);
+                for (std::string line; std::getline(lines, line);) console.line(line);
                 std::rethrow_exception(out.failure);
             }
         }

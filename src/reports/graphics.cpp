@@ -112,6 +112,7 @@ void GRAPHICS_SETUP() {
 }
 
 void DRAW_UV_LINE(REAL u1, REAL v1, REAL u2, REAL v2) {
+    const RECORDS::Destination to("PLAN.LAB");
     put(RECORDS::FMT("('LI',4I6,'     0')", {nearest(u1), nearest(v1), nearest(u2), nearest(v2)}));
 }
 
@@ -128,6 +129,7 @@ void DRAW_CIRCLE(REAL x, REAL y, REAL r) {
     const std::int64_t iu = nearest(map_u(x));
     const std::int64_t iv = nearest(map_v(y));
     const std::int64_t ir = nearest(state().SCALE * r);
+    const RECORDS::Destination to("PLAN.LAB");
     put(RECORDS::FMT("('CI',6I6)", {iu, iv, iu + ir, iv + ir, iu + ir, iv + ir}));
 }
 

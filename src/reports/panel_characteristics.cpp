@@ -133,6 +133,7 @@ void announce_table(const Name14& name, const WALL_DEFINITION& type) {
 
 void write_angle_table(const WALL_DEFINITION& type, int type_number) {
     const Name14 name = table_file_name("ANGLE", type_number);
+    const RECORDS::Destination to(name.trimmed());
     std::ofstream out = open_table(name);
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
     record(FMT("('CM Wall type: ',A20)", {type.NAME}));
@@ -178,6 +179,7 @@ void write_angle_table(const WALL_DEFINITION& type, int type_number) {
 void write_frequency_table(const WALL_DEFINITION& type, int type_number, REAL start, REAL step) {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const Name14 name = table_file_name("FREQ", type_number);
+    const RECORDS::Destination to(name.trimmed());
     std::ofstream out = open_table(name);
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
     record(FMT("('CM Wall type: ',A20)", {type.NAME}));

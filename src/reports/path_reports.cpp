@@ -15,6 +15,8 @@ using RECORDS::FREE;
 
 namespace {
 
+constexpr std::string_view RAYLISTS = "RAYLISTS.DAT";
+
 void DRAW_THE_OBSERVER(const Vec3& r) {
     const REAL zshift = THE_GRAPHICS::state().ZSHIFT;
     THE_GRAPHICS::DRAW_CROSS(r.x, r.y);
@@ -46,6 +48,7 @@ void append_record(std::string& text, const std::string& record) {
 
 // The path's entry in the ray list.
 void list_path(std::string& text, const RAY_PATH& path, REAL pathlen, REAL magnitude) {
+    const RECORDS::Destination to(RAYLISTS);
     const int n = path.NUM_PATH_NODES;
     if (n == 0) {
         append_record(text, FREE("Direct ray"));
@@ -63,7 +66,8 @@ void list_path(std::string& text, const RAY_PATH& path, REAL pathlen, REAL magni
 
 void RAY_OUTPUT::loop_start() {
     if (!listing_) return;
-    raylists_.open(OUTPUT_FILES::path("RAYLISTS.DAT"), std::ios::trunc);
+    const RECORDS::Destination to(RAYLISTS);
+    raylists_.open(OUTPUT_FILES::path(RAYLISTS), std::ios::trunc);
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     raylists_ << FREE("Transmitter location: ", s.x, s.y, s.z) << '\n';
 }
@@ -73,7 +77,10 @@ void RAY_OUTPUT::loop_end() {
 }
 
 void RAY_OUTPUT::receiver_start(const Vec3& r, std::string& held) {
-    if (listing_) append_record(held, FREE("Receiver location: ", r.x, r.y, r.z));
+    if (listing_) {
+        const RECORDS::Destination to(RAYLISTS);
+        append_record(held, FREE("Receiver location: ", r.x, r.y, r.z));
+    }
     if (single_) DRAW_THE_OBSERVER(r);
 }
 

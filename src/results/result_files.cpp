@@ -117,6 +117,7 @@ template <class Value>
 void write_one_table(const Name14& name, std::string_view code, Value value) {
     const State& s = state();
     std::ofstream out;
+    const RECORDS::Destination to(name.trimmed());
     create_file(out, name.trimmed());
     write_tbl_header(out, name, code);
     WRITE_TBL_DATA(out, {s.NUMU, s.NUMV, s.SEPARATION, s.UST, s.VST}, receiver_count(),
@@ -163,6 +164,7 @@ void WRITE_RECEIVER_FIELDS() {
 void WRITE_RECEIVER_LINE_OUTPUT() {
     const State& s = state();
     std::ofstream out;
+    const RECORDS::Destination to(s.RCVRFILE.trimmed());
     create_file(out, s.RCVRFILE.trimmed());
     put(out, RCVR_HEADER);
     const int n = receiver_count();
@@ -176,6 +178,7 @@ void WRITE_RECEIVER_LINE_OUTPUT() {
 void WRITE_RECEIVER_GRID_OUTPUT() {
     const State& s = state();
     std::ofstream out;
+    const RECORDS::Destination to(s.RCVRFILE.trimmed());
     create_file(out, s.RCVRFILE.trimmed());
     const int n = receiver_count();
     int k = 0;
@@ -193,6 +196,7 @@ void WRITE_RECEIVER_GRID_OUTPUT() {
 void WRITE_RECEIVER_POINT_OUTPUT() {
     const State& s = state();
     std::ofstream out;
+    const RECORDS::Destination to(s.RCVRFILE.trimmed());
     create_file(out, s.RCVRFILE.trimmed());
     put(out, RCVR_HEADER);
     if (receiver_count() >= 1) put(out, five_values(0.0f, magnitudes(receiver(1).FIELD)));
@@ -205,6 +209,7 @@ void WRITE_RPL_FILE() {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
     std::ofstream out;
+    const RECORDS::Destination to(s.RPLFILE.trimmed());
     create_file(out, s.RPLFILE.trimmed());
     put(out, FMT("(A14)", {s.RPLFILE}));
     put(out, "CM");
@@ -300,12 +305,14 @@ void OPEN_RAYS_FILE() {
     const std::string_view threshold_layout =
         "('CM Threshold: ',F10.2,' dB below the isotropic level.')";
     if (s.RPLFLAG == 0) {
+        const RECORDS::Destination to("RAYS.DAT");
         create_file(out, "RAYS.DAT");
         put(out, "CM Field strength as a function of ray path length.");
         put(out, FMT(threshold_layout, {basic.ETHRESHOLD}));
         put(out, "CM Path length(m)  Field strength(V/m)");
         return;
     }
+    const RECORDS::Destination to("RAYS.RPL");
     create_file(out, "RAYS.RPL");
     put(out, "rays.rpl");
     put(out, "CM Field strength as a function of ray path length");
@@ -336,6 +343,7 @@ std::ostream* RAYS_FILE() {
 
 void WRITE_DISTANCE_AND_FIELD(REAL pathlen, REAL emag, int rplflag) {
     std::ofstream& out = state().RAYS;
+    const RECORDS::Destination to(rplflag == 1 ? "RAYS.RPL" : "RAYS.DAT");
     if (!out.is_open()) return;
     if (rplflag != 0) {
         put(out, FMT("('A0',E17.7,E15.7)", {pathlen, emag}));

@@ -119,6 +119,7 @@ POWER_STATISTICS power_statistics(State& s, int n) {
 
 void write_statistics_file(const State& s) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const RECORDS::Destination to(s.STATSFILE.trimmed());
     std::ofstream out(OUTPUT_FILES::path(s.STATSFILE.view()), std::ios::trunc);
     if (!out) {
         CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
@@ -271,6 +272,7 @@ void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statist
 void WRITE_XMIT_LOCATION_FIELDS() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const RECORDS::Destination to(s.XMITFILE.trimmed());
     std::ofstream out(OUTPUT_FILES::path(s.XMITFILE.view()), std::ios::trunc);
     if (!out) {
         CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.XMITFILE)});

@@ -237,6 +237,7 @@ void WALL_ERROR_CHECKING() {
 
 void WRITE_ALL_WALLS() {
     const State& s = state();
+    const RECORDS::Destination to("AllWalls.dat");
     std::ofstream listing(OUTPUT_FILES::path("AllWalls.dat"), std::ios::out | std::ios::trunc);
     if (!listing) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot open file: ", Name14("AllWalls.dat"))});

@@ -230,7 +230,7 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
         {"POINT Q 1,5 2 3\n", "'1,5' is read as two values, 1 and 5", n},
         {"POINT ABCDEFGHIJKLM 1 2 3\n", "is read as 'ABCDEFGHIJ'", n},
         {"FREQUENCY 2.4\n", "outside 30 MHz to 100 GHz", n},
-        {"SOURCE_POWER -5\n", "the radiated power is negative", n},
+        {"SOURCE_POWER 0\n", "the radiated power is 0 mW", n},
         {"POINT Z1 6 0 0\nPOINT Z2 6 5 3\nSOLID_WALL Z1 Z2 BRICK 0\n",
          "a wall must be thicker than 0", n + 2},
         {"MATERIAL AIRY 0.5 10 1\n", "relative permittivity of 0.5", n},

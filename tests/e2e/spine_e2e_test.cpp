@@ -87,8 +87,7 @@ TEST(Spine, FatalStopsEndWithTheStopLineAndStatusOne) {
          " Fatal error: the operating frequency must be positive.\n"
          " Give it on a FREQUENCY line, in MHz:   0.0000000E+00\n"},
         {"binary deck", binary, "in\n\n",
-         " Fatal error: the operating frequency must be positive.\n"
-         " Give it on a FREQUENCY line, in MHz:   0.0000000E+00\n"},
+         " Fatal error: the input file is not a text file: in.wvi        \n"},
     };
     for (const Case& c : cases) {
         TemporaryDirectory dir;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "io/console.h"
+
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -260,6 +266,56 @@ TEST(FreeFormat, RecordIsOneBlankThenTheItems) {
 }
 
 // ---- List-directed reading -------------------------------------------------------
+
+// ---- Numbers that do not fit, while a run writes -------------------------------------
+
+// While an OverflowStop exists, a field that would be asterisks stops the run with one
+// console line naming the value, the field and the destination; fields that fit are
+// written exactly as without it.
+TEST(OverflowStop, FieldThatDoesNotFitStopsTheRunNamingWhereItWasGoing) {
+    std::istringstream in;
+    std::ostringstream out;
+    CONSOLE::Console console(in, out);
+    CONSOLE::set_console(&console);
+    struct Case {
+        std::function<std::string()> write;
+        const char* file;  // nullptr: no destination named
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {[] { return FMT("('CM Power: ',F10.2)", {1e38}); }, "EX.TBL",
+         " Fatal error: the value 1e+38 does not fit its field F10.2 in the file EX.TBL."},
+        {[] { return FMT_E(kInf, 15, 7); }, "RCVR.DAT",
+         " Fatal error: an infinite value does not fit its field E15.7 in the file RCVR.DAT."},
+        {[] { return FMT("('LI',4I6)", {1, 2, 3, 1234567}); }, "PLAN.LAB",
+         " Fatal error: the value 1234567 does not fit its field I6 in the file PLAN.LAB."},
+        {[] { return FREE("Hence the cutoff field strength: ", kNaN); }, nullptr,
+         " Fatal error: a value that is not a number does not fit its field of 15 columns (free "
+         "format) in a "
+         "console line."},
+    };
+    const OverflowStop stop;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        out.str("");
+        std::optional<Destination> to;
+        if (c.file) to.emplace(c.file);
+        EXPECT_THROW(c.write(), CONSOLE::FatalStop);
+        EXPECT_EQ(out.str(), c.line + "\n");
+    }
+    // What fits is untouched; an inner destination gives way to the outer one again.
+    {
+        const Destination outer("RCVR.DAT");
+        { const Destination inner("EX.TBL"); }
+        EXPECT_EQ(FMT("(F10.2,E15.7,I6)", {9999999.99, 1e38, -99999}),
+                  "9999999.99  0.1000000E+39-99999");
+        out.str("");
+        EXPECT_THROW(FMT_F(-1e6, 10, 2), CONSOLE::FatalStop);
+        EXPECT_EQ(out.str(), " Fatal error: the value -1e+06 does not fit its field F10.2 in "
+                             "the file RCVR.DAT.\n");
+    }
+    CONSOLE::set_console(nullptr);
+}
 
 TEST(ListRead, ReadsNamesAndNumbersFromTheColumnRange) {
     Name10 name;
