@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -119,10 +118,7 @@ POWER_STATISTICS power_statistics(State& s, int n) {
 
 void write_statistics_file(const State& s) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
-    std::ofstream out(OUTPUT_FILES::path(s.STATSFILE.view()), std::ios::trunc);
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
-    }
+    OUTPUT_FILES::OUTPUT_FILE out(s.STATSFILE.view());
     out << "CM XMITSTATS.DAT: received power over the receivers for each transmitter position\n"
         << FMT("('CM Input File: ',A14,'  Date: ',A11)", {basic.INPUT_FILE, basic.DAY}) << '\n'
         << "CM Power in dBm for an isotropic receiving antenna: P = |E|**2 lambda**2/(8 pi eta0)\n"
@@ -138,9 +134,7 @@ void write_statistics_file(const State& s) {
         out << FMT("(I8,3F10.3,5F10.2)", {i + 1, p.x, p.y, p.z, q.P95, q.P90, q.P50, q.MEAN, q.MAX})
             << '\n';
     }
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
-    }
+    out.close();
 }
 
 }  // namespace
@@ -271,10 +265,7 @@ void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statist
 void WRITE_XMIT_LOCATION_FIELDS() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
-    std::ofstream out(OUTPUT_FILES::path(s.XMITFILE.view()), std::ios::trunc);
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.XMITFILE)});
-    }
+    OUTPUT_FILES::OUTPUT_FILE out(s.XMITFILE.view());
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
 
     record(FMT("(A14)", {s.XMITFILE}));
@@ -309,8 +300,8 @@ void WRITE_XMIT_LOCATION_FIELDS() {
 }
 
 void DELETE_XMIT_FILES() {
-    std::remove(OUTPUT_FILES::located(state().XMITFILE.view()).c_str());
-    std::remove(OUTPUT_FILES::located(state().STATSFILE.view()).c_str());
+    OUTPUT_FILES::remove(state().XMITFILE.view());
+    OUTPUT_FILES::remove(state().STATSFILE.view());
 }
 
 }  // namespace TRANSMITTER_GRID
