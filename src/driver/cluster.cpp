@@ -385,12 +385,12 @@ void remove_directories(const std::vector<std::string>& paths) {
 // A private directory for the files of a worker, removed when it goes.
 struct ScratchDirectory {
     std::string path;
-    explicit ScratchDirectory(bool wanted) {
-        if (!wanted) return;
+    explicit ScratchDirectory(int rank) {
+        if (rank == LEADER) return;
+        const std::string name = "wavix-rank-" + std::to_string(rank) + "-XXXXXX";
         std::error_code error;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(error) / "wavix-rank-XXXXXX").string();
-        if (error) pattern = "/tmp/wavix-rank-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path(error) / name).string();
+        if (error) pattern = "/tmp/" + name;
         if (mkdtemp(pattern.data())) path = pattern;
     }
     ~ScratchDirectory() {
@@ -425,7 +425,7 @@ int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     Run run(rank_, size_, threads_);
     THE_INPUT_FILE::State& input = THE_INPUT_FILE::state();
     COMMAND_LINE::Options mine = options;
-    ScratchDirectory scratch(rank_ != LEADER);
+    ScratchDirectory scratch(rank_);
     const std::vector<std::string> scratch_folders = gather_paths(scratch.path, rank_, size_);
     if (rank_ == LEADER) {
         input.SEND_DECK = [&run](const std::string& answer, const std::string& text) {
@@ -449,6 +449,8 @@ int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     WORK_SHARING::INSTALL(&run);
     const int status = WAVIX::RUN(console, mine);
     WORK_SHARING::INSTALL(nullptr);
+    // A stopped job is being taken down: what is left of it goes first.
+    if (INTERRUPTS::REQUESTED()) remove_directories(scratch_folders);
     input.SEND_DECK = nullptr;
     input.RECEIVE_DECK = nullptr;
     const int job_status = run.finish(status);

@@ -144,9 +144,11 @@ class OUTPUT_FILE::Buffer : public std::streambuf {
     }
 
     // Closes without reporting; a failure is remembered for the last check of the run.
-    void release() {
-        if (!open_) return;
-        if (!close() && !discard_ && mode_ == MODE::CREATE) record_lost(name_, error_);
+    bool release() {
+        if (!open_) return error_ == 0;
+        if (close()) return true;
+        if (!discard_ && mode_ == MODE::CREATE) record_lost(name_, error_);
+        return false;
     }
 
   protected:
@@ -245,8 +247,8 @@ void OUTPUT_FILE::close() {
     }
 }
 
-void OUTPUT_FILE::release() {
-    buffer_->release();
+bool OUTPUT_FILE::release() {
+    return buffer_->release() && !bad();
 }
 
 DIRECTORY_LOCK::~DIRECTORY_LOCK() {

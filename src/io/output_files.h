@@ -91,9 +91,9 @@ class OUTPUT_FILE : public std::ostream {
     void flush_checked();
     // Flushes, closes and checks the file (nothing when it is not open).
     void close();
-    // Closes the file after a stop of the run: what can be written is, a failure is only
-    // remembered.
-    void release();
+    // Closes the file without stopping the run: what can be written is, a failure is only
+    // remembered. False when something did not reach the file.
+    bool release();
 
   private:
     class Buffer;

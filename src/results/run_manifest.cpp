@@ -301,8 +301,16 @@ std::string MANIFEST_TEXT(STATUS status, const std::string& stop_signal) {
 }
 
 void WRITE_RUN_MANIFEST(STATUS status, const std::string& stop_signal) {
-    OUTPUT_FILES::OUTPUT_FILE out(MANIFEST_FILE, OUTPUT_FILES::MODE::REPLACE);
-    out << MANIFEST_TEXT(status, stop_signal);
+    const std::string text = MANIFEST_TEXT(status, stop_signal);
+    {
+        OUTPUT_FILES::OUTPUT_FILE out(MANIFEST_FILE, OUTPUT_FILES::MODE::REPLACE);
+        out << text;
+        if (out.release()) return;
+    }
+    // No room for a second copy (a full disk): the manifest is rewritten in place, so that
+    // the old one does not go on telling another story.
+    OUTPUT_FILES::OUTPUT_FILE out(MANIFEST_FILE);
+    out << text;
     out.close();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,28 @@ TEST(Integrity, FileSizeLimitIsAFatalStop) {
     EXPECT_EQ(manifest_text(dir, "status"), "fatal stop");
     EXPECT_EQ(listed_sizes(dir).at("RCVR.DAT"), 16384u);
     expect_sizes_hold(dir);
+}
+
+// A disk that is really full: the transmitter-grid example into a 36 kB file system
+// (where mounting one is permitted).
+TEST(Integrity, FullDiskIsAFatalStop) {
+    TemporaryDirectory dir;
+    fs::create_directory(dir.path / "full");
+    if (mount("tmpfs", (dir.path / "full").c_str(), "tmpfs", 0, "size=36k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    dir.write("xmitgrid.wvi", read_file(fs::path(WAVIX_SOURCE_DIR) / "examples/xmitgrid.wvi"));
+    const WavixRun run = run_wavix(dir.path, "", "--batch --output full xmitgrid.wvi");
+    const std::string manifest = read_file(dir.path / "full/wavix-run.json");
+    TemporaryDirectory full;
+    fs::copy(dir.path / "full", full.path);
+    umount2((dir.path / "full").c_str(), MNT_DETACH);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(" Fatal error: cannot write the file "), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with(STOP));
+    EXPECT_NE(dir.read("console.err").find("No space left on device"), std::string::npos);
+    EXPECT_EQ(manifest_text(full, "status"), "fatal stop") << manifest;
+    expect_sizes_hold(full);
 }
 
 // Standard output that cannot be written (a full device, a pipe nobody reads) fails the
