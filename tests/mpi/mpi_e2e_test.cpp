@@ -113,7 +113,7 @@ TEST(Mpi, ProcessThatDiesLeavesAnInterruptedManifestAndNoScratch) {
     // default): a loaded machine gets a longer one.
     std::thread job([&] {
         run_wavix(dir.path, "", "--batch grid.wvi",
-                  "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 10 " +
+                  "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 3 " +
                       MPIRUN.substr(7) + "3");
     });
     pid_t worker = 0;
