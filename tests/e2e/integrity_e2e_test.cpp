@@ -188,43 +188,61 @@ TEST(Integrity, NormalEndListsEveryFileWithItsSize) {
 // so.
 TEST(Integrity, WriteErrorOnEachKindOfFileIsAFatalStop) {
     struct Case {
-        std::string options;  // deck lines after the room
-        std::string broken;   // the name that leads to the full device
-        std::string message;  // the file named on the console
+        std::string options;               // deck lines after the room
+        std::vector<std::string> broken;   // the names that lead to the full device
+        std::string message;               // the file named on the console
+        std::string status = "fatal stop"; // of the manifest left ("": none)
     };
     const std::vector<Case> cases = {
-        {POINT_RAYS, "AllWalls.dat", "AllWalls.dat"},
-        {POINT_RAYS, "PLAN.LAB", "PLAN.LAB"},
-        {POINT_RAYS, "image.dat", "image.dat"},
-        {POINT_RAYS, "RAYS.RPL", "RAYS.RPL"},
-        {POINT_RAYS, "RAYLISTS.DAT", "RAYLISTS.DAT"},
-        {POINT_RAYS, "RCVR.DAT", "RCVR.DAT"},
-        {GRID_TABLES, "EZ.TBL", "EZ.TBL"},
-        {LINE_PLOT, "RCVR.RPL", "RCVR.RPL"},
-        {GRID_TABLES + XMIT_GRID, "UPDATE.DAT.tmp", "UPDATE.DAT"},
-        {GRID_TABLES + XMIT_GRID, "MIF.TBL", "MIF.TBL"},
-        {GRID_TABLES + XMIT_GRID, "XMITSTATS.DAT", "XMITSTATS.DAT"},
-        {POINT_RAYS + WALL_TABLES, "ANGLE01.DAT", "ANGLE01.DAT"},
-        {POINT_RAYS + WALL_TABLES, "FREQ01.DAT", "FREQ01.DAT"},
-        {POINT_RAYS, "wavix-run.json.tmp", "wavix-run.json"},
+        {POINT_RAYS, {"AllWalls.dat"}, "AllWalls.dat"},
+        {POINT_RAYS, {"PLAN.LAB"}, "PLAN.LAB"},
+        {POINT_RAYS, {"image.dat"}, "image.dat"},
+        {POINT_RAYS, {"RAYS.RPL"}, "RAYS.RPL"},
+        {POINT_RAYS, {"RAYLISTS.DAT"}, "RAYLISTS.DAT"},
+        {POINT_RAYS, {"RCVR.DAT"}, "RCVR.DAT"},
+        {GRID_TABLES, {"EZ.TBL"}, "EZ.TBL"},
+        {LINE_PLOT, {"RCVR.RPL"}, "RCVR.RPL"},
+        {GRID_TABLES + XMIT_GRID, {"UPDATE.DAT.tmp"}, "UPDATE.DAT"},
+        {GRID_TABLES + XMIT_GRID, {"MIF.TBL"}, "MIF.TBL"},
+        {GRID_TABLES + XMIT_GRID, {"XMITSTATS.DAT"}, "XMITSTATS.DAT"},
+        {POINT_RAYS + WALL_TABLES, {"ANGLE01.DAT"}, "ANGLE01.DAT"},
+        {POINT_RAYS + WALL_TABLES, {"FREQ01.DAT"}, "FREQ01.DAT"},
+        // The manifest has no room for a new copy, nor in place.
+        {POINT_RAYS, {"wavix-run.json.tmp", "wavix-run.json"}, "wavix-run.json", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.broken);
+        SCOPED_TRACE(c.broken.front());
         TemporaryDirectory dir;
         dir.write("deck.wvi", ROOM + c.options);
         LiveRun run(dir.path, {"deck.wvi"});
         ASSERT_TRUE(run.wait_for("\n ?\n")) << run.output();
-        fs::create_symlink("/dev/full", dir.path / c.broken);
+        for (const std::string& name : c.broken) {
+            fs::remove(dir.path / name);
+            fs::create_symlink("/dev/full", dir.path / name);
+        }
         EXPECT_EQ(answer_pauses(run), 1) << run.output();
         EXPECT_NE(run.output().find(" Fatal error: cannot write the file " + c.message + "\n"),
                   std::string::npos)
             << run.output();
         EXPECT_TRUE(run.output().ends_with(STOP));
         EXPECT_NE(dir.read("console.err").find("No space left on device"), std::string::npos);
-        // The manifest that could not be replaced still says the run did not end well.
-        EXPECT_EQ(manifest_text(dir, "status"),
-                  c.message == "wavix-run.json" ? "running" : "fatal stop");
+        if (c.status.empty()) continue;  // the manifest still leads to the full device
+        EXPECT_EQ(manifest_text(dir, "status"), c.status);
     }
+}
+
+// A manifest that has no room for a new copy beside the old one (a full disk) is
+// rewritten in place rather than left telling the earlier story.
+TEST(Integrity, ManifestWithoutRoomForACopyIsRewrittenInPlace) {
+    TemporaryDirectory dir;
+    dir.write("deck.wvi", ROOM + POINT_RAYS);
+    LiveRun run(dir.path, {"deck.wvi"});
+    ASSERT_TRUE(run.wait_for("\n ?\n")) << run.output();
+    EXPECT_EQ(manifest_text(dir, "status"), "running");
+    fs::create_symlink("/dev/full", dir.path / "wavix-run.json.tmp");
+    EXPECT_EQ(answer_pauses(run), 0) << run.output();
+    EXPECT_EQ(manifest_text(dir, "status"), "normal end");
+    expect_sizes_hold(dir);
 }
 
 // A disk that fills up (here: a file-size limit of the process): whichever file meets it
