@@ -8,12 +8,15 @@
 
 #include "driver/command_line.h"
 #include "driver/wavix.h"
+#include "io/interrupts.h"
 #ifdef WAVIX_MPI
 #include "driver/cluster.h"
 #endif
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // A signal stops the run at its next safe point, with its files and manifest in order.
+    INTERRUPTS::INSTALL();
 #ifdef WAVIX_MPI
     // Only the first process of a job talks; the others' standard streams are silenced.
     CLUSTER::JOB job(argc, argv);

@@ -58,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FUZZ::Run run = FUZZ::run_wavix(std::string(form.prompt), std::string(form.preset));
     FUZZ::require_run_promises(run, {"deck.wvi"}, deck);
     FUZZ::require_no_asterisk_fields(run, {"deck.wvi"}, deck);
+    FUZZ::require_manifest_matches_files(run);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <regex>
 #include <sstream>
 
 #include "core/basic_problem_data.h"
@@ -371,6 +372,33 @@ void require_no_asterisk_fields(const Run& run, const std::vector<std::string>& 
                                std::istreambuf_iterator<char>());
         require(longest_asterisks(text) <= allowed,
                 "a field of asterisks in a file of a run that ended normally", name);
+    }
+}
+
+void require_manifest_matches_files(const Run& run) {
+    std::ifstream in(fs::path(private_dir()) / "wavix-run.json", std::ios::binary);
+    if (!in) return;  // no manifest: nothing to hold against the files
+    const std::string manifest((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::smatch match;
+    const bool has_status =
+        std::regex_search(manifest, match, std::regex("\"status\": \"([^\"]*)\""));
+    const std::string status = has_status ? match[1].str() : "";
+    require(status == (run.status == 0 ? "normal end" : "fatal stop"),
+            "the manifest's status does not match the exit status", manifest);
+    if (status != "normal end") return;
+    const std::size_t open = manifest.find("\"file_bytes\": {");
+    require(open != std::string::npos, "a manifest without the sizes of its files", manifest);
+    const std::string sizes = manifest.substr(open, manifest.find('}', open) - open);
+    const std::regex entry("\"([^\"]+)\": ([0-9]+)");
+    for (auto it = std::sregex_iterator(sizes.begin(), sizes.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        const fs::path file = fs::path(private_dir()) / (*it)[1].str();
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(file, error);
+        require(!error && size == std::stoull((*it)[2].str()),
+                "a file of a normal end is missing or not the size the manifest gives",
+                (*it)[1].str());
     }
 }
 

@@ -79,4 +79,8 @@ void require_run_promises(const Run& run, const std::vector<std::string>& inputs
 void require_no_asterisk_fields(const Run& run, const std::vector<std::string>& inputs,
                                 std::string_view input);
 
+// The run manifest tells how the run ended as its exit status does, and says "normal end"
+// only when every file it lists is in the work directory with the size it gives.
+void require_manifest_matches_files(const Run& run);
+
 }  // namespace FUZZ

@@ -20,6 +20,7 @@
 
 #include "driver/input_file.h"
 #include "driver/wavix.h"
+#include "io/interrupts.h"
 #include "io/records.h"
 #include "paths/work_sharing.h"
 
@@ -33,13 +34,27 @@ constexpr int TAG_NEXT = 2;    // leader to worker: the next item, or 0 for none
 
 // Waits for a request without spinning: processes waiting at the end of a run must leave
 // the cores to those still computing (the cores of a node are often oversubscribed).
-void wait_for(MPI_Request& request) {
+// False when the run is stopped by a signal while it waits: a process of the job that has
+// died (the job is then stopped) would never answer.
+bool completed(MPI_Request& request) {
     int done = 0;
     for (int round = 0;; ++round) {
         MPI_Test(&request, &done, MPI_STATUS_IGNORE);
-        if (done) return;
+        if (done) return true;
+        if (INTERRUPTS::REQUESTED()) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(round < 100 ? 50 : 1000));
     }
+}
+
+// Ends the wait of the process's own thread when the run is stopped: at most one console
+// line says why.
+[[noreturn]] void stopped() {
+    if (INTERRUPTS::STOPPED_BY() == 0) INTERRUPTS::SAFE_POINT();
+    throw CONSOLE::FatalStop{};
+}
+
+void wait_for(MPI_Request& request) {
+    if (!completed(request)) stopped();
 }
 
 void send_bytes(const std::string& bytes, int to, int tag) {
@@ -48,10 +63,11 @@ void send_bytes(const std::string& bytes, int to, int tag) {
     wait_for(request);
 }
 
-void send_item(int item, int to) {
+// From the thread that serves the workers: false when the run was stopped.
+bool send_item(int item, int to) {
     MPI_Request request;
     MPI_Isend(&item, 1, MPI_INT, to, TAG_NEXT, MPI_COMM_WORLD, &request);
-    wait_for(request);
+    return completed(request);
 }
 
 int receive_item() {
@@ -137,9 +153,13 @@ class Run final : public WORK_SHARING::SHARING {
             }
         }
         VOTE last;
-        do {
-            last = vote(true, rank_ == LEADER && status != 0);
-        } while (!last.all_ended);
+        try {
+            do {
+                last = vote(true, rank_ == LEADER && status != 0);
+            } while (!last.all_ended);
+        } catch (const CONSOLE::FatalStop&) {
+            return status != 0 ? status : 1;  // stopped while the others were awaited
+        }
         return last.any_failed ? 1 : 0;
     }
 
@@ -243,7 +263,7 @@ class Run final : public WORK_SHARING::SHARING {
             dealer.arrived_one.notify_all();
         }
         const int next = dealer.take();
-        send_item(next, status.MPI_SOURCE);
+        if (!send_item(next, status.MPI_SOURCE)) return false;
         if (next == 0) {
             std::lock_guard lock(dealer.guard);
             --dealer.workers;
@@ -252,7 +272,7 @@ class Run final : public WORK_SHARING::SHARING {
     }
 
     static void serve(Dealer& dealer) {
-        for (int idle = 0;;) {
+        for (int idle = 0; !INTERRUPTS::REQUESTED();) {
             {
                 std::lock_guard lock(dealer.guard);
                 if (dealer.workers == 0) return;
@@ -295,7 +315,14 @@ class Run final : public WORK_SHARING::SHARING {
             // The first items go to the workers, which ask at once: every process has a
             // share even when the items are few and quick.
             std::unique_lock lock(dealer.guard);
-            dealer.arrived_one.wait(lock, [&] { return dealer.first_asks == size_ - 1; });
+            while (!dealer.arrived_one.wait_for(lock, std::chrono::milliseconds(50), [&] {
+                return dealer.first_asks == size_ - 1;
+            })) {
+                if (!INTERRUPTS::REQUESTED()) continue;
+                lock.unlock();
+                server.join();
+                stopped();
+            }
         }
         try {
             for (int item = threads_ ? dealer.take() : 0; item != 0; item = dealer.take()) {
@@ -304,6 +331,7 @@ class Run final : public WORK_SHARING::SHARING {
                 write_ready();
             }
             while (!write_ready()) {
+                INTERRUPTS::SAFE_POINT();
                 if (threads_) {
                     std::unique_lock lock(dealer.guard);
                     dealer.arrived_one.wait_for(lock, std::chrono::milliseconds(50));
@@ -328,15 +356,41 @@ class Run final : public WORK_SHARING::SHARING {
     bool deck_exchanged_ = false;
 };
 
+// The scratch directories of every process, at the leader (the others get none): whichever
+// process is left at the end removes them, also those of a process that was killed.
+std::vector<std::string> gather_paths(const std::string& mine, int rank, int size) {
+    constexpr int WIDTH = 4096;
+    std::string sent(WIDTH, '\0');
+    sent.replace(0, std::min<std::size_t>(mine.size(), WIDTH - 1), mine.substr(0, WIDTH - 1));
+    std::string all(rank == LEADER ? std::size_t(WIDTH) * std::size_t(size) : 0, '\0');
+    MPI_Request request;
+    MPI_Igather(sent.data(), WIDTH, MPI_CHAR, all.data(), WIDTH, MPI_CHAR, LEADER,
+                MPI_COMM_WORLD, &request);
+    if (!completed(request)) return {};
+    std::vector<std::string> paths;
+    for (int k = 0; k < (rank == LEADER ? size : 0); ++k) {
+        const std::string path(all.c_str() + std::size_t(k) * WIDTH);
+        if (!path.empty()) paths.push_back(path);
+    }
+    return paths;
+}
+
+void remove_directories(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
 // A private directory for the files of a worker, removed when it goes.
 struct ScratchDirectory {
     std::string path;
-    explicit ScratchDirectory(bool wanted) {
-        if (!wanted) return;
+    explicit ScratchDirectory(int rank) {
+        if (rank == LEADER) return;
+        const std::string name = "wavix-rank-" + std::to_string(rank) + "-XXXXXX";
         std::error_code error;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(error) / "wavix-rank-XXXXXX").string();
-        if (error) pattern = "/tmp/wavix-rank-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path(error) / name).string();
+        if (error) pattern = "/tmp/" + name;
         if (mkdtemp(pattern.data())) path = pattern;
     }
     ~ScratchDirectory() {
@@ -361,7 +415,9 @@ JOB::JOB(int& argc, char**& argv) {
 }
 
 JOB::~JOB() {
-    MPI_Finalize();
+    // A job stopped by a signal is being taken down: a process that has died would never
+    // meet the others in MPI_Finalize.
+    if (!INTERRUPTS::REQUESTED()) MPI_Finalize();
 }
 
 int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
@@ -369,7 +425,8 @@ int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     Run run(rank_, size_, threads_);
     THE_INPUT_FILE::State& input = THE_INPUT_FILE::state();
     COMMAND_LINE::Options mine = options;
-    ScratchDirectory scratch(rank_ != LEADER);
+    ScratchDirectory scratch(rank_);
+    const std::vector<std::string> scratch_folders = gather_paths(scratch.path, rank_, size_);
     if (rank_ == LEADER) {
         input.SEND_DECK = [&run](const std::string& answer, const std::string& text) {
             std::string a = answer, t = text;
@@ -392,9 +449,12 @@ int JOB::RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     WORK_SHARING::INSTALL(&run);
     const int status = WAVIX::RUN(console, mine);
     WORK_SHARING::INSTALL(nullptr);
+    // A stopped job is being taken down: what is left of it goes first.
+    if (INTERRUPTS::REQUESTED()) remove_directories(scratch_folders);
     input.SEND_DECK = nullptr;
     input.RECEIVE_DECK = nullptr;
     const int job_status = run.finish(status);
+    remove_directories(scratch_folders);
     return rank_ == LEADER ? status : job_status;
 }
 

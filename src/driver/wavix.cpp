@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "driver/deck_ranges.h"
 #include "driver/input_file.h"
 #include "images/image_tree.h"
+#include "io/interrupts.h"
 #include "io/output_files.h"
 #include "io/progress.h"
 #include "io/records.h"
@@ -57,30 +57,37 @@ std::string progress_lines(int counter, int count, const Vec3& location) {
 // UPDATE.DAT is written whole under a temporary name and renamed over the old one, so
 // that whoever lists it to watch the run never sees a half-written file.
 void rewrite_update_file(const std::string& text) {
-    const std::string temporary = OUTPUT_FILES::located("UPDATE.DAT.tmp");
-    std::ofstream out(temporary, std::ios::trunc);
+    OUTPUT_FILES::OUTPUT_FILE out("UPDATE.DAT", OUTPUT_FILES::MODE::REPLACE);
     out << text;
     out.close();
-    if (!out || std::rename(temporary.c_str(), OUTPUT_FILES::path("UPDATE.DAT").c_str()) != 0) {
-        std::remove(temporary.c_str());
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: UPDATE.DAT")});
-    }
+}
+
+// The image tree of the source where it stands; a stop asked for while it grows ends the
+// run here.
+void make_image_tree() {
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
+    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
+    INTERRUPTS::SAFE_POINT();
+}
+
+void evaluate_receivers(int flag) {
+    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    EVALUATE_RECEIVERS(flag);
+    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    INTERRUPTS::SAFE_POINT();
 }
 
 void single_transmitter_run() {
     THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
-    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
-    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
-    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
+    make_image_tree();
     int kind = 0;
     THE_RECEIVERS::RCVR_TYPE(kind);
     if (kind == 3) {
         THE_IMAGE_TREE::WRITE_IMAGES_TO_FILE();
         THE_RECEIVERS::OPEN_RAYS_FILE();
     }
-    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-    EVALUATE_RECEIVERS(1);
-    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    evaluate_receivers(1);
     if (kind == 3) THE_RECEIVERS::CLOSE_RAYS_FILE();
     THE_RECEIVERS::WRITE_RECEIVER_FIELDS();
 }
@@ -91,12 +98,8 @@ void compute_position(int counter) {
     const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     SOURCE_BASE_CLASS::state().SOURCE_LOCATION = grid.GRID_XMITTER_LIST[counter - 1].LOCATION;
     THE_RECEIVERS::ZERO_RECEIVER_FIELDS();
-    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::IMAGE_TREE);
-    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
-    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::IMAGE_TREE);
-    RUN_MANIFEST::START(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
-    EVALUATE_RECEIVERS(0);
-    RUN_MANIFEST::STOP(RUN_MANIFEST::PHASE::RECEIVER_LOOP);
+    make_image_tree();
+    evaluate_receivers(0);
     TRANSMITTER_GRID::SAVE_MAX_FIELD(counter);
     THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
 }
@@ -208,6 +211,7 @@ void transmitter_grid_run() {
         WORK_SHARING::RUN_ITEMS(grid.NUM_GRID_XMITTERS, shared_positions(records));
     } else {
         for (int counter = 1; counter <= grid.NUM_GRID_XMITTERS; ++counter) {
+            INTERRUPTS::SAFE_POINT();
             announce_position(counter);
             compute_position(counter);
         }
@@ -235,6 +239,21 @@ void DELETE_STANDARD_OUTPUT_FILES() {
     TRANSMITTER_GRID::DELETE_XMIT_FILES();
 }
 
+namespace {
+// Where the run's files stand: not started, started (the "running" manifest tried), and
+// whether that manifest could be written (if not, no later one is tried).
+bool writing_started = false;
+bool manifest_writable = false;
+}  // namespace
+
+void START_WRITING() {
+    if (writing_started || OUTPUT_FILES::discarding()) return;
+    writing_started = true;
+    RUN_MANIFEST::WRITE_RUN_MANIFEST(RUN_MANIFEST::STATUS::RUNNING);
+    manifest_writable = true;
+    DELETE_STANDARD_OUTPUT_FILES();
+}
+
 void INITIALIZATION() {
     BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
     THE_FLOOR_PLAN::DEFINE_FLOOR_AND_CEILING();
@@ -246,9 +265,10 @@ void INITIALIZATION() {
 void WAVIX_MAIN(bool check) {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     basic.MAINTITLE = FixedText<80>(MAIN_TITLE);
-    DELETE_STANDARD_OUTPUT_FILES();
     BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
     THE_INPUT_FILE::READ_INPUT();
+    INTERRUPTS::SAFE_POINT();
+    START_WRITING();
     DECK_DIAGNOSTICS::CHECK_DECK();
     DECK_DIAGNOSTICS::SUMMARY();
     DECK_RANGES::CHECK_DECK_RANGES();
@@ -284,6 +304,7 @@ void WAVIX_MAIN(bool check) {
     }
     THE_RECEIVERS::CHECK_FOR_RECEIVERS();
     TRANSMITTER_GRID::VERIFY_TRANSMITTER_POSITIONS();
+    INTERRUPTS::SAFE_POINT();
     if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 0) {
         single_transmitter_run();
     } else {
@@ -328,6 +349,10 @@ namespace {
 void set_output_directory(const std::string& directory) {
     OUTPUT_FILES::set_directory("");
     if (directory.empty()) return;
+    if (OUTPUT_FILES::discarding()) {  // a check creates nothing
+        OUTPUT_FILES::set_directory(directory);
+        return;
+    }
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error || !std::filesystem::is_directory(directory)) {
@@ -336,6 +361,54 @@ void set_output_directory(const std::string& directory) {
         CONSOLE::FATAL({FREE("Fatal error: cannot create the output directory: ", directory)});
     }
     OUTPUT_FILES::set_directory(directory);
+}
+
+}  // namespace
+
+namespace {
+
+// How a run ended, for the exit status and the manifest.
+struct ENDING {
+    int status = 0;
+    RUN_MANIFEST::STATUS manifest = RUN_MANIFEST::STATUS::NORMAL_END;
+    std::string signal;  // of an interrupted run
+};
+
+// The ending of a run that stopped: a signal it was stopped for (128 + the signal, as a
+// shell reports it), or a fatal stop.
+ENDING stopped_run() {
+    const int signal = INTERRUPTS::STOPPED_BY();
+    if (signal == 0) return {1, RUN_MANIFEST::STATUS::FATAL_STOP, ""};
+    return {128 + signal, RUN_MANIFEST::STATUS::INTERRUPTED, INTERRUPTS::NAME(signal)};
+}
+
+// Runs step, which may stop the run; false when it did (its lines are on the console).
+template <class Step>
+bool without_stop(Step step) {
+    try {
+        step();
+        return true;
+    } catch (const CONSOLE::FatalStop&) {
+        return false;
+    }
+}
+
+// The files still open are closed: checked after a normal end, as they come after a stop.
+void close_open_files(bool checked) {
+    if (checked) {
+        THE_RECEIVERS::CLOSE_RAYS_FILE();
+        THE_GRAPHICS::CLOSE_PLAN();
+        OUTPUT_FILES::CHECK_ALL_WRITTEN();
+    }
+    THE_RECEIVERS::RELEASE_RAYS_FILE();
+    THE_GRAPHICS::reset();
+}
+
+std::string shown_directory(const std::string& directory) {
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(directory.empty() ? "." : directory, error);
+    return error ? directory : path.lexically_normal().string();
 }
 
 }  // namespace
@@ -350,29 +423,57 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     // The bar rewrites its terminal line: never in a file or a pipe.
     PROGRESS::set_enabled(!options.quiet && isatty(STDERR_FILENO) == 1);
     THE_INPUT_FILE::state().PRESET_ANSWER = options.deck;
-    int status = 0;
+    // A check reads the deck and writes no file: nothing of an earlier run is touched.
+    OUTPUT_FILES::set_discarding(options.check);
+    writing_started = manifest_writable = false;
+    OUTPUT_FILES::DIRECTORY_LOCK lock;
+    ENDING ending;
     try {
         set_output_directory(options.output);
+        if (!options.check && !lock.take()) {
+            const std::string where = shown_directory(options.output);
+            DECK_DIAGNOSTICS::NOTE("another WAVIX run is writing into " + where +
+                                   " (it holds " + OUTPUT_FILES::LOCK_FILE + ")");
+            console.line(FREE("Fatal error: another WAVIX run is writing into ", where));
+            console.line(FREE(CONSOLE::STOP_LINE));
+            console.out().flush();
+            CONSOLE::set_console(nullptr);
+            return 1;
+        }
         WAVIX_MAIN(options.check);
+        INTERRUPTS::SAFE_POINT();
+        close_open_files(true);
     } catch (const CONSOLE::FatalStop&) {
         DECK_DIAGNOSTICS::EXPLAIN_FATAL_AFTER_DECK();
-        status = 1;
+        ending = stopped_run();
     } catch (const std::bad_alloc&) {
         console.line(FREE("Fatal error: the computer has run out of memory."));
         DECK_DIAGNOSTICS::EXPLAIN_FATAL_AFTER_DECK();
-        status = 1;
+        ending = stopped_run();
     }
     PROGRESS::CLEAR_LINE();
-    THE_RECEIVERS::CLOSE_RAYS_FILE();
-    THE_GRAPHICS::reset();  // closes PLAN.LAB
-    // No manifest lands outside the output directory the user asked for.
-    if (options.output.empty() || !OUTPUT_FILES::directory().empty()) {
-        RUN_MANIFEST::WRITE_RUN_MANIFEST(status != 0);
-    }
+    close_open_files(false);
+    // No manifest lands outside the output directory the user asked for; a run stopped
+    // before its deck was read still says so, and still clears the results of an earlier
+    // run as every run does.
+    const bool in_place = options.output.empty() || !OUTPUT_FILES::directory().empty();
+    const auto write_manifest = [&ending] {
+        START_WRITING();
+        if (manifest_writable) RUN_MANIFEST::WRITE_RUN_MANIFEST(ending.manifest, ending.signal);
+    };
+    if (in_place && !without_stop(write_manifest) && ending.status == 0) ending = stopped_run();
     console.line(FREE(CONSOLE::STOP_LINE));
     console.out().flush();
+    console.check_output();
+    if (console.output_lost()) {
+        if (ending.status == 0) {
+            INTERRUPTS::REPORT_LOST_OUTPUT();
+            ending = {1, RUN_MANIFEST::STATUS::FATAL_STOP, ""};
+            if (in_place) without_stop(write_manifest);
+        }
+    }
     CONSOLE::set_console(nullptr);
-    return status;
+    return ending.status;
 }
 
 }  // namespace WAVIX

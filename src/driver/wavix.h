@@ -10,7 +10,7 @@ namespace WAVIX {
 
 // Runs the program on the given console. deck_name, when not empty, answers the
 // file-name prompt (the prompt is still shown). Returns the exit status: 0 after a
-// normal end, 1 after a fatal stop.
+// normal end, 1 after a fatal stop, 128 + the signal after a run stopped by a signal.
 int RUN(CONSOLE::Console& console, const std::string& deck_name = "");
 // The same with the options of the command line (deck path, --batch, --output, --check,
 // --quiet).
@@ -22,6 +22,9 @@ void RESET_ALL_MODULES();
 
 // The phases called by the run, in their order.
 void DELETE_STANDARD_OUTPUT_FILES();
+// Once per run that writes files, after the deck is read: the manifest says "running",
+// then the result files of an earlier run are removed. Nothing in a check run.
+void START_WRITING();
 void INITIALIZATION();
 void WAVIX_MAIN(bool check = false);
 // The field of every receiver for the source where it stands, the tree of that position

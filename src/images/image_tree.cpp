@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <span>
 #include <string>
@@ -30,6 +29,7 @@
 #include "core/basic_problem_data.h"
 #include "images/beams.h"
 #include "images/windows.h"
+#include "io/interrupts.h"
 #include "io/output_files.h"
 #include "io/console.h"
 #include "io/progress.h"
@@ -151,6 +151,7 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
     IMAGE_RECORD child;
     for (auto index = static_cast<std::int32_t>(s.NODES.size()) - 1;
          index >= 0 && s.NODES[std::size_t(index)].LEVEL == level - 1; --index) {
+        if (INTERRUPTS::REQUESTED()) return;  // the run stops: the tree is not used
         // A copy: the store may move while children are appended.
         const IMAGE_RECORD parent = s.NODES[std::size_t(index)].IMAGE;
         const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
@@ -220,13 +221,14 @@ void build(BUILDER& b) {
     expand_level(b, 3, true, nullptr);
     int level = 3;
     int more = 1;
-    while (more == 1) {
+    while (more == 1 && !INTERRUPTS::REQUESTED()) {
         more = 0;
         level += 1;
         console_line(FREE("Make images at level: ", level));
         expand_level(b, level, true, &more);
         PROGRESS::TREE_LEVEL(level, std::int64_t(s.NODES.size()));
     }
+    INTERRUPTS::SAFE_POINT();  // a tree cut short is not reported
 }
 
 // Half of the machine's physical memory.
@@ -419,7 +421,7 @@ void WRITE_IMAGES_TO_FILE() {
     console_line(FREE("Writing the images to file \"image.dat\"..."));
     {
         const RECORDS::Destination to("image.dat");
-        std::ofstream out(OUTPUT_FILES::path("image.dat"), std::ios::trunc);
+        OUTPUT_FILES::OUTPUT_FILE out("image.dat");
         const std::string indent(16, ' ');
         std::string records;
         s.NODE_NAME = Name16();
@@ -443,6 +445,7 @@ void WRITE_IMAGES_TO_FILE() {
                        FMT_E(r.WINDOW_V[1], 15, 7) + '\n';
             out << records;
         }
+        out.close();
     }
     console_line(FREE("Finished writing \"image.dat\"..."));
 }

@@ -1,10 +1,11 @@
 #include "io/console.h"
 
+#include <cerrno>
 #include <iostream>
-
-#include "io/progress.h"
 #include <istream>
 #include <ostream>
+
+#include "io/progress.h"
 
 namespace CONSOLE {
 
@@ -12,9 +13,16 @@ void Console::line(std::string_view text) {
     // A progress bar on the same terminal steps aside for the line.
     PROGRESS::CLEAR_LINE();
     // Flushed at once: whoever watches a long run sees each line as it is written.
+    errno = 0;
     out_ << text << '\n' << std::flush;
+    check_output();
     recent_.emplace_back(text);
     if (recent_.size() > RECENT_LINES) recent_.pop_front();
+}
+
+void Console::check_output() {
+    if (out_ || output_error_ != 0) return;
+    output_error_ = errno != 0 ? errno : EIO;
 }
 
 bool Console::read_line(std::string& text) {

@@ -26,6 +26,12 @@ class Console {
     void pause();
     void set_batch(bool batch) { batch_ = batch; }
     std::ostream& out() { return out_; }
+    // Whether a line could not be written (standard output closed or full), and the
+    // system's error number of the first failure. The run stops at its next safe point.
+    bool output_lost() const { return output_error_ != 0; }
+    int output_error() const { return output_error_; }
+    // Notes a failure of the output stream, if any (after a flush of out()).
+    void check_output();
     // The last lines written (at most RECENT_LINES, oldest first), so that whoever
     // explains a fatal stop can tell which message the run stopped with.
     static constexpr std::size_t RECENT_LINES = 32;
@@ -35,6 +41,7 @@ class Console {
     std::istream& in_;
     std::ostream& out_;
     bool batch_ = false;
+    int output_error_ = 0;
     std::deque<std::string> recent_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "core/basic_problem_data.h"
 #include "io/console.h"
+#include "io/interrupts.h"
 #include "io/progress.h"
 #include "io/records.h"
 #include "paths/work_sharing.h"
@@ -489,6 +490,7 @@ struct ReceiverLoop {
                 for (const int i : tile.RECEIVERS) {
                     const int failed_now = first_failure.load();
                     if (failed_now != 0 && i + 1 > failed_now) break;
+                    if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
                     RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
                     evaluate(i, out, scratch, held, held_text);
                     PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));

@@ -1,5 +1,7 @@
 #include "paths/work_sharing.h"
 
+#include "io/interrupts.h"
+
 namespace WORK_SHARING {
 
 namespace {
@@ -14,6 +16,7 @@ void INSTALL(SHARING* sharing) {
 void RUN_LOCALLY(int count, const ITEM_WORK& work) {
     for (int i = 1; i <= count; ++i) {
         work.compute(i);
+        if (INTERRUPTS::REQUESTED()) return;  // an item cut short is not written
         work.commit(i);
     }
 }

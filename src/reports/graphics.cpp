@@ -26,13 +26,12 @@ State& state() {
 
 void reset() {
     State& s = state();
-    s.PLAN = std::ofstream();
+    s.PLAN.release();
     s.SCALE = s.UOFFSET = s.VOFFSET = s.ZSHIFT = s.UCURRENT = s.VCURRENT = 0;
 }
 
 void CLOSE_PLAN() {
-    std::ofstream& plan = state().PLAN;
-    if (plan.is_open()) plan.close();
+    state().PLAN.close();
 }
 
 namespace {
@@ -101,10 +100,7 @@ void GRAPHICS_SETUP() {
     s.VOFFSET = -(ymax + ymin) * (s.SCALE * 0.5f);
     s.ZSHIFT = ymax + 1.0f;
 
-    s.PLAN = std::ofstream(OUTPUT_FILES::path("PLAN.LAB"), std::ios::out | std::ios::trunc);
-    if (!s.PLAN.is_open()) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot create the file PLAN.LAB")});
-    }
+    s.PLAN.open("PLAN.LAB");
     put("CM");
     put("CM");
     put("SC MODE BAR");

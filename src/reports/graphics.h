@@ -1,9 +1,9 @@
 // The floor-plan drawing PLAN.LAB: plan view (x, y) and, above it, the elevation (x, z).
 #pragma once
 
-#include <fstream>
 
 #include "core/vector_operations.h"
+#include "io/output_files.h"
 
 namespace THE_GRAPHICS {
 
@@ -16,7 +16,7 @@ struct State {
     REAL ZSHIFT = 0;    // m: a point is drawn in the elevation at (x, ZSHIFT + z)
     REAL UCURRENT = 0;  // pen, drawing units
     REAL VCURRENT = 0;
-    std::ofstream PLAN;  // PLAN.LAB, open from GRAPHICS_SETUP to the end of the run
+    OUTPUT_FILES::OUTPUT_FILE PLAN;  // PLAN.LAB, open from GRAPHICS_SETUP to the end of the run
 };
 
 State& state();
@@ -24,7 +24,8 @@ void reset();
 
 // Scaling from the named points' extent, then PLAN.LAB created with its first records.
 void GRAPHICS_SETUP();
-// Closes PLAN.LAB (all its records reach the file); nothing when it is not open.
+// Closes PLAN.LAB and checks that all its records reached the file; nothing when it is
+// not open.
 void CLOSE_PLAN();
 void DRAW_UV_LINE(REAL u1, REAL v1, REAL u2, REAL v2);
 void DRAW_BOX(REAL x1, REAL y1, REAL x2, REAL y2);

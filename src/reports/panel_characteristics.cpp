@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -121,12 +120,6 @@ Name14 table_file_name(std::string_view stem, int type_number) {
     return Name14(std::string(stem) + number + ".DAT");
 }
 
-std::ofstream open_table(const Name14& name) {
-    std::ofstream out(OUTPUT_FILES::path(name.view()), std::ios::trunc);
-    if (!out) CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", name)});
-    return out;
-}
-
 void announce_table(const Name14& name, const WALL_DEFINITION& type) {
     console_line(FREE("Create file ", name, " for wall type ", type.NAME));
 }
@@ -134,7 +127,7 @@ void announce_table(const Name14& name, const WALL_DEFINITION& type) {
 void write_angle_table(const WALL_DEFINITION& type, int type_number) {
     const Name14 name = table_file_name("ANGLE", type_number);
     const RECORDS::Destination to(name.trimmed());
-    std::ofstream out = open_table(name);
+    OUTPUT_FILES::OUTPUT_FILE out(name.view());
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
     record(FMT("('CM Wall type: ',A20)", {type.NAME}));
     record("YTITLE  Coefficient");
@@ -174,13 +167,14 @@ void write_angle_table(const WALL_DEFINITION& type, int type_number) {
     }
     // Grazing incidence: everything is reflected, nothing passes.
     record(FMT(row_layout, {90.0f, 1.0f, 1.0f, 0.0f, 0.0f}));
+    out.close();
 }
 
 void write_frequency_table(const WALL_DEFINITION& type, int type_number, REAL start, REAL step) {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const Name14 name = table_file_name("FREQ", type_number);
     const RECORDS::Destination to(name.trimmed());
-    std::ofstream out = open_table(name);
+    OUTPUT_FILES::OUTPUT_FILE out(name.view());
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
     record(FMT("('CM Wall type: ',A20)", {type.NAME}));
     record("YTITLE  Coefficient for Normal Incidence");
@@ -192,7 +186,10 @@ void write_frequency_table(const WALL_DEFINITION& type, int type_number, REAL st
     announce_table(name, type);
 
     TestWall wall = build_test_wall(type);
-    if (wall.kind != 'S' && wall.kind != 'L') return;  // the table keeps its header only
+    if (wall.kind != 'S' && wall.kind != 'L') {  // the table keeps its header only
+        out.close();
+        return;
+    }
 
     const Vec3 dir{-std::cos(0.0f), -std::sin(0.0f), 0};
     const CVec3 incident{COMPLEX(0, 0), COMPLEX(1, 0), COMPLEX(1, 0)};
@@ -208,6 +205,7 @@ void write_frequency_table(const WALL_DEFINITION& type, int type_number, REAL st
         const REAL t = modulus(e.z);
         record(FMT("(E15.7,' ',E15.7,' ',E15.7,' ')", {basic.FREQ_MHZ, r, t}));
     }
+    out.close();
 }
 
 int wall_type_count() {

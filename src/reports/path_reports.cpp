@@ -67,13 +67,15 @@ void list_path(std::string& text, const RAY_PATH& path, REAL pathlen, REAL magni
 void RAY_OUTPUT::loop_start() {
     if (!listing_) return;
     const RECORDS::Destination to(RAYLISTS);
-    raylists_.open(OUTPUT_FILES::path(RAYLISTS), std::ios::trunc);
+    raylists_.open("RAYLISTS.DAT");
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     raylists_ << FREE("Transmitter location: ", s.x, s.y, s.z) << '\n';
 }
 
 void RAY_OUTPUT::loop_end() {
-    if (listing_) raylists_ << FMT("(' End of the list of rays.')") << '\n';
+    if (!listing_) return;
+    raylists_ << FMT("(' End of the list of rays.')") << '\n';
+    raylists_.close();
 }
 
 void RAY_OUTPUT::receiver_start(const Vec3& r, std::string& held) {

@@ -3,9 +3,9 @@
 // their records in the rays file when one is open.
 #pragma once
 
-#include <fstream>
 #include <string>
 
+#include "io/output_files.h"
 #include "paths/path_and_field.h"
 
 namespace PATH_REPORTS {
@@ -29,7 +29,7 @@ class RAY_OUTPUT final : public PATH_AND_FIELD_CALCULATION::PATH_SINK {
   private:
     bool listing_;
     bool single_;
-    std::ofstream raylists_;
+    OUTPUT_FILES::OUTPUT_FILE raylists_;
 };
 
 }  // namespace PATH_REPORTS

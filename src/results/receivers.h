@@ -1,12 +1,12 @@
 // The receivers: one point, a line or a grid, and the choice of optional result files.
 #pragma once
 
-#include <fstream>
 #include <span>
 #include <vector>
 
 #include "core/vector_operations.h"
 #include "io/fixed_text.h"
+#include "io/output_files.h"
 #include "paths/receiver_points.h"
 
 inline constexpr int MAX_RECEIVERS = 1000000;
@@ -32,8 +32,8 @@ struct State {
     Name14 RCVRFILE{"RCVR.DAT"};
     Name14 RPLFILE{"RCVR.RPL"};
     // The rays file ("RAYS.DAT" or "RAYS.RPL"): open from OPEN_RAYS_FILE until
-    // CLOSE_RAYS_FILE; reset() closes it.
-    std::ofstream RAYS;
+    // CLOSE_RAYS_FILE; reset() releases it.
+    OUTPUT_FILES::OUTPUT_FILE RAYS;
 };
 
 State& state();

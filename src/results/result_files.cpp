@@ -4,11 +4,8 @@
 #include "results/result_files.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "core/basic_problem_data.h"
 #include "images/image_tree.h"
@@ -24,18 +21,6 @@ using RECORDS::FMT;
 using RECORDS::FREE;
 
 namespace {
-
-// Creates (or empties) a result file; a file that cannot be created stops the run.
-void create_file(std::ofstream& out, std::string_view name) {
-    out.open(OUTPUT_FILES::path(name), std::ios::out | std::ios::trunc);
-    if (!out.is_open()) CONSOLE::FATAL({FREE("Fatal error: cannot create the file ", name)});
-}
-
-// Makes sure every record reached the file, then closes it.
-void finish_file(std::ofstream& out, std::string_view name) {
-    out.close();
-    if (out.fail()) CONSOLE::FATAL({FREE("Fatal error: cannot write the file ", name)});
-}
 
 void put(std::ostream& out, std::string_view record) {
     out << record << '\n';
@@ -88,7 +73,7 @@ std::string e11_4(REAL a, REAL b) {
 constexpr std::string_view RCVR_HEADER =
     "CM  location(m)       Ex             Ey             Ez             Et";
 
-void write_tbl_header(std::ofstream& out, const Name14& name, std::string_view code) {
+void write_tbl_header(std::ostream& out, const Name14& name, std::string_view code) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const REAL power = SOURCE_BASE_CLASS::state().SOURCE_POWER;
     const State& s = state();
@@ -116,13 +101,12 @@ void write_tbl_header(std::ofstream& out, const Name14& name, std::string_view c
 template <class Value>
 void write_one_table(const Name14& name, std::string_view code, Value value) {
     const State& s = state();
-    std::ofstream out;
     const RECORDS::Destination to(name.trimmed());
-    create_file(out, name.trimmed());
+    OUTPUT_FILES::OUTPUT_FILE out(name.view());
     write_tbl_header(out, name, code);
     WRITE_TBL_DATA(out, {s.NUMU, s.NUMV, s.SEPARATION, s.UST, s.VST}, receiver_count(),
                    [&value](int k) { return value(magnitudes(receiver(k).FIELD)); });
-    finish_file(out, name.trimmed());
+    out.close();
 }
 
 // The axis (0 x, 1 y, 2 z) along which the first two receivers differ, or -1. A single
@@ -163,23 +147,21 @@ void WRITE_RECEIVER_FIELDS() {
 
 void WRITE_RECEIVER_LINE_OUTPUT() {
     const State& s = state();
-    std::ofstream out;
     const RECORDS::Destination to(s.RCVRFILE.trimmed());
-    create_file(out, s.RCVRFILE.trimmed());
+    OUTPUT_FILES::OUTPUT_FILE out(s.RCVRFILE.view());
     put(out, RCVR_HEADER);
     const int n = receiver_count();
     for (int i = 1; i <= n; ++i) {
         const REAL distance = REAL(i - 1) * s.SEPARATION;
         put(out, five_values(distance, magnitudes(receiver(i).FIELD)));
     }
-    finish_file(out, s.RCVRFILE.trimmed());
+    out.close();
 }
 
 void WRITE_RECEIVER_GRID_OUTPUT() {
     const State& s = state();
-    std::ofstream out;
     const RECORDS::Destination to(s.RCVRFILE.trimmed());
-    create_file(out, s.RCVRFILE.trimmed());
+    OUTPUT_FILES::OUTPUT_FILE out(s.RCVRFILE.view());
     const int n = receiver_count();
     int k = 0;
     for (int c = 1; c <= s.NUMU; ++c) {
@@ -190,17 +172,16 @@ void WRITE_RECEIVER_GRID_OUTPUT() {
             put(out, five_values(v, magnitudes(receiver(k).FIELD)));
         }
     }
-    finish_file(out, s.RCVRFILE.trimmed());
+    out.close();
 }
 
 void WRITE_RECEIVER_POINT_OUTPUT() {
     const State& s = state();
-    std::ofstream out;
     const RECORDS::Destination to(s.RCVRFILE.trimmed());
-    create_file(out, s.RCVRFILE.trimmed());
+    OUTPUT_FILES::OUTPUT_FILE out(s.RCVRFILE.view());
     put(out, RCVR_HEADER);
     if (receiver_count() >= 1) put(out, five_values(0.0f, magnitudes(receiver(1).FIELD)));
-    finish_file(out, s.RCVRFILE.trimmed());
+    out.close();
 }
 
 void WRITE_RPL_FILE() {
@@ -208,9 +189,8 @@ void WRITE_RPL_FILE() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
-    std::ofstream out;
     const RECORDS::Destination to(s.RPLFILE.trimmed());
-    create_file(out, s.RPLFILE.trimmed());
+    OUTPUT_FILES::OUTPUT_FILE out(s.RPLFILE.view());
     put(out, FMT("(A14)", {s.RPLFILE}));
     put(out, "CM");
     put(out, "CM");
@@ -287,7 +267,7 @@ void WRITE_RPL_FILE() {
         put(out, FMT("(A2,E17.6,E15.6)", {"A2", a, m.ez}));
         put(out, FMT("(A2,E17.6,E15.6)", {"A3", a, m.et}));
     }
-    finish_file(out, s.RPLFILE.trimmed());
+    out.close();
 }
 
 void WRITE_TBL_FILE() {
@@ -300,20 +280,19 @@ void WRITE_TBL_FILE() {
 void OPEN_RAYS_FILE() {
     State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
-    std::ofstream& out = s.RAYS;
-    if (out.is_open()) out.close();
+    OUTPUT_FILES::OUTPUT_FILE& out = s.RAYS;
     const std::string_view threshold_layout =
         "('CM Threshold: ',F10.2,' dB below the isotropic level.')";
     if (s.RPLFLAG == 0) {
         const RECORDS::Destination to("RAYS.DAT");
-        create_file(out, "RAYS.DAT");
+        out.open("RAYS.DAT");
         put(out, "CM Field strength as a function of ray path length.");
         put(out, FMT(threshold_layout, {basic.ETHRESHOLD}));
         put(out, "CM Path length(m)  Field strength(V/m)");
         return;
     }
     const RECORDS::Destination to("RAYS.RPL");
-    create_file(out, "RAYS.RPL");
+    out.open("RAYS.RPL");
     put(out, "rays.rpl");
     put(out, "CM Field strength as a function of ray path length");
     put(out, FMT(threshold_layout, {basic.ETHRESHOLD}));
@@ -332,18 +311,21 @@ void OPEN_RAYS_FILE() {
 }
 
 void CLOSE_RAYS_FILE() {
-    std::ofstream& out = state().RAYS;
-    if (out.is_open()) out.close();
+    state().RAYS.close();
+}
+
+void RELEASE_RAYS_FILE() {
+    state().RAYS.release();
 }
 
 std::ostream* RAYS_FILE() {
-    std::ofstream& out = state().RAYS;
+    OUTPUT_FILES::OUTPUT_FILE& out = state().RAYS;
     return out.is_open() ? &out : nullptr;
 }
 
 void WRITE_DISTANCE_AND_FIELD(REAL pathlen, REAL emag, int rplflag) {
-    std::ofstream& out = state().RAYS;
     const RECORDS::Destination to(rplflag == 1 ? "RAYS.RPL" : "RAYS.DAT");
+    OUTPUT_FILES::OUTPUT_FILE& out = state().RAYS;
     if (!out.is_open()) return;
     if (rplflag != 0) {
         put(out, FMT("('A0',E17.7,E15.7)", {pathlen, emag}));
@@ -354,8 +336,7 @@ void WRITE_DISTANCE_AND_FIELD(REAL pathlen, REAL emag, int rplflag) {
 
 void DELETE_RECEIVER_FILES() {
     for (const char* name : {"RCVR.RPL", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"}) {
-        std::error_code ignored;
-        std::filesystem::remove(OUTPUT_FILES::located(name), ignored);
+        OUTPUT_FILES::remove(name);
     }
 }
 

@@ -38,8 +38,11 @@ void WRITE_RECEIVER_POINT_OUTPUT();
 void WRITE_RPL_FILE();
 void WRITE_TBL_FILE();
 void OPEN_RAYS_FILE();
-// Closes the rays file, keeping its contents; nothing when none is open.
+// Closes the rays file, keeping its contents, and checks that every record reached it;
+// nothing when none is open.
 void CLOSE_RAYS_FILE();
+// Closes the rays file after a stop of the run, without a check.
+void RELEASE_RAYS_FILE();
 // The open rays file, or nullptr when none is open.
 std::ostream* RAYS_FILE();
 // Appends one ray to the open rays file: ('A0',E17.7,E15.7) of the path length (m) and

@@ -3,9 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -71,6 +70,11 @@ class Json {
     Json& number(std::string_view key, double value) {
         member(key);
         real(value);
+        return *this;
+    }
+    Json& count(std::string_view key, std::uint64_t value) {
+        member(key);
+        out_ << value;
         return *this;
     }
     Json& point(std::string_view key, const Vec3& p) {
@@ -243,7 +247,21 @@ double ELAPSED_SECONDS(PHASE phase) {
     return c.total_seconds + (c.started ? seconds_since(*c.started) : 0.0);
 }
 
-std::string MANIFEST_TEXT(bool fatal_stop) {
+const char* STATUS_TEXT(STATUS status) {
+    switch (status) {
+        case STATUS::RUNNING:
+            return "running";
+        case STATUS::NORMAL_END:
+            return "normal end";
+        case STATUS::FATAL_STOP:
+            return "fatal stop";
+        case STATUS::INTERRUPTED:
+            return "interrupted";
+    }
+    return "";
+}
+
+std::string MANIFEST_TEXT(STATUS status, const std::string& stop_signal) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
     int images = 0, levels = 0;
@@ -252,7 +270,8 @@ std::string MANIFEST_TEXT(bool fatal_stop) {
 
     Json json;
     json.open({}, '{');
-    json.text("program", "wavix").text("status", fatal_stop ? "fatal stop" : "normal end");
+    json.text("program", "wavix").text("status", STATUS_TEXT(status));
+    if (status == STATUS::INTERRUPTED) json.text("stop_signal", stop_signal);
     json.text("deck", trimmed(basic.INPUT_FILE.view())).text("date", trimmed(basic.DAY.view()));
     json.text("geometry_only", basic.GEOMETRY_FLAG == 'Y' ? "yes" : "no");
     json.number("frequency_mhz", basic.FREQ_MHZ).number("wavelength_m", basic.WAVE);
@@ -269,21 +288,30 @@ std::string MANIFEST_TEXT(bool fatal_stop) {
     json.number("image_tree", ELAPSED_SECONDS(PHASE::IMAGE_TREE));
     json.number("receiver_loop", ELAPSED_SECONDS(PHASE::RECEIVER_LOOP));
     json.close('}');
+    // The names, and the bytes each file holds: a reader can check that none was cut.
+    std::vector<OUTPUT_FILES::WRITTEN> files = OUTPUT_FILES::written();
+    std::erase_if(files, [](const OUTPUT_FILES::WRITTEN& f) { return f.name == MANIFEST_FILE; });
     json.open("files", '[');
-    for (const std::string& file : OUTPUT_FILES::written()) {
-        if (file != MANIFEST_FILE) json.text({}, file);
-    }
-    json.close(']').close('}');
+    for (const OUTPUT_FILES::WRITTEN& file : files) json.text({}, file.name);
+    json.close(']');
+    json.open("file_bytes", '{');
+    for (const OUTPUT_FILES::WRITTEN& file : files) json.count(file.name, file.bytes);
+    json.close('}').close('}');
     return json.str();
 }
 
-void WRITE_RUN_MANIFEST(bool fatal_stop) {
-    const std::string text = MANIFEST_TEXT(fatal_stop);
-    const std::string path = OUTPUT_FILES::path(MANIFEST_FILE);
-    std::ofstream out(path, std::ios::trunc | std::ios::binary);
+void WRITE_RUN_MANIFEST(STATUS status, const std::string& stop_signal) {
+    const std::string text = MANIFEST_TEXT(status, stop_signal);
+    {
+        OUTPUT_FILES::OUTPUT_FILE out(MANIFEST_FILE, OUTPUT_FILES::MODE::REPLACE);
+        out << text;
+        if (out.release()) return;
+    }
+    // No room for a second copy (a full disk): the manifest is rewritten in place, so that
+    // the old one does not go on telling another story.
+    OUTPUT_FILES::OUTPUT_FILE out(MANIFEST_FILE);
     out << text;
     out.close();
-    if (!out) std::cerr << "wavix: cannot write " << path << '\n';
 }
 
 void reset() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -120,10 +119,7 @@ POWER_STATISTICS power_statistics(State& s, int n) {
 void write_statistics_file(const State& s) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const RECORDS::Destination to(s.STATSFILE.trimmed());
-    std::ofstream out(OUTPUT_FILES::path(s.STATSFILE.view()), std::ios::trunc);
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
-    }
+    OUTPUT_FILES::OUTPUT_FILE out(s.STATSFILE.view());
     out << "CM XMITSTATS.DAT: received power over the receivers for each transmitter position\n"
         << FMT("('CM Input File: ',A14,'  Date: ',A11)", {basic.INPUT_FILE, basic.DAY}) << '\n'
         << "CM Power in dBm for an isotropic receiving antenna: P = |E|**2 lambda**2/(8 pi eta0)\n"
@@ -139,9 +135,7 @@ void write_statistics_file(const State& s) {
         out << FMT("(I8,3F10.3,5F10.2)", {i + 1, p.x, p.y, p.z, q.P95, q.P90, q.P50, q.MEAN, q.MAX})
             << '\n';
     }
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.STATSFILE)});
-    }
+    out.close();
 }
 
 }  // namespace
@@ -273,10 +267,7 @@ void WRITE_XMIT_LOCATION_FIELDS() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const RECORDS::Destination to(s.XMITFILE.trimmed());
-    std::ofstream out(OUTPUT_FILES::path(s.XMITFILE.view()), std::ios::trunc);
-    if (!out) {
-        CONSOLE::FATAL({FREE("Fatal error: cannot write file: ", s.XMITFILE)});
-    }
+    OUTPUT_FILES::OUTPUT_FILE out(s.XMITFILE.view());
     const auto record = [&out](std::string_view text) { out << text << '\n'; };
 
     record(FMT("(A14)", {s.XMITFILE}));
@@ -311,8 +302,8 @@ void WRITE_XMIT_LOCATION_FIELDS() {
 }
 
 void DELETE_XMIT_FILES() {
-    std::remove(OUTPUT_FILES::located(state().XMITFILE.view()).c_str());
-    std::remove(OUTPUT_FILES::located(state().STATSFILE.view()).c_str());
+    OUTPUT_FILES::remove(state().XMITFILE.view());
+    OUTPUT_FILES::remove(state().STATSFILE.view());
 }
 
 }  // namespace TRANSMITTER_GRID

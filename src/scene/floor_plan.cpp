@@ -4,7 +4,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -238,10 +237,7 @@ void WALL_ERROR_CHECKING() {
 void WRITE_ALL_WALLS() {
     const State& s = state();
     const RECORDS::Destination to("AllWalls.dat");
-    std::ofstream listing(OUTPUT_FILES::path("AllWalls.dat"), std::ios::out | std::ios::trunc);
-    if (!listing) {
-        CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot open file: ", Name14("AllWalls.dat"))});
-    }
+    OUTPUT_FILES::OUTPUT_FILE listing("AllWalls.dat");
     for (int i = 0; i < s.NUM_WALLS; ++i) {
         const WALL_ENTRY& entry = s.WALLS[i];
         if (entry.KIND == 'S') {
@@ -250,6 +246,7 @@ void WRITE_ALL_WALLS() {
             THE_LAYERED_WALLS::WRITE_LAYERED_WALL(s.LAYERED_WALLS[entry.INDEX - 1], listing);
         }
     }
+    listing.close();
 }
 
 void GET_GEOM(int i, WALL_GEOMETRY& geometry) {

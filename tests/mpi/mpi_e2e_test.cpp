@@ -2,8 +2,12 @@
 // program run as one process does, for 1, 2 and 3 processes, stops included.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_wavix.h"
@@ -71,7 +75,65 @@ const std::string RECEIVER_ON_IMAGE = "receiver on the image\n" + HALL +
                                       "ETHRESHOLD 30\nPOINT L1 -9 -4 -2\nPOINT L2 11 6 -2\n"
                                       "RCVRGRID L1 L2 25\n";
 
+// The process of rank `rank` of the job whose scratch directories go to tmpdir; 0 when
+// there is none (yet).
+pid_t process_of_rank(int rank, const std::string& tmpdir) {
+    const std::string rank_entry = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+    const std::string tmpdir_entry = "TMPDIR=" + tmpdir;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(entry.path() / "environ");
+        bool has_rank = false, has_tmpdir = false;
+        for (std::size_t at = 0; at < environment.size();) {
+            const std::size_t end = environment.find('\0', at);
+            const std::string item = environment.substr(at, end - at);
+            has_rank = has_rank || item == rank_entry;
+            has_tmpdir = has_tmpdir || item == tmpdir_entry;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (has_rank && has_tmpdir) return pid_t(std::stoi(name));
+    }
+    return 0;
+}
+
 }  // namespace
+
+// A process of the job that dies takes the job down: the first process records that the
+// run was stopped, and no scratch directory is left behind, not even the dead one's.
+TEST(Mpi, ProcessThatDiesLeavesAnInterruptedManifestAndNoScratch) {
+    TemporaryDirectory dir;
+    std::string grid = example("xmitgrid");
+    grid.replace(grid.find("XMITGRID T1 T2 100"), 18, "XMITGRID T1 T2 10");  // many positions
+    dir.write("grid.wvi", grid);
+    const std::string tmpdir = (dir.path / "tmp").string();
+    std::filesystem::create_directory(tmpdir);
+    // mpirun stops the others with SIGTERM and kills them a grace time later (1 s by
+    // default): a loaded machine gets a longer one.
+    std::thread job([&] {
+        run_wavix(dir.path, "", "--batch grid.wvi",
+                  "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 3 " +
+                      MPIRUN.substr(7) + "3");
+    });
+    pid_t worker = 0;
+    for (int tries = 0; tries < 600 && worker == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (dir.read("console.out").find("Transmitter #") != std::string::npos) {
+            worker = process_of_rank(1, tmpdir);
+        }
+    }
+    ASSERT_NE(worker, 0) << dir.read("console.out");
+    kill(worker, SIGKILL);
+    job.join();
+    const std::string manifest = dir.read("wavix-run.json");
+    EXPECT_NE(manifest.find("\"status\": \"interrupted\""), std::string::npos)
+        << manifest.substr(0, 40) << "\n" << dir.read("console.err");
+    EXPECT_TRUE(dir.read("console.out").ends_with(" Stop - Program terminated.\n"));
+    for (const auto& entry : std::filesystem::directory_iterator(tmpdir)) {
+        EXPECT_NE(entry.path().filename().string().rfind("wavix-rank-", 0), 0u) << entry.path();
+    }
+}
 
 TEST(Mpi, TransmitterGridExampleNamedAtThePrompt) {
     expect_same_as_one_process("xmitgrid", example("xmitgrid"), 0, "xmitgrid\n\n");

@@ -335,7 +335,7 @@ TEST_F(PanelCharacteristicsTest, TableThatCannotBeWrittenStopsTheRun) {
     std::filesystem::create_directory("ANGLE01.DAT");
     expect_fatal(
         [] { PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_ANGLE(); },
-        {" Output the ref coeff vs. angle...", " Fatal error: cannot write file: ANGLE01.DAT   "});
+        {" Output the ref coeff vs. angle...", " Fatal error: cannot create the file ANGLE01.DAT"});
 }
 
 TEST_F(PanelCharacteristicsTest, WithoutWallTypesOnlyTheConsoleLinesAndPause) {

@@ -59,8 +59,8 @@ TEST(RunManifest, ReceiverGridRunListsExactlyTheFilesItWrote) {
     const std::string manifest = dir.read("wavix-run.json");
 
     std::set<std::string> expected = files_in(dir.path);
-    for (const char* not_written :
-         {"room.wvi", "RAYS.DAT", "console.in", "console.out", "console.err", "wavix-run.json"}) {
+    for (const char* not_written : {"room.wvi", "RAYS.DAT", "console.in", "console.out",
+                                    "console.err", "wavix-run.json", ".wavix.lock"}) {
         expected.erase(not_written);
     }
     EXPECT_EQ(listed_files(manifest), expected);
@@ -107,7 +107,7 @@ TEST(RunManifest, TransmitterGridRunListsItsPositionsAndStatistics) {
 
 TEST(RunManifest, TextEscapesTheDeckNameAndIsOneObject) {
     BASIC_PROBLEM_DATA::state().INPUT_FILE = "a\"b\\c.wvi";
-    const std::string text = RUN_MANIFEST::MANIFEST_TEXT(false);
+    const std::string text = RUN_MANIFEST::MANIFEST_TEXT(RUN_MANIFEST::STATUS::NORMAL_END);
     BASIC_PROBLEM_DATA::reset();
     EXPECT_TRUE(has(text, "\"deck\": \"a\\\"b\\\\c.wvi\"")) << text;
     EXPECT_EQ(text.front(), '{');

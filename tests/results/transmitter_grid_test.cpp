@@ -450,7 +450,7 @@ TEST_F(TransmitterGridTest, EmptyGridWritesTheHeaderOnly) {
 TEST_F(TransmitterGridTest, MifTableThatCannotBeWrittenStopsTheRun) {
     std::filesystem::create_directory("MIF.TBL");
     expect_fatal([] { TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS(); },
-                 {" Fatal error: cannot write file: MIF.TBL       "});
+                 {" Fatal error: cannot create the file MIF.TBL"});
 }
 
 TEST_F(TransmitterGridTest, DeleteRemovesOnlyTheGridsTables) {

@@ -59,14 +59,15 @@ struct TemporaryDirectory {
     bool exists(const std::string& name) const { return std::filesystem::exists(path / name); }
 };
 
-// The files a run wrote in dir, by name: everything but the decks, the console captures and
-// the run manifest (it holds the run's elapsed times, which differ from run to run).
+// The files a run wrote in dir, by name: everything but the decks, the console captures,
+// the lock file and the run manifest (it holds the run's elapsed times, which differ from
+// run to run).
 inline std::map<std::string, std::string> run_files(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         if (!e.is_regular_file() || name.rfind("console.", 0) == 0 || name.ends_with(".wvi") ||
-            name == "wavix-run.json") {
+            name == "wavix-run.json" || name == ".wavix.lock") {
             continue;
         }
         files[name] = read_file(e.path());
