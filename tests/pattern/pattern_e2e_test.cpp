@@ -62,6 +62,36 @@ TEST(PatternRun, ImportedWallDipoleMatchesTheDipole) {
     EXPECT_GE(share_within(dipole, imported, 0.5), 0.95);
 }
 
+// An isotropic file (both cuts 0 dB, 0 dBi) imported in free space gives the isotropic
+// level of the deck's power at every receiver, sqrt(eta0 P / 2 pi) / r, in every direction.
+// On a wall the antenna's polar axis is the grid's, so its theta-hat field is the grid's
+// theta component alone.
+TEST(PatternRun, ImportedIsotropicFileGivesTheIsotropicLevel) {
+    TemporaryDirectory dir;
+    dir.write("iso.msi", "NAME isotropic\nFREQUENCY 2400\nGAIN 0 dBi\nHORIZONTAL 1\n0 0\n"
+                         "VERTICAL 1\n0 0\n");
+    ASSERT_EQ(run_pattern(dir, "iso.msi --mount wall -o iso.sol").status, 0);
+    dir.write("iso.wvi",
+              "Free space\nFREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 20\n"
+              "POINT TX 0 0 0\nSOURCE_LOCATION TX\nIMPORT          iso.sol\n"
+              "POINT L1 1 -3 -2\nPOINT L2 1 3 2\nRCVRLINE L1 L2 50\n");
+    ASSERT_EQ(run_wavix(dir.path, "", "--batch --quiet iso.wvi").status, 0);
+    // Records d, |Ex|, |Ey|, |Ez|, Et along the line from L1 towards L2.
+    std::istringstream in(dir.read("RCVR.DAT"));
+    const double length = std::sqrt(6.0 * 6 + 4 * 4);
+    int receivers = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream values(line);
+        double d = 0, ex = 0, ey = 0, ez = 0, et = 0;
+        if (!(values >> d >> ex >> ey >> ez >> et)) continue;
+        const double x = 1, y = -3 + 6 * d / length, z = -2 + 4 * d / length;
+        const double r = std::sqrt(x * x + y * y + z * z);
+        EXPECT_NEAR(20 * std::log10(et * r / std::sqrt(ETA0 * 0.1 / (2 * PI))), 0.0, 0.01) << d;
+        ++receivers;
+    }
+    EXPECT_EQ(receivers, 15);
+}
+
 // The shipped solution files are what the converter writes from the shipped pattern files
 // today, and the shipped deck that imports the ceiling patch runs without a warning.
 TEST(PatternRun, ShippedExamplesAreCurrentAndRun) {
