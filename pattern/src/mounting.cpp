@@ -15,8 +15,7 @@ AntennaFrame antenna_frame(const Mounting& mounting) {
     return {{ct * ca, ct * sa, -st}, {-sa, ca, 0}, {st * ca, st * sa, ct}};
 }
 
-void AntennaFrame::to_antenna(Vector direction, double& azimuth_deg,
-                              double& elevation_deg) const {
+void AntennaFrame::to_antenna(Vector direction, double& azimuth_deg, double& elevation_deg) const {
     const double x = dot(direction, boresight), y = dot(direction, left), z = dot(direction, up);
     // Straight up or down the azimuth is that of the boresight.
     azimuth_deg = (x == 0 && y == 0) ? 0.0 : std::atan2(y, x) / DEG;

@@ -1,6 +1,7 @@
 #include "msi_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -15,8 +16,8 @@ double Cut::attenuation_at(double degrees) const {
     if (a < 0) a += 360.0;
     // First tabulated angle above a; before the first or after the last, the interval
     // runs across 360 from the last angle to the first.
-    const std::size_t upper = std::size_t(std::upper_bound(angles.begin(), angles.end(), a) -
-                                          angles.begin());
+    const std::size_t upper =
+        std::size_t(std::upper_bound(angles.begin(), angles.end(), a) - angles.begin());
     const std::size_t i1 = upper == 0 ? n - 1 : upper - 1;
     const std::size_t i2 = upper == n ? 0 : upper;
     double x1 = angles[i1], x2 = angles[i2];
@@ -49,7 +50,7 @@ std::optional<double> number(const std::string& word) {
     double value = 0;
     const char* begin = word.data();
     const char* end = begin + word.size();
-    if (begin != end && *begin == '+') ++begin;
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-') ++begin;
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
     return value;
@@ -80,8 +81,8 @@ class Reader {
 
     MsiPattern finish() {
         if (remaining_ > 0) {
-            fail("the file ends inside the " + block_name_ + " block: " +
-                 std::to_string(block_count_ - remaining_) + " of " +
+            fail("the file ends inside the " + block_name_ +
+                 " block: " + std::to_string(block_count_ - remaining_) + " of " +
                  std::to_string(block_count_) + " data lines");
         }
         if (!seen_.count("GAIN")) fail("no GAIN line");
@@ -101,7 +102,8 @@ class Reader {
     // Keys given twice are refused: which of the two the vendor meant is unknown.
     void first_time(const std::string& key) {
         const auto [where, fresh] = seen_.emplace(key, number_);
-        if (!fresh) fail(key + " given twice (first on line " + std::to_string(where->second) + ")");
+        if (!fresh)
+            fail(key + " given twice (first on line " + std::to_string(where->second) + ")");
     }
 
     void key_line(const std::vector<std::string>& words, const std::string& text) {
@@ -181,15 +183,16 @@ class Reader {
         const std::string where = "line " + std::to_string(block_count_ - remaining_ + 1) +
                                   " of the " + block_name_ + " block";
         if (!number(words[0])) {
-            fail("expected " + std::to_string(block_count_) + " data lines in the " +
-                 block_name_ + " block, found " + std::to_string(block_count_ - remaining_) +
-                 " before '" + words[0] + "'");
+            fail("expected " + std::to_string(block_count_) + " data lines in the " + block_name_ +
+                 " block, found " + std::to_string(block_count_ - remaining_) + " before '" +
+                 words[0] + "'");
         }
         if (words.size() != 2) fail(where + ": expected two numbers, an angle and an attenuation");
         const auto angle = number(words[0]);
         const auto attenuation = number(words[1]);
         if (!attenuation) fail(where + ": attenuation '" + words[1] + "' is not a finite number");
-        if (!(*angle >= 0 && *angle < 360)) fail(where + ": angle " + words[0] + " is not in 0 to 359.99");
+        if (!(*angle >= 0 && *angle < 360))
+            fail(where + ": angle " + words[0] + " is not in 0 to 359.99");
         if (!block_->angles.empty() && !(*angle > block_->angles.back())) {
             fail(where + ": angle " + words[0] +
                  (*angle == block_->angles.back() ? " given twice" : " is out of order") +

@@ -1,11 +1,10 @@
 #include "pattern_command.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "io/records.h"
 
 namespace wavix_pattern {
 
@@ -82,19 +81,29 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             }
         } else if (a == "--polarisation" || a == "--polarization") {
             const auto w = word_after(arguments, k, command);
-            if (w && *w == "vertical") o.polarisation = Polarisation::Vertical;
-            else if (w && *w == "horizontal") o.polarisation = Polarisation::Horizontal;
-            else if (w) command.error = a + " needs vertical or horizontal, not '" + *w + "'";
+            o.polarisation_given = true;
+            if (w && *w == "vertical")
+                o.polarisation = Polarisation::Vertical;
+            else if (w && *w == "horizontal")
+                o.polarisation = Polarisation::Horizontal;
+            else if (w)
+                command.error = a + " needs vertical or horizontal, not '" + *w + "'";
         } else if (a == "--unitless-gain") {
             const auto w = word_after(arguments, k, command);
-            if (w && (*w == "dbd" || *w == "dBd")) o.unitless = UnitlessGain::Dbd;
-            else if (w && (*w == "dbi" || *w == "dBi")) o.unitless = UnitlessGain::Dbi;
-            else if (w) command.error = "--unitless-gain needs dBd or dBi, not '" + *w + "'";
+            if (w && (*w == "dbd" || *w == "dBd"))
+                o.unitless = UnitlessGain::Dbd;
+            else if (w && (*w == "dbi" || *w == "dBi"))
+                o.unitless = UnitlessGain::Dbi;
+            else if (w)
+                command.error = "--unitless-gain needs dBd or dBi, not '" + *w + "'";
         } else if (a == "--normalise" || a == "--normalize") {
             const auto w = word_after(arguments, k, command);
-            if (w && *w == "gain") o.normalise = Normalise::Gain;
-            else if (w && *w == "power") o.normalise = Normalise::Power;
-            else if (w) command.error = a + " needs gain or power, not '" + *w + "'";
+            if (w && *w == "gain")
+                o.normalise = Normalise::Gain;
+            else if (w && *w == "power")
+                o.normalise = Normalise::Power;
+            else if (w)
+                command.error = a + " needs gain or power, not '" + *w + "'";
         } else if (a.size() > 1 && a[0] == '-') {
             command.error = "unknown option " + a;
         } else if (!o.input.empty()) {
@@ -217,6 +226,11 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
         return kExitBadFile;
     }
     for (const std::string& w : warnings) err << w << '\n';
+    if (!o.polarisation_given && !pattern.polarisation.empty() &&
+        std::toupper(static_cast<unsigned char>(pattern.polarisation[0])) == 'H') {
+        err << kTool << "warning: the file's POLARIZATION is " << pattern.polarisation
+            << "; the field is written vertical unless --polarisation horizontal is given\n";
+    }
     if (!o.frequency_mhz && !pattern.frequency_mhz) {
         err << o.input << ": error: no FREQUENCY line: give the deck's with --frequency MHZ\n";
         return kExitBadFile;
@@ -258,8 +272,7 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
         o.normalise == Normalise::Gain
             ? "Power: the peak radiates GAIN times the deck's SOURCE_POWER"
             : "Power: the fields radiate the deck's SOURCE_POWER"};
-    const SolutionGrid grid =
-        solution_grid(gain, antenna_frame(o.mounting), o.polarisation, 1.0);
+    const SolutionGrid grid = solution_grid(gain, antenna_frame(o.mounting), o.polarisation, 1.0);
     std::ofstream file(o.output, std::ios::binary);
     file << solution_text(header, grid);
     file.close();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "msi_file.h"
 #include "mounting.h"
+#include "msi_file.h"
 #include "solution_file.h"
 
 namespace wavix_pattern {
@@ -31,6 +31,7 @@ struct PatternOptions {
     bool downtilt_given = false;
     bool wall = false;
     Polarisation polarisation = Polarisation::Vertical;
+    bool polarisation_given = false;
     UnitlessGain unitless = UnitlessGain::Dbd;
     Normalise normalise = Normalise::Gain;
 };

@@ -59,13 +59,11 @@ SolutionGrid solution_grid(const AntennaGain& gain, const AntennaFrame& frame,
 std::string solution_text(const SolutionHeader& header, const SolutionGrid& grid) {
     double peak = 0;
     for (const auto& row : grid)
-        for (const SolutionPoint& p : row)
-            peak = std::max(peak, std::hypot(p.etheta, p.ephi));
+        for (const SolutionPoint& p : row) peak = std::max(peak, std::hypot(p.etheta, p.ephi));
     std::string text;
     for (const std::string& comment : header.comments) text += " " + comment + "\n";
     text += "FREQUENCY " + RECORDS::FMT_F(header.frequency_mhz, 13, 3) + " MHz\n";
-    text += "            RADIATED POWER " + RECORDS::FMT_E(header.radiated_power_w, 15, 7) +
-            " W\n";
+    text += "            RADIATED POWER " + RECORDS::FMT_E(header.radiated_power_w, 15, 7) + " W\n";
     for (std::size_t k = 0; k < SOLUTION_THETAS.size(); ++k) {
         text += header_record(SOLUTION_THETAS[k]) + "\n";
         for (const SolutionPoint& p : grid[k]) text += point_record(p, peak) + "\n";

@@ -45,7 +45,7 @@ SolutionGrid solution_grid(const AntennaGain& gain, const AntennaFrame& frame,
 struct SolutionHeader {
     std::vector<std::string> comments;  // written first, each after one blank
     double frequency_mhz = 0;
-    double radiated_power_w = 1;        // the power that belongs to the grid's fields
+    double radiated_power_w = 1;  // the power that belongs to the grid's fields
 };
 
 // The whole file: comments, FREQUENCY (columns 11-23), RADIATED POWER (from column 28),

@@ -30,9 +30,11 @@ std::array<double, 3> direction(double t, double p) {
 template <class H, class V>
 std::string msi(const std::string& gain_line, H horizontal, V vertical) {
     std::string text = "NAME test\nFREQUENCY 2400\n" + gain_line + "\nHORIZONTAL 360\n";
-    for (int a = 0; a < 360; ++a) text += std::to_string(a) + " " + std::to_string(horizontal(a)) + "\n";
+    for (int a = 0; a < 360; ++a)
+        text += std::to_string(a) + " " + std::to_string(horizontal(a)) + "\n";
     text += "VERTICAL 360\n";
-    for (int a = 0; a < 360; ++a) text += std::to_string(a) + " " + std::to_string(vertical(a)) + "\n";
+    for (int a = 0; a < 360; ++a)
+        text += std::to_string(a) + " " + std::to_string(vertical(a)) + "\n";
     return text;
 }
 
@@ -46,6 +48,12 @@ class ReadBack : public WavixTest {
   protected:
     void SetUp() override {
         WavixTest::SetUp();
+        fresh_run();
+    }
+
+    // Every module as at the start of a run, with the constants of 2400 MHz.
+    static void fresh_run() {
+        WAVIX::RESET_ALL_MODULES();
         BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
         BASIC_PROBLEM_DATA::state().FREQ_MHZ = 2400.0f;
         BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
@@ -58,8 +66,8 @@ class ReadBack : public WavixTest {
         options.insert(options.begin(), {"in.msi", "-o", "p.sol"});
         const pattern_test::Conversion c = convert(options);
         ASSERT_EQ(c.status, 0) << c.err;
-        deck({"POINT TX 0 0 0", "SOURCE_LOCATION TX", "SOURCE_POWER 1000",
-              "IMPORT          p.sol"});
+        deck(
+            {"POINT TX 0 0 0", "SOURCE_LOCATION TX", "SOURCE_POWER 1000", "IMPORT          p.sol"});
         ALL_SOURCES_CLASS::INITIALIZE_SOURCE();
     }
 
@@ -87,9 +95,9 @@ TEST_F(ReadBack, WallDipoleIsTheHalfWaveDipole) {
         double t, p, tolerance_db;
     };
     const std::vector<Case> cases = {
-        {90, 0, 0.06},   {90, 45, 0.06},  {90, 270, 0.06}, {60, 0, 0.06},   {120, 135, 0.06},
-        {37, 200, 0.06}, {25, 5, 0.06},   {155, 90, 0.06}, {143, 355, 0.06}, {75, 33, 0.1},
-        {100, 212, 0.1}, {31, 77, 0.5},   {170, 10, 0.5}};
+        {90, 0, 0.06},   {90, 45, 0.06}, {90, 270, 0.06}, {60, 0, 0.06},    {120, 135, 0.06},
+        {37, 200, 0.06}, {25, 5, 0.06},  {155, 90, 0.06}, {143, 355, 0.06}, {75, 33, 0.1},
+        {100, 212, 0.1}, {31, 77, 0.5},  {170, 10, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.p));
         const Field e = field(c.t, c.p);
@@ -116,7 +124,7 @@ TEST_F(ReadBack, GainInDbdIsReadAsDbiPlus215) {
 TEST_F(ReadBack, MountingsPutTheBoresightWhereTheyShould) {
     struct Case {
         std::vector<std::string> options;
-        double t, p;        // the boresight in the building
+        double t, p;  // the boresight in the building
         double back_t, back_p;
     };
     const std::vector<Case> cases = {
@@ -131,10 +139,7 @@ TEST_F(ReadBack, MountingsPutTheBoresightWhereTheyShould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
-        WAVIX::RESET_ALL_MODULES();
-        BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
-        BASIC_PROBLEM_DATA::state().FREQ_MHZ = 2400.0f;
-        BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
+        fresh_run();
         import(msi("GAIN 7 dBi", patch, patch), c.options);
         EXPECT_NEAR(db(field(c.t, c.p).magnitude() / field_at_gain(7.0)), 0.0, 0.05);
         EXPECT_NEAR(db(field(c.back_t, c.back_p).magnitude() / field_at_gain(7.0)), -20, 0.05);
@@ -162,17 +167,14 @@ TEST_F(ReadBack, CeilingAzimuthTurnsTheCutsAndThePolarisation) {
     };
     for (const Case& c : {Case{"0", 90, 0, {1, 0, 0}}, Case{"90", 0, 90, {0, 1, 0}}}) {
         SCOPED_TRACE(c.azimuth);
-        WAVIX::RESET_ALL_MODULES();
-        BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
-        BASIC_PROBLEM_DATA::state().FREQ_MHZ = 2400.0f;
-        BASIC_PROBLEM_DATA::BASIC_INITIALIZATION();
+        fresh_run();
         import(msi("GAIN 7 dBi", narrow, wide), {"--azimuth", c.azimuth});
         // 25 degrees off the nadir.
         EXPECT_NEAR(db(field(155, c.narrow_p).magnitude() / field_at_gain(7.0)), -12.5, 0.05);
         EXPECT_NEAR(db(field(155, c.wide_p).magnitude() / field_at_gain(7.0)), -2.5, 0.05);
         const Field e = field(180, 0);
-        const double along = std::abs(e.x * c.polarisation[0] + e.y * c.polarisation[1] +
-                                      e.z * c.polarisation[2]);
+        const double along =
+            std::abs(e.x * c.polarisation[0] + e.y * c.polarisation[1] + e.z * c.polarisation[2]);
         EXPECT_NEAR(along / e.magnitude(), 1.0, 1e-3);
     }
 }

@@ -72,25 +72,27 @@ TEST(MsiFile, GainUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> warnings;
-        const MsiPattern p = read("FREQUENCY 900\n" + c.line + "\n" + block("HORIZONTAL", 4) +
-                                      block("VERTICAL", 4),
-                                  warnings, c.unitless);
+        const MsiPattern p =
+            read("FREQUENCY 900\n" + c.line + "\n" + block("HORIZONTAL", 4) + block("VERTICAL", 4),
+                 warnings, c.unitless);
         EXPECT_NEAR(p.gain_dbi, c.dbi, 1e-12);
         EXPECT_EQ(p.gain_had_unit, !c.warns);
         if (c.warns) {
             ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0].rfind("a.msi:2: warning: GAIN has no unit", 0), 0u) << warnings[0];
+            EXPECT_EQ(warnings[0].rfind("a.msi:2: warning: GAIN has no unit", 0), 0u)
+                << warnings[0];
         } else {
             EXPECT_TRUE(warnings.empty());
         }
     }
 }
 
-// Lower-case keys, CR-LF line ends, tabs, blank lines and vendors' own keys are all read.
+// Lower-case keys, CR-LF line ends, tabs, blank lines, a plus sign and vendors' own keys
+// are all read.
 TEST(MsiFile, ToleratesTheFormsVendorsWrite) {
     const std::string text =
         "name\tpatch\r\nfrequency 5500\r\n\r\nELECTRICAL_TILT 0\r\ngain 3 dBi\r\n"
-        "horizontal 2\r\n0\t1.5\r\n180 20\r\n\r\nvertical 2\r\n0 0\r\n180 20\r\n";
+        "horizontal 2\r\n0\t+1.5\r\n180 20\r\n\r\nvertical 2\r\n0 0\r\n180 20\r\n";
     const MsiPattern p = read(text);
     EXPECT_EQ(p.name, "patch");
     EXPECT_EQ(p.gain_dbi, 3);
@@ -105,8 +107,8 @@ TEST(MsiFile, CutInterpolationWrapsAround) {
     cut.angles = {0, 90, 180, 270};
     cut.attenuations = {0, 10, 20, 30};
     const std::vector<std::pair<double, double>> cases = {
-        {0, 0},         {45, 5},       {90, 10},   {269.5, 20 + 10 * 89.5 / 90},
-        {315, 15},      {-45, 15},     {359, 1.0 / 3}, {720 + 45, 5}};
+        {0, 0},    {45, 5},   {90, 10},       {269.5, 20 + 10 * 89.5 / 90},
+        {315, 15}, {-45, 15}, {359, 1.0 / 3}, {720 + 45, 5}};
     for (const auto& [angle, expected] : cases) {
         SCOPED_TRACE(angle);
         EXPECT_NEAR(cut.attenuation_at(angle), expected, 1e-9);
@@ -132,36 +134,52 @@ TEST(MsiFile, MalformedFilesAreRefusedWithTheirLine) {
          "'VERTICAL'"},
         {head + "HORIZONTAL 4\n0 0\n90 1\n180 2\n270 3\n300 4\n" + v,
          "a.msi:8: error: more data lines than the HORIZONTAL block's count of 4"},
-        {head + h + "VERTICAL 4\n0 0\n90 1\n", "a.msi:10: error: the file ends inside the "
-                                                "VERTICAL block: 2 of 4 data lines"},
-        {head + "HORIZONTAL\n" + v, "a.msi:3: error: HORIZONTAL needs the number of its data "
-                                    "lines (a whole number from 1)"},
-        {head + "HORIZONTAL 3.5\n", "a.msi:3: error: HORIZONTAL needs the number of its data "
-                                    "lines (a whole number from 1)"},
-        {head + "HORIZONTAL 4\n0 0\n90 x1\n", "a.msi:5: error: line 2 of the HORIZONTAL block: "
-                                              "attenuation 'x1' is not a finite number"},
-        {head + "HORIZONTAL 4\n0 0\n90 nan\n", "a.msi:5: error: line 2 of the HORIZONTAL block: "
-                                               "attenuation 'nan' is not a finite number"},
-        {head + "HORIZONTAL 4\n0 0\n90 inf\n", "a.msi:5: error: line 2 of the HORIZONTAL block: "
-                                               "attenuation 'inf' is not a finite number"},
-        {head + "HORIZONTAL 4\n0 0\n90 1e999\n", "a.msi:5: error: line 2 of the HORIZONTAL "
-                                                 "block: attenuation '1e999' is not a finite "
-                                                 "number"},
-        {head + "HORIZONTAL 4\n0 0\n90 1 2\n", "a.msi:5: error: line 2 of the HORIZONTAL block: "
-                                               "expected two numbers, an angle and an "
-                                               "attenuation"},
-        {head + "HORIZONTAL 4\n0 0\n90\n", "a.msi:5: error: line 2 of the HORIZONTAL block: "
-                                           "expected two numbers, an angle and an attenuation"},
-        {head + "HORIZONTAL 4\n0 0\n90 1\n90 2\n", "a.msi:6: error: line 3 of the HORIZONTAL "
-                                                   "block: angle 90 given twice (the angles "
-                                                   "increase)"},
-        {head + "HORIZONTAL 4\n0 0\n90 1\n45 2\n", "a.msi:6: error: line 3 of the HORIZONTAL "
-                                                   "block: angle 45 is out of order (the "
-                                                   "angles increase)"},
-        {head + "HORIZONTAL 4\n0 0\n90 1\n360 2\n", "a.msi:6: error: line 3 of the HORIZONTAL "
-                                                    "block: angle 360 is not in 0 to 359.99"},
-        {head + "HORIZONTAL 4\n-10 0\n", "a.msi:4: error: line 1 of the HORIZONTAL block: angle "
-                                         "-10 is not in 0 to 359.99"},
+        {head + h + "VERTICAL 4\n0 0\n90 1\n",
+         "a.msi:10: error: the file ends inside the "
+         "VERTICAL block: 2 of 4 data lines"},
+        {head + "HORIZONTAL\n" + v,
+         "a.msi:3: error: HORIZONTAL needs the number of its data "
+         "lines (a whole number from 1)"},
+        {head + "HORIZONTAL 3.5\n",
+         "a.msi:3: error: HORIZONTAL needs the number of its data "
+         "lines (a whole number from 1)"},
+        {head + "HORIZONTAL 4\n0 0\n90 x1\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL block: "
+         "attenuation 'x1' is not a finite number"},
+        {head + "HORIZONTAL 4\n0 0\n90 nan\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL block: "
+         "attenuation 'nan' is not a finite number"},
+        {head + "HORIZONTAL 4\n0 0\n90 inf\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL block: "
+         "attenuation 'inf' is not a finite number"},
+        {head + "HORIZONTAL 4\n0 0\n90 1e999\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL "
+         "block: attenuation '1e999' is not a finite "
+         "number"},
+        {head + "HORIZONTAL 4\n0 0\n90 1 2\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL block: "
+         "expected two numbers, an angle and an "
+         "attenuation"},
+        {head + "HORIZONTAL 4\n0 0\n90\n",
+         "a.msi:5: error: line 2 of the HORIZONTAL block: "
+         "expected two numbers, an angle and an attenuation"},
+        {head + "HORIZONTAL 4\n0 0\n90 1\n90 2\n",
+         "a.msi:6: error: line 3 of the HORIZONTAL "
+         "block: angle 90 given twice (the angles "
+         "increase)"},
+        {head + "HORIZONTAL 4\n0 0\n90 1\n45 2\n",
+         "a.msi:6: error: line 3 of the HORIZONTAL "
+         "block: angle 45 is out of order (the "
+         "angles increase)"},
+        {head + "HORIZONTAL 4\n0 0\n90 1\n360 2\n",
+         "a.msi:6: error: line 3 of the HORIZONTAL "
+         "block: angle 360 is not in 0 to 359.99"},
+        {head + "HORIZONTAL 4\n0 +-1\n",
+         "a.msi:4: error: line 1 of the HORIZONTAL block: "
+         "attenuation '+-1' is not a finite number"},
+        {head + "HORIZONTAL 4\n-10 0\n",
+         "a.msi:4: error: line 1 of the HORIZONTAL block: angle "
+         "-10 is not in 0 to 359.99"},
         {head + h + h, "a.msi:8: error: HORIZONTAL given twice (first on line 3)"},
         {head + "GAIN 4 dBi\n", "a.msi:3: error: GAIN given twice (first on line 2)"},
         {"FREQUENCY 900\nGAIN seven dBi\n", "a.msi:2: error: GAIN value 'seven' is not a number"},

@@ -15,8 +15,8 @@ struct ToolRun {
 };
 
 ToolRun run_pattern(const TemporaryDirectory& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path.string() + "' && '" + WAVIX_PATTERN_EXE +
-                                "' " + arguments + " > tool.out 2> tool.err";
+    const std::string command = "cd '" + dir.path.string() + "' && '" + WAVIX_PATTERN_EXE + "' " +
+                                arguments + " > tool.out 2> tool.err";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("tool.out"), dir.read("tool.err")};
 }
@@ -36,8 +36,7 @@ std::string room_deck(const std::string& source_line) {
            "SOLID_WALL P1 P2 GYPSUM 10\n"
            "FLOOR CONCRETE 20\nCEILING CONCRETE 20 3.0\n"
            "POINT TX 1.5 3.7 2.4\nSOURCE_LOCATION TX\n" +
-           source_line +
-           "\nPOINT G1 0.2 0.2 1.2\nPOINT G2 5.8 4.8 1.2\nRCVRGRID G1 G2 40\n";
+           source_line + "\nPOINT G1 0.2 0.2 1.2\nPOINT G2 5.8 4.8 1.2\nRCVRGRID G1 G2 40\n";
 }
 
 }  // namespace
@@ -68,8 +67,9 @@ TEST(PatternRun, ImportedWallDipoleMatchesTheDipole) {
 // theta component alone.
 TEST(PatternRun, ImportedIsotropicFileGivesTheIsotropicLevel) {
     TemporaryDirectory dir;
-    dir.write("iso.msi", "NAME isotropic\nFREQUENCY 2400\nGAIN 0 dBi\nHORIZONTAL 1\n0 0\n"
-                         "VERTICAL 1\n0 0\n");
+    dir.write("iso.msi",
+              "NAME isotropic\nFREQUENCY 2400\nGAIN 0 dBi\nHORIZONTAL 1\n0 0\n"
+              "VERTICAL 1\n0 0\n");
     ASSERT_EQ(run_pattern(dir, "iso.msi --mount wall -o iso.sol").status, 0);
     dir.write("iso.wvi",
               "Free space\nFREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 20\n"
@@ -113,7 +113,8 @@ TEST(PatternRun, ShippedExamplesAreCurrentAndRun) {
     dir.write("patch.sol", read_text(example("patch.sol")));
     const WavixRun run = run_wavix(dir.path, "", "--batch office_ap.wvi");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(dir.read("console.err").find("warning"), std::string::npos) << dir.read("console.err");
+    EXPECT_EQ(dir.read("console.err").find("warning"), std::string::npos)
+        << dir.read("console.err");
     EXPECT_NE(run.output.find("Imported source radiated power:"), std::string::npos);
     EXPECT_FALSE(receiver_fields(dir.read("RCVR.DAT")).empty());
 }
@@ -134,8 +135,9 @@ TEST(PatternRun, CommandLineAndRefusals) {
     dir.write("bad.msi", "NAME x\nGAIN 3 dBi\nHORIZONTAL 2\n0 0\n0 1\n");
     run = run_pattern(dir, "bad.msi -o bad.sol");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "bad.msi:5: error: line 2 of the HORIZONTAL block: angle 0 given twice "
-                       "(the angles increase)\n");
+    EXPECT_EQ(run.err,
+              "bad.msi:5: error: line 2 of the HORIZONTAL block: angle 0 given twice "
+              "(the angles increase)\n");
     EXPECT_FALSE(dir.exists("bad.sol"));
 
     struct Case {
@@ -146,8 +148,9 @@ TEST(PatternRun, CommandLineAndRefusals) {
         {"-o x.sol", "no pattern file given"},
         {"x.msi -o x.sol --frobnicate", "unknown option --frobnicate"},
         {"x.msi -o x.sol --mount floor", "--mount needs ceiling or wall, not 'floor'"},
-        {"x.msi -o x.sol --downtilt 10", "--downtilt is for --mount wall (a ceiling mount points "
-                                         "straight down)"},
+        {"x.msi -o x.sol --downtilt 10",
+         "--downtilt is for --mount wall (a ceiling mount points "
+         "straight down)"},
         {"x.msi -o x.sol --mount wall --downtilt 95", "--downtilt needs -90 to 90 degrees"},
         {"x.msi -o x.sol --azimuth east", "--azimuth needs a number, not 'east'"},
         {"x.msi -o x.sol --frequency 0", "--frequency needs a frequency in MHz above 0"},
@@ -158,14 +161,16 @@ TEST(PatternRun, CommandLineAndRefusals) {
         SCOPED_TRACE(c.arguments);
         run = run_pattern(dir, c.arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "wavix-pattern: " + c.error + " (wavix-pattern --help lists the options)\n");
+        EXPECT_EQ(run.err,
+                  "wavix-pattern: " + c.error + " (wavix-pattern --help lists the options)\n");
     }
 
     dir.write("dipole.msi", read_text(example("antennas/dipole.msi")));
     run = run_pattern(dir, "dipole.msi --frequency 2450 -o a_very_long_name.sol");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("'a_very_long_name.sol' cannot be named on an IMPORT line"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
     EXPECT_NE(dir.read("a_very_long_name.sol").find("FREQUENCY      2450.000 MHz"),
               std::string::npos);
 }

@@ -70,8 +70,7 @@ inline std::vector<double> receiver_fields(const std::string& rcvr_dat) {
 
 // Share of receivers (among those with a field in either file) whose fields differ by
 // at most db decibels.
-inline double share_within(const std::vector<double>& a, const std::vector<double>& b,
-                           double db) {
+inline double share_within(const std::vector<double>& a, const std::vector<double>& b, double db) {
     EXPECT_EQ(a.size(), b.size());
     int counted = 0, within = 0;
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
