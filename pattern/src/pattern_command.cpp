@@ -42,6 +42,7 @@ std::optional<double> number_after(const std::vector<std::string>& arguments, st
 }
 
 std::string fixed(double value, int decimals) {
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;  // no "-0.00"
     std::ostringstream s;
     s.setf(std::ios::fixed);
     s.precision(decimals);
