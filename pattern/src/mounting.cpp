@@ -17,8 +17,9 @@ AntennaFrame antenna_frame(const Mounting& mounting) {
 
 void AntennaFrame::to_antenna(Vector direction, double& azimuth_deg, double& elevation_deg) const {
     const double x = dot(direction, boresight), y = dot(direction, left), z = dot(direction, up);
-    // Straight up or down the azimuth is that of the boresight.
-    azimuth_deg = (x == 0 && y == 0) ? 0.0 : std::atan2(y, x) / DEG;
+    // Straight up or down (to rounding) the azimuth is that of the boresight, not an
+    // angle of rounding noise.
+    azimuth_deg = std::hypot(x, y) < 1e-12 ? 0.0 : std::atan2(y, x) / DEG;
     elevation_deg = std::atan2(z, std::hypot(x, y)) / DEG;
 }
 
