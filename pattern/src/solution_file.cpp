@@ -14,6 +14,11 @@ constexpr double DEG = PI / 180.0;
 // phase 0, so that the program does not interpolate towards a meaningless phase.
 constexpr double NOISE = 1e-9;
 
+// Within POLE degrees of the antenna's up axis the polarisation is taken NUDGE radians
+// along the grid's meridian.
+constexpr double POLE = 1e-6;
+constexpr double NUDGE = 1e-5;
+
 std::string point_record(const SolutionPoint& p, double peak) {
     auto magnitude = [&](double v) { return std::fabs(v) <= NOISE * peak ? 0.0 : std::fabs(v); };
     auto phase = [&](double v) { return magnitude(v) > 0 && v < 0 ? 180.0 : 0.0; };
@@ -47,9 +52,20 @@ SolutionGrid solution_grid(const AntennaGain& gain, const AntennaFrame& frame,
             const Vector phi_hat{-std::sin(p), std::cos(p), 0};
             double az = 0, el = 0;
             frame.to_antenna(direction, az, el);
-            const Vector e = field_times_distance(gain.gain_dbi(az, el), power_w) *
-                             (polarisation == Polarisation::Vertical ? frame.theta_hat(az, el)
-                                                                     : frame.phi_hat(az));
+            const double magnitude = field_times_distance(gain.gain_dbi(az, el), power_w);
+            // Along the antenna's up axis its theta-hat and phi-hat have no direction of
+            // their own: take them a hair's breadth into this column, so that the program,
+            // which interpolates each component's magnitude and phase between the rows,
+            // finds the same sign as in the neighbouring row.
+            if (std::fabs(el) > 90 - POLE) {
+                const double nudged = t + (k + 1 == SOLUTION_THETAS.size() ? -NUDGE : NUDGE);
+                frame.to_antenna({std::sin(nudged) * std::cos(p), std::sin(nudged) * std::sin(p),
+                                  std::cos(nudged)},
+                                 az, el);
+            }
+            const Vector e =
+                magnitude * (polarisation == Polarisation::Vertical ? frame.theta_hat(az, el)
+                                                                    : frame.phi_hat(az));
             grid[k][std::size_t(n)] = {dot(e, theta_hat), dot(e, phi_hat)};
         }
     }
