@@ -42,7 +42,7 @@ std::string room_deck(const std::string& source_line) {
 }  // namespace
 
 // The dipole file mounted on a wall, imported, gives the DIPOLE run's receiver fields
-// within 0.5 dB at 95 % of the receivers.
+// within 0.5 dB at 95 % of the receivers, and in fact within 0.1 dB at all of them.
 TEST(PatternRun, ImportedWallDipoleMatchesTheDipole) {
     TemporaryDirectory dir;
     dir.write("dipole.msi", read_text(example("antennas/dipole.msi")));
@@ -59,6 +59,9 @@ TEST(PatternRun, ImportedWallDipoleMatchesTheDipole) {
 
     ASSERT_EQ(dipole.size(), 15u * 12u);
     EXPECT_GE(share_within(dipole, imported, 0.5), 0.95);
+    // What the conversion achieves: the file's 3 digits and the grid's interpolation. A
+    // field turned in phase near the poles of the grid costs a few receivers 0.5 dB or more.
+    EXPECT_EQ(share_within(dipole, imported, 0.1), 1.0);
 }
 
 // An isotropic file (both cuts 0 dB, 0 dBi) imported in free space gives the isotropic
