@@ -1,0 +1,17 @@
+// wavix-pattern: an MSI/Planet antenna pattern file to the solution file of IMPORT.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pattern_command.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        return wavix_pattern::run_wavix_pattern(arguments, std::cout, std::cerr);
+    } catch (const std::exception& failure) {
+        std::cerr << "wavix-pattern: " << failure.what() << '\n';
+        return wavix_pattern::kExitBadFile;
+    }
+}

@@ -1,0 +1,291 @@
+#include "pattern_command.h"
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wavix_pattern {
+
+namespace {
+
+constexpr const char* kTool = "wavix-pattern: ";
+constexpr const char* kVersion = "1.0";
+// The deck's IMPORT line reads a name of at most 14 characters.
+constexpr std::size_t kImportNameLength = 14;
+
+std::optional<double> parse_real(const std::string& text) {
+    std::istringstream in(text);
+    double value = 0;
+    char extra = 0;
+    if (!(in >> value) || in >> extra || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The word after an option; an error naming the option when there is none.
+std::optional<std::string> word_after(const std::vector<std::string>& arguments, std::size_t& k,
+                                      CommandLine& command) {
+    if (k + 1 < arguments.size()) return arguments[++k];
+    command.error = arguments[k] + " needs a value";
+    return std::nullopt;
+}
+
+std::optional<double> number_after(const std::vector<std::string>& arguments, std::size_t& k,
+                                   CommandLine& command) {
+    const std::string option = arguments[k];
+    const auto word = word_after(arguments, k, command);
+    if (!word) return std::nullopt;
+    const auto value = parse_real(*word);
+    if (!value) command.error = option + " needs a number, not '" + *word + "'";
+    return value;
+}
+
+std::string fixed(double value, int decimals) {
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;  // no "-0.00"
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(decimals);
+    s << value;
+    return s.str();
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+    CommandLine command;
+    PatternOptions& o = command.options;
+    std::optional<std::string> mount;
+    for (std::size_t k = 0; k < arguments.size() && command.error.empty(); ++k) {
+        const std::string& a = arguments[k];
+        if (a == "--help" || a == "-h") {
+            command.help = true;
+        } else if (a == "--version") {
+            command.version = true;
+        } else if (a == "-o" || a == "--output") {
+            if (const auto w = word_after(arguments, k, command)) o.output = *w;
+        } else if (a == "--frequency") {
+            o.frequency_mhz = number_after(arguments, k, command);
+            if (o.frequency_mhz && !(*o.frequency_mhz > 0))
+                command.error = "--frequency needs a frequency in MHz above 0";
+        } else if (a == "--mount") {
+            mount = word_after(arguments, k, command);
+            if (mount && *mount != "ceiling" && *mount != "wall")
+                command.error = "--mount needs ceiling or wall, not '" + *mount + "'";
+        } else if (a == "--azimuth") {
+            if (const auto v = number_after(arguments, k, command)) o.mounting.azimuth_deg = *v;
+        } else if (a == "--downtilt") {
+            if (const auto v = number_after(arguments, k, command)) {
+                o.mounting.downtilt_deg = *v;
+                o.downtilt_given = true;
+                if (!(*v >= -90 && *v <= 90)) command.error = "--downtilt needs -90 to 90 degrees";
+            }
+        } else if (a == "--polarisation" || a == "--polarization") {
+            const auto w = word_after(arguments, k, command);
+            o.polarisation_given = true;
+            if (w && *w == "vertical")
+                o.polarisation = Polarisation::Vertical;
+            else if (w && *w == "horizontal")
+                o.polarisation = Polarisation::Horizontal;
+            else if (w)
+                command.error = a + " needs vertical or horizontal, not '" + *w + "'";
+        } else if (a == "--unitless-gain") {
+            const auto w = word_after(arguments, k, command);
+            if (w && (*w == "dbd" || *w == "dBd"))
+                o.unitless = UnitlessGain::Dbd;
+            else if (w && (*w == "dbi" || *w == "dBi"))
+                o.unitless = UnitlessGain::Dbi;
+            else if (w)
+                command.error = "--unitless-gain needs dBd or dBi, not '" + *w + "'";
+        } else if (a == "--normalise" || a == "--normalize") {
+            const auto w = word_after(arguments, k, command);
+            if (w && *w == "gain")
+                o.normalise = Normalise::Gain;
+            else if (w && *w == "power")
+                o.normalise = Normalise::Power;
+            else if (w)
+                command.error = a + " needs gain or power, not '" + *w + "'";
+        } else if (a.size() > 1 && a[0] == '-') {
+            command.error = "unknown option " + a;
+        } else if (!o.input.empty()) {
+            command.error = "more than one pattern file given";
+        } else {
+            o.input = a;
+        }
+    }
+    if (!command.error.empty() || command.help || command.version) return command;
+    o.wall = mount == "wall";
+    if (!o.wall) {
+        if (o.downtilt_given) {
+            command.error = "--downtilt is for --mount wall (a ceiling mount points straight down)";
+        }
+        o.mounting.downtilt_deg = 90;
+    } else if (!o.downtilt_given) {
+        o.mounting.downtilt_deg = 0;
+    }
+    if (command.error.empty() && o.input.empty()) command.error = "no pattern file given";
+    if (command.error.empty() && o.output.empty()) command.error = "no output file given (-o NAME)";
+    return command;
+}
+
+std::string usage_text() {
+    return "usage: wavix-pattern [OPTIONS] FILE -o NAME\n"
+           "Converts an antenna pattern file in the MSI/Planet text format into the solution\n"
+           "file NAME that a deck reads with IMPORT, mounted in the building's coordinates\n"
+           "(x, y, z in metres, z up; the file's theta is measured from +z, phi from +x\n"
+           "towards +y).\n"
+           "\n"
+           "The MSI file: header lines KEY VALUE (NAME, MAKE, FREQUENCY in MHz, GAIN with the\n"
+           "unit dBi or dBd, TILT, POLARIZATION, H_WIDTH, V_WIDTH, FRONT_TO_BACK, COMMENT;\n"
+           "other keys are ignored), then the blocks 'HORIZONTAL n' and 'VERTICAL n', each of\n"
+           "n lines 'angle attenuation' with angles increasing in 0..359.99 degrees and\n"
+           "attenuations in dB below GAIN.\n"
+           "  Horizontal cut: azimuth az counter-clockwise (seen from above) from boresight.\n"
+           "  Vertical cut: v = 0 the horizon at boresight, 90 straight down, 180 the horizon\n"
+           "  behind, 270 straight up.\n"
+           "  Gain in a direction of azimuth az and elevation el (above the antenna's horizon):\n"
+           "    G = GAIN - min(A_h(az) + A_v(v), A_max)  dBi\n"
+           "  with v = -el in front (|az| <= 90) and v = 180 + el behind, cuts interpolated\n"
+           "  linearly in dB between their angles, and A_max the deepest attenuation of\n"
+           "  either cut (so the back is not attenuated twice by the front-to-back ratio).\n"
+           "\n"
+           "The solution file: 21 polar angles x 73 azimuths (5 degree steps) of r*E, the\n"
+           "peak field times the distance in volts, with RADIATED POWER 1 W: in the peak\n"
+           "direction |r*E| = sqrt(eta0/(2 pi) * G * 1 W), G the linear gain. The program\n"
+           "scales the fields by sqrt(SOURCE_POWER / RADIATED POWER), so the deck's\n"
+           "SOURCE_POWER is the power fed to the antenna and the peak radiates GAIN times it.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output NAME       the solution file (the deck's IMPORT reads at most 14\n"
+           "                          characters: a longer name is warned about)\n"
+           "  --frequency MHZ         the deck's frequency, written into the file (default:\n"
+           "                          the file's FREQUENCY; the deck must be within 1 %)\n"
+           "  --mount ceiling|wall    ceiling (default): boresight straight down (-z), the\n"
+           "                          antenna's up axis along the azimuth; wall: boresight\n"
+           "                          horizontal along the azimuth, up axis +z\n"
+           "  --azimuth DEG           turns the antenna about +z, from +x towards +y\n"
+           "                          (default 0: wall boresight along +x)\n"
+           "  --downtilt DEG          wall mount: boresight DEG below the horizon (default 0)\n"
+           "  --polarisation vertical|horizontal\n"
+           "                          E along the antenna's theta-hat (vertical, default; from\n"
+           "                          its up axis) or its phi-hat (horizontal); phase zero\n"
+           "  --unitless-gain dBd|dBi how a GAIN without unit is read (default dBd, the\n"
+           "                          format's traditional unit; dBi = dBd + 2.15)\n"
+           "  --normalise gain|power  gain (default): as above; power: RADIATED POWER is the\n"
+           "                          power of the fields, so the deck's SOURCE_POWER is\n"
+           "                          radiated and the peak gain is the pattern's directivity\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 done, 1 a malformed pattern file (file:LINE: error: ...) or an\n"
+           "unwritable output, 2 a wrong command line. See docs/deck.md, 'The solution file'.\n";
+}
+
+std::string version_text() {
+    return std::string("wavix-pattern ") + kVersion + "\n";
+}
+
+namespace {
+
+std::string mounting_text(const PatternOptions& o) {
+    const std::string az = fixed(o.mounting.azimuth_deg, 1);
+    if (!o.wall) return "ceiling, boresight -z, antenna up axis at azimuth " + az + " deg";
+    return "wall, boresight at azimuth " + az + " deg, " + fixed(o.mounting.downtilt_deg, 1) +
+           " deg below the horizon";
+}
+
+}  // namespace
+
+int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err) {
+    const CommandLine command = parse_command_line(arguments);
+    if (command.help) {
+        out << usage_text();
+        return kExitDone;
+    }
+    if (command.version) {
+        out << version_text();
+        return kExitDone;
+    }
+    if (!command.error.empty()) {
+        err << kTool << command.error << " (wavix-pattern --help lists the options)\n";
+        return kExitBadCommandLine;
+    }
+    const PatternOptions& o = command.options;
+
+    std::ifstream in(o.input);
+    if (!in) {
+        err << kTool << "cannot open " << o.input << '\n';
+        return kExitBadFile;
+    }
+    std::vector<std::string> warnings;
+    MsiPattern pattern;
+    try {
+        pattern = read_msi(in, o.input, o.unitless, warnings);
+    } catch (const PatternFileError& e) {
+        for (const std::string& w : warnings) err << w << '\n';
+        err << e.what() << '\n';
+        return kExitBadFile;
+    }
+    for (const std::string& w : warnings) err << w << '\n';
+    if (!o.polarisation_given && !pattern.polarisation.empty() &&
+        std::toupper(static_cast<unsigned char>(pattern.polarisation[0])) == 'H') {
+        err << kTool << "warning: the file's POLARIZATION is " << pattern.polarisation
+            << "; the field is written vertical unless --polarisation horizontal is given\n";
+    }
+    if (!o.frequency_mhz && !pattern.frequency_mhz) {
+        err << o.input << ": error: no FREQUENCY line: give the deck's with --frequency MHZ\n";
+        return kExitBadFile;
+    }
+    const double mhz = o.frequency_mhz ? *o.frequency_mhz : *pattern.frequency_mhz;
+    if (pattern.frequency_mhz && std::fabs(mhz - *pattern.frequency_mhz) > 0.1 * mhz) {
+        err << kTool << "warning: the pattern was measured at " << fixed(*pattern.frequency_mhz, 1)
+            << " MHz, more than 10 % from " << fixed(mhz, 1) << " MHz\n";
+    }
+    const std::string stem = std::filesystem::path(o.output).filename().string();
+    if (stem.size() > kImportNameLength || stem.find_first_of(" ,/'\"") != std::string::npos) {
+        err << kTool << "warning: IMPORT reads a name of at most 14 characters without blanks,"
+            << " commas or quotes; '" << stem << "' cannot be named on an IMPORT line\n";
+    }
+
+    const AntennaGain gain(pattern);
+    const AntennaGain::Sphere sphere = gain.over_the_sphere();
+    const double efficiency_db = pattern.gain_dbi - sphere.directivity_dbi;
+    if (efficiency_db > 0.5) {
+        err << kTool << "warning: GAIN " << fixed(pattern.gain_dbi, 2)
+            << " dBi exceeds the directivity of the pattern the cuts give, "
+            << fixed(sphere.directivity_dbi, 2) << " dBi: the fields radiate "
+            << fixed(100 * sphere.mean_gain, 0) << " % of the power fed"
+            << (o.normalise == Normalise::Gain ? " (--normalise power keeps the power)" : "")
+            << '\n';
+    }
+    SolutionHeader header;
+    header.frequency_mhz = mhz;
+    header.radiated_power_w = o.normalise == Normalise::Gain ? 1.0 : sphere.mean_gain;
+    const std::string polarisation =
+        o.polarisation == Polarisation::Vertical ? "vertical" : "horizontal";
+    header.comments = {
+        "WAVIX solution file written by wavix-pattern " + std::string(kVersion) + " from " +
+            std::filesystem::path(o.input).filename().string(),
+        "Antenna: " + pattern.name + (pattern.make.empty() ? "" : " (" + pattern.make + ")") +
+            ", gain " + fixed(pattern.gain_dbi, 2) + " dBi, directivity of the cuts " +
+            fixed(sphere.directivity_dbi, 2) + " dBi, " + polarisation + " polarisation",
+        "Mounting: " + mounting_text(o),
+        o.normalise == Normalise::Gain
+            ? "Power: the peak radiates GAIN times the deck's SOURCE_POWER"
+            : "Power: the fields radiate the deck's SOURCE_POWER"};
+    const SolutionGrid grid = solution_grid(gain, antenna_frame(o.mounting), o.polarisation, 1.0);
+    std::ofstream file(o.output, std::ios::binary);
+    file << solution_text(header, grid);
+    file.close();
+    if (!file) {
+        err << kTool << "cannot write " << o.output << '\n';
+        return kExitBadFile;
+    }
+    out << o.output << ": " << pattern.name << ", " << fixed(mhz, 3) << " MHz, gain "
+        << fixed(pattern.gain_dbi, 2) << " dBi (directivity of the cuts "
+        << fixed(sphere.directivity_dbi, 2) << " dBi), " << polarisation << " polarisation, "
+        << mounting_text(o) << '\n';
+    return kExitDone;
+}
+
+}  // namespace wavix_pattern

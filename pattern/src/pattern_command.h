@@ -1,0 +1,52 @@
+// wavix-pattern's command line and the conversion it runs: an MSI/Planet antenna file to
+// the solution file of the deck's IMPORT line, mounted in the building.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mounting.h"
+#include "msi_file.h"
+#include "solution_file.h"
+
+namespace wavix_pattern {
+
+constexpr int kExitDone = 0;
+constexpr int kExitBadFile = 1;  // a malformed pattern file or an unwritable output
+constexpr int kExitBadCommandLine = 2;
+
+// How the solution file's power is chosen.
+enum class Normalise {
+    Gain,   // the stated gain in the peak direction: the deck's SOURCE_POWER is the power
+            // fed to the antenna, and the peak radiates GAIN times it
+    Power,  // the pattern's own directivity: the fields radiate exactly SOURCE_POWER
+};
+
+struct PatternOptions {
+    std::string input, output;
+    std::optional<double> frequency_mhz;
+    Mounting mounting;
+    bool downtilt_given = false;
+    bool wall = false;
+    Polarisation polarisation = Polarisation::Vertical;
+    bool polarisation_given = false;
+    UnitlessGain unitless = UnitlessGain::Dbd;
+    Normalise normalise = Normalise::Gain;
+};
+
+struct CommandLine {
+    PatternOptions options;
+    bool help = false, version = false;
+    std::string error;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+std::string usage_text();
+std::string version_text();
+
+int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err);
+
+}  // namespace wavix_pattern
