@@ -10,7 +10,7 @@
 namespace THE_FLOOR_PLAN {
 
 inline constexpr int MAX_SOLID_WALLS = 50;
-inline constexpr int MAX_LAYERED_WALLS = 40;
+inline constexpr int MAX_LAYERED_WALLS = 200;
 
 struct WALL_ENTRY {
     char KIND = 'S';  // 'S': SOLID_WALLS, 'L': LAYERED_WALLS

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/basic_problem_data.h"
+#include "io/records.h"
 #include "scene/points.h"
 #include "support/wavix_test.h"
 
@@ -196,12 +197,14 @@ TEST_F(FloorPlanTest, FullWallTablesStopTheNextWall) {
     expect_fatal([] { deck({"FLOOR CONC 30"}); },
                  {" Fatal error: too many solid walls!",
                   " The maximum number of solid walls that can be ", " defined is:           50"});
-    for (int i = 0; i < 40; ++i) deck({"LAYERED_WALL C D 2 GLASS 1 CONC 4"});
+    using THE_FLOOR_PLAN::MAX_LAYERED_WALLS;
+    for (int i = 0; i < MAX_LAYERED_WALLS; ++i) deck({"LAYERED_WALL C D 2 GLASS 1 CONC 4"});
     expect_fatal(
         [] { deck({"LAYERED_WALL C D 2 GLASS 1 CONC 4"}); },
         {" Fatal error: too many layered walls!",
-         " The maximum number of layered walls that can be ", " defined is:           40"});
-    EXPECT_EQ(plan().NUM_WALLS, 90);
+         " The maximum number of layered walls that can be ",
+         RECORDS::FREE("defined is: ", MAX_LAYERED_WALLS)});
+    EXPECT_EQ(plan().NUM_WALLS, 50 + MAX_LAYERED_WALLS);
 }
 
 TEST_F(FloorPlanTest, MalformedFloorPlanCommandsStopWithTheirMessages) {
