@@ -49,6 +49,18 @@ struct State {
     // physical memory.
     std::size_t MEMORY_BUDGET = 0;
     std::size_t PEAK_BYTES = 0;  // most bytes held at once by the last build
+
+    // Pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF): an image is kept only
+    // while an upper bound of the field of its paths reaches ECUTOFF at its window (see
+    // images/field_bound.h), at every level, besides the tests above. REACH[k] is then the
+    // length (m) beyond which every path of node k is weaker than the cutoff; empty when
+    // the tree is not pruned (no such line, or walls whose bound cannot be proven).
+    bool PRUNE_BELOW_CUTOFF = false;
+    std::vector<REAL> REACH;
+    // A build stops once it holds this many nodes (0: no limit), leaving LIMIT_REACHED set
+    // and the nodes made so far: for counting a tree that may not fit in memory.
+    std::int64_t NODE_LIMIT = 0;
+    bool LIMIT_REACHED = false;
 };
 
 State& state();
@@ -57,6 +69,8 @@ void reset();
 bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
 
 void MAKE_IMAGE_TREE();
+// The PRUNE_BELOW_CUTOFF deck line (no values).
+void SET_PRUNE_FLAG();
 // The nodes of the tree last built, in creation order (walk it from the back for the
 // newest-first order of the image list).
 const std::vector<IMAGE_NODE>& IMAGES();
