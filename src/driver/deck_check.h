@@ -3,6 +3,8 @@
 // computed.
 #pragma once
 
+#include <cstdint>
+
 namespace DECK_CHECK {
 
 // Builds the image tree for the (first) transmitter position and reports its size, its
@@ -16,5 +18,12 @@ void REPORT_GEOMETRY_ONLY();
 // images reach the receivers), 54 ns at 25 dB (most are culled or refused early). The
 // estimate is good to a factor of two.
 inline constexpr double SECONDS_PER_PATH = 65e-9;
+
+// A deck without PRUNE_BELOW_CUTOFF whose tree holds at least LARGE_TREE images is sized
+// with the line too, and the line is suggested. Its exact tree is counted up to
+// COUNTED_IMAGES images (a few hundred MB), beyond which --check says it holds at least
+// that many.
+inline constexpr std::int64_t LARGE_TREE = 1'000'000;
+inline constexpr std::int64_t COUNTED_IMAGES = 4'000'000;
 
 }  // namespace DECK_CHECK
