@@ -25,6 +25,9 @@ constexpr int MIN_SAMPLES_PER_BIN = 8;
 constexpr int MAX_SAMPLES_PER_BIN = 256;
 // Added to every bin's bound: the rounding of the single-precision coefficients.
 constexpr double ROUNDING = 1e-4;
+// A passive wall reflects at most the whole field: |R| <= 1, which its single-precision
+// coefficients meet within ROUNDING.
+constexpr double PASSIVE_BOUND = 1.0 + ROUNDING;
 // Sampled |R| or |T| above this cannot come from a passive wall.
 constexpr double PASSIVE_LIMIT = 1.0 + 1e-3;
 
@@ -204,14 +207,14 @@ int SAMPLES_PER_BIN(double phase_rate) {
 
 REFLECTION_BOUND REFLECTION_BOUND::UNIT() {
     REFLECTION_BOUND b;
-    const std::vector<REAL> bins(COS_BINS, 1.0f);
+    const std::vector<REAL> bins(COS_BINS, REAL(PASSIVE_BOUND));
     b.BUILD_RANGES(bins);
     return b;
 }
 
 REFLECTION_BOUND REFLECTION_BOUND::FROM_SAMPLES(std::span<const double> m, int per_bin) {
     const int last = int(m.size()) - 1;
-    std::vector<REAL> bins(COS_BINS, 1.0f);
+    std::vector<REAL> bins(COS_BINS, REAL(PASSIVE_BOUND));
     for (int i = 1; i < COS_BINS; ++i) {
         // The bin's samples and one more on each side.
         const int first = std::max(0, i * per_bin - 1);
@@ -221,7 +224,7 @@ REFLECTION_BOUND REFLECTION_BOUND::FROM_SAMPLES(std::span<const double> m, int p
             largest = std::max(largest, m[std::size_t(j)]);
             if (j < end) step = std::max(step, std::fabs(m[std::size_t(j + 1)] - m[std::size_t(j)]));
         }
-        bins[std::size_t(i)] = REAL(std::min(1.0, largest + step + ROUNDING));
+        bins[std::size_t(i)] = REAL(std::min(PASSIVE_BOUND, largest + step + ROUNDING));
     }
     REFLECTION_BOUND b;
     b.BUILD_RANGES(bins);

@@ -66,14 +66,16 @@ double WINDOW_DISTANCE(const IMAGE_RECORD& image);
 // smooth function between two samples exceeds the larger of them by less than the step
 // when the phase of the slab's internal bounces turns by at most 0.05 rad per sample, which
 // fixes the sampling density), plus 1e-4 for rounding. Grazing rays (C < GRAZING_COS) are
-// not reflected, so the first bin is 1. Bounds are at most 1 (passive walls).
+// not reflected, so the first bin is 1. No bound exceeds 1 (passive walls) by more than
+// the rounding.
 class REFLECTION_BOUND {
   public:
     // The bound of a wall whose reflection coefficients at C are reflection(C), with
     // internal bounces that turn by at most phase_rate radians per unit of C.
     template <class Reflection>
     static REFLECTION_BOUND SAMPLED(Reflection reflection, double phase_rate);
-    // |R| <= 1 at every cosine: the bound of a passive wall that cannot be sampled safely.
+    // |R| <= 1 (and the rounding) at every cosine: the bound of a passive wall that cannot
+    // be sampled safely.
     static REFLECTION_BOUND UNIT();
     // The largest |R| at cosines in [lo, hi] (taken within [0, 1]).
     REAL OVER(double lo, double hi) const;
