@@ -144,8 +144,8 @@ void SIZE_THE_IMAGE_TREE() {
     std::ostringstream loop_line;
     loop_line << "check: receiver loop: " << receivers << " receivers x "
               << std::int64_t(images) << " images on " << threads
-              << (threads == 1 ? " thread" : " threads") << ": about "
-              << (size.counting_stopped ? "at least " : "") << seconds_text(loop);
+              << (threads == 1 ? " thread" : " threads") << ": "
+              << (size.counting_stopped ? "at least about " : "about ") << seconds_text(loop);
     if (grid_run) {
         loop_line << " per position, about " << seconds_text((loop + size.seconds) * positions)
                   << " for the " << positions << " positions";
