@@ -110,3 +110,17 @@ TEST(PruneBelowCutoff, TheLinePrunesTheTreeAndTheRunSaysSo) {
     EXPECT_NE(check.dir.read("console.err").find("image tree (pruned below the cutoff)"),
               std::string::npos);
 }
+
+TEST(PruneBelowCutoff, WallsThatAreNotPassiveKeepTheExactTreeWithAWarning) {
+    // Wood of a negative conductivity amplifies: no bound holds.
+    auto active = [](std::string deck) {
+        return std::regex_replace(deck, std::regex("MATERIAL WOOD      2.0    2.0"),
+                                  "MATERIAL WOOD      2.0   -2.0");
+    };
+    const RUN exact(active(office()));
+    const RUN pruned(active(with_line("PRUNE_BELOW_CUTOFF")));
+    EXPECT_EQ(pruned.result.output, exact.result.output);
+    EXPECT_EQ(run_files(pruned.dir.path), run_files(exact.dir.path));
+    EXPECT_NE(pruned.dir.read("console.err").find("warning: PRUNE_BELOW_CUTOFF is ignored"),
+              std::string::npos);
+}
