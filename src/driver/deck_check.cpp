@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -101,6 +102,67 @@ void REPORT_GEOMETRY_ONLY() {
                            "is built");
 }
 
+namespace {
+
+// What one build of the tree measured.
+struct TREE_SIZE {
+    std::int64_t images = 0;
+    int levels = 0;
+    double bytes = 0, seconds = 0;
+    bool counting_stopped = false;
+};
+
+// Builds the tree for the source's position with the console lines held back: they are
+// written to the console when show is set and the tree was built whole, or when the build
+// stops the run.
+TREE_SIZE build_tree(bool show) {
+    std::istringstream no_input;
+    std::ostringstream held_text;
+    CONSOLE::Console held(no_input, held_text);
+    CONSOLE::Console& live = CONSOLE::console();
+    const auto start = std::chrono::steady_clock::now();
+    CONSOLE::set_thread_console(&held);
+    try {
+        THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+    } catch (...) {
+        CONSOLE::set_thread_console(nullptr);
+        live.out() << held_text.str();
+        throw;
+    }
+    CONSOLE::set_thread_console(nullptr);
+    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    if (show && !tree.BUDGET_PASSED) live.out() << held_text.str();
+    TREE_SIZE size;
+    size.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size.images = std::int64_t(THE_IMAGE_TREE::IMAGES().size());
+    size.levels = tree.NLEVELS;
+    // The most the build held at once: the nodes and the beams of two levels.
+    size.bytes = double(tree.PEAK_BYTES);
+    size.counting_stopped = tree.BUDGET_PASSED;
+    return size;
+}
+
+std::string tree_text(const TREE_SIZE& size) {
+    std::ostringstream out;
+    out << (size.counting_stopped ? "at least " : "") << size.images << " images"
+        << (size.counting_stopped ? " (the check's memory budget stopped it there)" : "") << " in "
+        << (size.counting_stopped ? "at least " : "") << size.levels << " levels, "
+        << megabytes(size.bytes) << ", built in " << seconds_text(size.seconds);
+    return out.str();
+}
+
+// The pruned tree of a deck whose exact tree is large, and the line that asks for it.
+void suggest_pruning(const TREE_SIZE& pruned, double loop_seconds) {
+    DECK_DIAGNOSTICS::NOTE("check: with PRUNE_BELOW_CUTOFF: " + tree_text(pruned) +
+                           "; receiver loop at most about " + seconds_text(loop_seconds));
+    DECK_DIAGNOSTICS::NOTE(
+        "check: the exact tree is large: the line PRUNE_BELOW_CUTOFF keeps only the images "
+        "whose paths can reach the cutoff field (it drops paths weaker than the cutoff, "
+        "which the exact mode sums; see 'PRUNE_BELOW_CUTOFF' in docs/deck.md)");
+}
+
+}  // namespace
+
 void SIZE_THE_IMAGE_TREE() {
     const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     const bool grid_run = grid.XMIT_GRID_FLAG == 1;
@@ -108,51 +170,51 @@ void SIZE_THE_IMAGE_TREE() {
     if (grid_run && positions > 0) {
         SOURCE_BASE_CLASS::state().SOURCE_LOCATION = grid.GRID_XMITTER_LIST[0].LOCATION;
     }
-    THE_IMAGE_TREE::State& building = THE_IMAGE_TREE::state();
-    if (building.MEMORY_BUDGET == 0) building.MEMORY_BUDGET = CHECK_MEMORY_BUDGET();
-    building.END_AT_BUDGET = true;
-    const auto start = std::chrono::steady_clock::now();
-    THE_IMAGE_TREE::MAKE_IMAGE_TREE();
-    building.END_AT_BUDGET = false;
-    const double build =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A tree that passes the check's memory budget stops the build there; a deck without
+    // PRUNE_BELOW_CUTOFF whose exact tree is large has its pruned tree sized too.
+    THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    const bool pruned = tree.PRUNE_BELOW_CUTOFF;
+    if (tree.MEMORY_BUDGET == 0) tree.MEMORY_BUDGET = CHECK_MEMORY_BUDGET();
+    tree.END_AT_BUDGET = true;
+    const TREE_SIZE size = build_tree(true);
+    std::optional<TREE_SIZE> pruned_size;
+    if (!pruned && (size.counting_stopped || size.images >= LARGE_TREE)) {
+        THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+        tree.PRUNE_BELOW_CUTOFF = true;
+        pruned_size = build_tree(false);
+        tree.PRUNE_BELOW_CUTOFF = false;
+    }
+    tree.END_AT_BUDGET = false;
 
-    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
-    const double images = double(THE_IMAGE_TREE::IMAGES().size());
-    // The most the build held at once: the nodes and the beams of two levels.
-    const double bytes = double(tree.PEAK_BYTES);
+    const double images = double(size.images);
     const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
     const int threads = std::max(1, std::min(PATH_AND_FIELD_CALCULATION::RECEIVER_THREADS(),
                                              std::max(receivers, 1)));
-    const double loop = double(receivers) * images * SECONDS_PER_PATH / threads;
-    if (tree.BUDGET_PASSED) {
+    auto loop_seconds = [&](double tree_images) {
+        return double(receivers) * tree_images * SECONDS_PER_PATH / threads;
+    };
+    const double loop = loop_seconds(images);
+
+    if (pruned_size) suggest_pruning(*pruned_size, loop_seconds(double(pruned_size->images)));
+    if (size.counting_stopped) {
         report_budget_passed(threads / (std::max(receivers, 1) * SECONDS_PER_PATH));
     }
 
     verdict();
     std::ostringstream tree_line;
     tree_line << "check: image tree" << (grid_run ? " at the first transmitter position" : "")
-              << ": " << std::int64_t(images) << " images in " << tree.NLEVELS << " levels, "
-              << megabytes(bytes) << ", built in " << seconds_text(build);
+              << (pruned ? " (pruned below the cutoff)" : "") << ": " << tree_text(size);
     DECK_DIAGNOSTICS::NOTE(tree_line.str());
     std::ostringstream loop_line;
     loop_line << "check: receiver loop: " << receivers << " receivers x "
               << std::int64_t(images) << " images on " << threads
               << (threads == 1 ? " thread" : " threads") << ": about " << seconds_text(loop);
     if (grid_run) {
-        loop_line << " per position, about " << seconds_text((loop + build) * positions)
+        loop_line << " per position, about " << seconds_text((loop + size.seconds) * positions)
                   << " for the " << positions << " positions";
     }
     loop_line << " (an estimate)";
     DECK_DIAGNOSTICS::NOTE(loop_line.str());
-}
-
-std::size_t CHECK_MEMORY_BUDGET() {
-    constexpr std::size_t MOST = std::size_t(2) << 30;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return MOST;
-    return std::min(MOST, std::size_t(pages) / 8 * std::size_t(page_size));
 }
 
 }  // namespace DECK_CHECK

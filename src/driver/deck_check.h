@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace DECK_CHECK {
 
@@ -24,5 +25,9 @@ inline constexpr double SECONDS_PER_PATH = 65e-9;
 // grows without bound (ETHRESHOLD 500) ends the check within a minute or so instead of
 // filling the machine. A budget already set on the tree (by a test) is kept.
 std::size_t CHECK_MEMORY_BUDGET();
+
+// A deck without PRUNE_BELOW_CUTOFF whose tree holds at least LARGE_TREE images (or passes
+// the check's memory budget) is sized with the line too, and the line is suggested.
+inline constexpr std::int64_t LARGE_TREE = 1'000'000;
 
 }  // namespace DECK_CHECK

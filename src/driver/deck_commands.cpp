@@ -43,6 +43,8 @@ const std::array<Command, THE_INPUT_FILE::NUM_KEYWORDS> COMMANDS = {{
     {"RAYLIST", {}, 0, 0, "", "RAYLIST"},
     {"REFANGLE", {}, 0, 0, "", "REFANGLE"},
     {"REFFREQ", {}, 8, 120, "RR", "REFFREQ start stop   (MHz, from column 8)"},
+    {"PRUNE_BELOW_CUTOFF", {}, 0, 0, "",
+     "PRUNE_BELOW_CUTOFF   (drop the paths whose field bound stays below the cutoff)"},
 }};
 
 bool is_form_of(const Command& c, std::string_view word) {

@@ -770,6 +770,21 @@ std::string steep_threshold(double threshold) {
            "are usual (wavix --check sizes the tree)";
 }
 
+// Whether every wall's material is passive (sigma >= 0; mu_r > 0 in a layered wall, the
+// only walls that use it): what the field bound of PRUNE_BELOW_CUTOFF needs.
+bool passive_walls() {
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    for (const SOLID_WALL_RECORD& w : f.SOLID_WALLS) {
+        if (w.SIGMA < 0) return false;
+    }
+    for (const LAYERED_WALL_RECORD& w : f.LAYERED_WALLS) {
+        for (int k = 0; k < std::clamp(w.NUM_LAYERS, 0, MAX_LAYERS); ++k) {
+            if (w.LAYER_SIGMA[k] < 0 || !(w.LAYER_MUR[k] > 0)) return false;
+        }
+    }
+    return true;
+}
+
 void check_run_settings() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
@@ -798,6 +813,11 @@ void check_run_settings() {
         warn(0, "no ETHRESHOLD line: the threshold is 0 dB below the isotropic level, so only "
                 "rays shorter than about 1 m count and few reflections are found. Add e.g. "
                 "ETHRESHOLD 20 (dB)");
+    }
+    const int prune = s.last_line[K_PRUNE_BELOW_CUTOFF];
+    if (prune > 0 && !passive_walls()) {
+        warn(prune, "PRUNE_BELOW_CUTOFF is ignored: a wall's material has sigma < 0 or mu_r <= 0, "
+                    "so no bound of the field holds and the exact tree is built");
     }
     if (s.last_line[K_SOURCE_LOCAT] == 0 && TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 0) {
         warn(0, "no SOURCE_LOCATION line: the transmitter stands at (0, 0, 0). Add a POINT and "

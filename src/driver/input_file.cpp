@@ -12,6 +12,7 @@
 
 #include "core/basic_problem_data.h"
 #include "driver/deck_diagnostics.h"
+#include "images/image_tree.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "reports/panel_characteristics.h"
@@ -87,6 +88,8 @@ const std::array<Keyword, NUM_KEYWORDS> KEYWORDS = {{
     {"RAYLIST", [](const DeckLine&) { BASIC_PROBLEM_DATA::SET_RAY_LIST_FLAG(); }},
     {"REFANGLE", [](const DeckLine&) { PANEL_CHARACTERISTICS::SET_PANEL_REFANGLE_FLAG(); }},
     {"REFFREQ", PANEL_CHARACTERISTICS::SET_PANEL_REFFREQ_FLAG},
+    // Commands beyond the specified deck: no specified keyword begins like them.
+    {"PRUNE_BELOW_CUTOFF", [](const DeckLine&) { THE_IMAGE_TREE::SET_PRUNE_FLAG(); }},
 }};
 
 void write_banner() {

@@ -28,6 +28,7 @@
 
 #include "core/basic_problem_data.h"
 #include "images/beams.h"
+#include "images/field_bound.h"
 #include "images/windows.h"
 #include "io/interrupts.h"
 #include "io/output_files.h"
@@ -79,16 +80,29 @@ struct LEVEL_BEAMS {
 
 // The build's working storage: the tree, the beams of the level being expanded (the
 // parents) and of the level being made (the children). Every vector grows through
-// reserve_for, which holds the whole to the memory budget.
+// reserve_for, which holds the whole to the memory budget. With bounds, the tree is
+// pruned below the cutoff: chain holds the reflections of the parent being expanded.
 struct BUILDER {
     State& s;
     const std::vector<WALL_GEOMETRY>& walls;
     LEVEL_BEAMS parents, children;
     std::vector<BEAM_POINT> beam;  // the candidate child's beam
+    const FIELD_BOUND::WALL_BOUNDS* bounds = nullptr;
+    FIELD_BOUND::CHAIN chain;
+    std::vector<int> chain_walls;
 
     std::size_t bytes() const {
-        return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + parents.bytes() +
-               children.bytes() + bytes_of(beam);
+        return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + bytes_of(s.REACH) +
+               parents.bytes() + children.bytes() + bytes_of(beam);
+    }
+
+    // The chain of reflections of node index, for the reach of its children.
+    void start_chain(std::int32_t index) {
+        chain_walls.clear();
+        for (std::int32_t j = index; j > 0; j = s.NODES[std::size_t(j)].PARENT) {
+            chain_walls.push_back(s.NODES[std::size_t(j)].IMAGE.WALL_NUMBER);
+        }
+        chain.START(*bounds, chain_walls);
     }
 
     // Room for `more` further elements in v, growing it by half when it is full. The old
@@ -107,9 +121,13 @@ struct BUILDER {
 
     // Appends a node with the sequence number just issued, and its beam to the level's.
     void create_a_node(const IMAGE_RECORD& image, std::int32_t parent, int level,
-                       std::span<const BEAM_POINT> node_beam) {
+                       std::span<const BEAM_POINT> node_beam, REAL reach) {
         reserve_for(s.NODES, 1);
         s.NODES.push_back(IMAGE_NODE{image, parent, level});
+        if (bounds) {
+            reserve_for(s.REACH, 1);
+            s.REACH.push_back(reach);
+        }
         if (level <= 1) {
             reserve_for(s.SHALLOW_SEQUENCE, 1);
             s.SHALLOW_SEQUENCE.push_back(s.NODE_SEQUENCE_NUMBER);
@@ -155,6 +173,7 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
         // A copy: the store may move while children are appended.
         const IMAGE_RECORD parent = s.NODES[std::size_t(index)].IMAGE;
         const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
+        if (b.bounds) b.start_chain(index);
         for (int iw = 1; iw <= num_walls; ++iw) {
             if (iw == parent.WALL_NUMBER) continue;
             const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
@@ -176,10 +195,12 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
             int empty = 0;
             FIND_THE_WINDOW(wall, parent, child, empty);
             if (empty != 0) continue;
+            REAL reach = 0;
+            if (b.bounds && !b.chain.KEEPS(child, reach)) continue;
             FIND_THE_BEAM(parent, parent_beam, child, b.beam);
             if (b.beam.empty() && !s.KEEP_DEAD_IMAGES) continue;
             next_sequence_number(s);
-            b.create_a_node(child, index, level, b.beam);
+            b.create_a_node(child, index, level, b.beam, reach);
         }
     }
 }
@@ -194,11 +215,12 @@ void build(BUILDER& b) {
     IMAGE_RECORD image;
     image.LOCATION = source;
     image.WALL_NUMBER = 0;
-    b.create_a_node(image, -1, 0, {});
+    b.create_a_node(image, -1, 0, {}, b.bounds ? REAL(b.bounds->SOURCE_REACH) : 0.0f);
 
     // Level 1: one image per panel, seeing through the whole panel. A candidate refused
     // by the mirror step keeps the sequence number it took.
     b.children.restart(1);
+    if (b.bounds) b.start_chain(0);
     for (int iw = 1; iw <= static_cast<int>(b.walls.size()); ++iw) {
         const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
         int skip = 0;
@@ -211,8 +233,10 @@ void build(BUILDER& b) {
         image.WALL_NUMBER = iw;
         FIND_POSITION_AND_ORIENTATION(wall, source, image);
         SET_WHOLE_WALL_WINDOW(wall, image);
+        REAL reach = 0;
+        if (b.bounds && !b.chain.KEEPS(image, reach)) continue;
         WINDOW_BEAM(image, b.beam);
-        b.create_a_node(image, 0, 1, b.beam);
+        b.create_a_node(image, 0, 1, b.beam, reach);
     }
     s.FIRST_DEEP_SEQUENCE = s.NODE_SEQUENCE_NUMBER + 1;
 
@@ -350,8 +374,10 @@ void MAKE_IMAGE_TREE() {
     s.LIVE_IMAGES = 0;
     s.PEAK_BYTES = 0;
     s.BUDGET_PASSED = false;
+    const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds =
+        s.PRUNE_BELOW_CUTOFF ? FIELD_BOUND::MAKE_WALL_BOUNDS() : std::nullopt;
     try {
-        BUILDER builder{s, walls, {}, {}, {}};
+        BUILDER builder{s, walls, {}, {}, {}, bounds ? &*bounds : nullptr, {}, {}};
         build(builder);
     } catch (const std::bad_alloc&) {
         if (s.END_AT_BUDGET) {
@@ -372,6 +398,10 @@ void MAKE_IMAGE_TREE() {
     s.NLEVELS = s.NODES.back().LEVEL;
     console_line(tree_size_line(s.NLEVELS, s.NODE_SEQUENCE_NUMBER));
     console_line(FREE());
+}
+
+void SET_PRUNE_FLAG() {
+    state().PRUNE_BELOW_CUTOFF = true;
 }
 
 const std::vector<IMAGE_NODE>& IMAGES() {
@@ -461,6 +491,7 @@ void RELEASE_IMAGE_TREE() {
     State& s = state();
     std::vector<IMAGE_NODE>().swap(s.NODES);
     std::vector<std::int32_t>().swap(s.SHALLOW_SEQUENCE);
+    std::vector<REAL>().swap(s.REACH);
     s.WALK_CURSOR = -1;
 }
 

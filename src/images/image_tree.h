@@ -53,6 +53,14 @@ struct State {
     // BUDGET_PASSED set, instead of stopping the run as out of memory.
     bool END_AT_BUDGET = false;
     bool BUDGET_PASSED = false;
+
+    // Pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF): an image is kept only
+    // while an upper bound of the field of its paths reaches ECUTOFF at its window (see
+    // images/field_bound.h), at every level, besides the tests above. REACH[k] is then the
+    // length (m) beyond which every path of node k is weaker than the cutoff; empty when
+    // the tree is not pruned (no such line, or walls whose bound cannot be proven).
+    bool PRUNE_BELOW_CUTOFF = false;
+    std::vector<REAL> REACH;
 };
 
 State& state();
@@ -61,6 +69,8 @@ void reset();
 bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
 
 void MAKE_IMAGE_TREE();
+// The PRUNE_BELOW_CUTOFF deck line (no values).
+void SET_PRUNE_FLAG();
 // The nodes of the tree last built, in creation order (walk it from the back for the
 // newest-first order of the image list).
 const std::vector<IMAGE_NODE>& IMAGES();

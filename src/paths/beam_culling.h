@@ -5,6 +5,7 @@
 // skipped at the cost of a few plane tests.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -66,5 +67,17 @@ struct BEAM_TABLE {
         return false;
     }
 };
+
+// Whether every point of the tile lies farther than reach from apex: an image whose every
+// path longer than its reach is weaker than the cutoff (images/field_bound.h) gives the
+// tile's receivers nothing above it.
+inline bool BEYOND_REACH(const Vec3& apex, REAL reach, const RECEIVER_TILE& tile) {
+    REAL nearest = 0.0f;  // squared distance from apex to the box
+    for (int a = 0; a < 3; ++a) {
+        const REAL gap = std::fabs(apex[a] - tile.CENTER[a]) - tile.HALF[a];
+        if (gap > 0.0f) nearest += gap * gap;
+    }
+    return nearest > reach * reach;
+}
 
 }  // namespace PATH_AND_FIELD_CALCULATION

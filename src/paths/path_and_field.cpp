@@ -462,7 +462,14 @@ struct ReceiverLoop {
         scratch.culled.clear();
         const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
         const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
+        const std::vector<REAL>& reach = THE_IMAGE_TREE::state().REACH;
         for (int k = num_images - 1; k >= 0; --k) {
+            // Pruning below the cutoff (never the direct ray): neither traced nor checked.
+            if (!reach.empty() && k > 0 &&
+                BEYOND_REACH(THE_IMAGE_TREE::IMAGES()[std::size_t(k)].IMAGE.LOCATION,
+                             reach[std::size_t(k)], tile)) {
+                continue;
+            }
             if (culling && tables.BEAMS.outside(k, tile)) {
                 scratch.culled.push_back(k);
             } else {

@@ -229,6 +229,22 @@ void write_walls(Json& json) {
     json.close(']');
 }
 
+// Whether the tree was pruned below the cutoff, and how many receivers (of the last
+// position in a grid run) have a total field above the cutoff: the receivers whose
+// field the dropped paths, each weaker than the cutoff, hardly change.
+void write_pruning(Json& json) {
+    const THE_RECEIVERS::State& r = THE_RECEIVERS::state();
+    const REAL cutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
+    const int count = std::min<int>(r.NUM_RECEIVERS, int(r.RECEIVER_LIST.size()));
+    int above = 0;
+    for (int i = 0; i < count; ++i) {
+        if (THE_RECEIVERS::TOTAL_FIELD(r.RECEIVER_LIST[i].FIELD) > cutoff) ++above;
+    }
+    json.text("pruning",
+              THE_IMAGE_TREE::state().PRUNE_BELOW_CUTOFF ? "below cutoff" : "exact");
+    json.number("receivers_above_cutoff", above);
+}
+
 }  // namespace
 
 void START(PHASE phase) {
@@ -282,6 +298,7 @@ std::string MANIFEST_TEXT(STATUS status, const std::string& stop_signal) {
     write_transmitters(json);
     write_receivers(json);
     json.number("images", images).number("image_levels", levels);
+    write_pruning(json);
     json.number("walls", THE_FLOOR_PLAN::state().NUM_WALLS);
     write_walls(json);
     json.open("elapsed_s", '{');

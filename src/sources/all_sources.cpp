@@ -53,4 +53,12 @@ void FIND_NORMED_SOURCE_FIELD(const Vec3& point, CVec3& efield, REAL& r) {
     }
 }
 
+double PEAK_NORMED_SOURCE_FIELD() {
+    switch (state().ISOURCE_TYPE) {
+        case 1: return DIPOLE_SOURCE_CLASS::PEAK_NORMED_DIPOLE_FIELD();
+        case 2: return IMPORTED_SOURCE_CLASS::PEAK_NORMED_IMPORTED_FIELD();
+        default: return 0.0;
+    }
+}
+
 }  // namespace ALL_SOURCES_CLASS

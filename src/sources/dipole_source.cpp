@@ -1,4 +1,5 @@
 #include <cmath>
+#include <complex>
 
 #include "core/basic_problem_data.h"
 #include "io/console.h"
@@ -89,6 +90,10 @@ void FIND_DIPOLE_FIELD(const Vec3& point, CVec3& efield) {
     if (r == 0.0f) return;
     const COMPLEX phase = std::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * r));
     efield = {efield.x * phase / r, efield.y * phase / r, efield.z * phase / r};
+}
+
+double PEAK_NORMED_DIPOLE_FIELD() {
+    return std::abs(std::complex<double>(state().DIPOLE_FIELD_FACTOR));
 }
 
 }  // namespace DIPOLE_SOURCE_CLASS

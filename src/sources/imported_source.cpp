@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -342,6 +343,18 @@ void ARCTAN_RAD(REAL x, REAL y, REAL& angle) {
     } else {
         angle = std::atan2(y, x);
     }
+}
+
+double PEAK_NORMED_IMPORTED_FIELD() {
+    const State& s = state();
+    double theta = 0, phi = 0;
+    for (int k = 0; k < NUM_THETA; ++k) {
+        for (int n = 0; n < NUM_PHI; ++n) {
+            theta = std::max(theta, std::abs(std::complex<double>(s.ETHETA_IN[k][n])));
+            phi = std::max(phi, std::abs(std::complex<double>(s.EPHI_IN[k][n])));
+        }
+    }
+    return double(s.FIELD_SCALE_FACTOR) * std::sqrt(theta * theta + phi * phi);
 }
 
 }  // namespace IMPORTED_SOURCE_CLASS

@@ -44,6 +44,9 @@ void INITIALIZE_DIPOLE_SOURCE();
 void FIND_CURRENT_LOOP();
 void FIND_DIPOLE_FIELD(const Vec3& point, CVec3& efield);
 void FIND_NORMED_DIPOLE_FIELD(const Vec3& point, CVec3& efield, REAL& r);
+// The largest magnitude of the normed field over all directions, V/m at 1 m: the pattern
+// cos((pi/2) cos t)/sin t peaks at 1 broadside, so it is |DIPOLE_FIELD_FACTOR|.
+double PEAK_NORMED_DIPOLE_FIELD();
 
 }  // namespace DIPOLE_SOURCE_CLASS
 
@@ -73,6 +76,11 @@ void FIND_FIELD_COMPONENTS(REAL theta, REAL phi, COMPLEX& eth, COMPLEX& eph);
 void RANGLE_INTERPOLATION(REAL x1, COMPLEX c1, REAL x2, COMPLEX c2, REAL x, COMPLEX& c);
 void REAL_LINEAR(REAL x1, REAL y1, REAL x2, REAL y2, REAL x, REAL& y);
 void ARCTAN_RAD(REAL x, REAL y, REAL& angle);
+// An upper bound of the magnitude of the normed field over all directions, V/m at 1 m.
+// The pattern's magnitudes are interpolated linearly between the tabulated ones, so each
+// component stays within its largest tabulated magnitude, and theta-hat and phi-hat are
+// orthogonal: FIELD_SCALE_FACTOR * sqrt(max|E_theta|^2 + max|E_phi|^2).
+double PEAK_NORMED_IMPORTED_FIELD();
 
 }  // namespace IMPORTED_SOURCE_CLASS
 
@@ -90,5 +98,8 @@ void INITIALIZE_SOURCE();
 void FIND_SOURCE_FIELD(const Vec3& point, CVec3& efield);
 // The direction-dependent part only (field times R*e^{+j*BETA0*R}), and R.
 void FIND_NORMED_SOURCE_FIELD(const Vec3& point, CVec3& efield, REAL& r);
+// The largest magnitude FIND_NORMED_SOURCE_FIELD gives in any direction (V/m at 1 m; an
+// upper bound for an imported pattern); 0 without a source.
+double PEAK_NORMED_SOURCE_FIELD();
 
 }  // namespace ALL_SOURCES_CLASS

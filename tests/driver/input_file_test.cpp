@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/basic_problem_data.h"
+#include "images/image_tree.h"
 #include "results/receivers.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
@@ -87,6 +88,37 @@ TEST_F(InputFile, KeywordsMatchTheirOwnColumnsExactly) {
     deck({"GEOMETRY_whatever", "RAYLISTS"});
     EXPECT_EQ(BASIC_PROBLEM_DATA::state().GEOMETRY_FLAG, 'Y');
     EXPECT_EQ(BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG, 1);
+}
+
+TEST_F(InputFile, PruneBelowCutoffIsAKeywordOfItsOwn) {
+    // No keyword begins with another, so the order of the tests decides nothing.
+    for (int a = 0; a < NUM_KEYWORDS; ++a) {
+        for (int b = 0; b < NUM_KEYWORDS; ++b) {
+            if (a != b) {
+                EXPECT_FALSE(KEYWORD_CHARACTERS(b).starts_with(KEYWORD_CHARACTERS(a)))
+                    << KEYWORD_CHARACTERS(a) << " / " << KEYWORD_CHARACTERS(b);
+            }
+        }
+    }
+    struct Case {
+        const char* line;
+        bool prunes;
+    };
+    const Case cases[] = {
+        {"PRUNE_BELOW", false},           {" PRUNE_BELOW_CUTOFF", false},
+        {"prune_below_cutoff", false},    {"PRUNE_BELOW_CUTOF", false},
+        {"PRUNE_BELOW_CUTOFF", true},     {"PRUNE_BELOW_CUTOFF  of the far paths", true},
+        {"PRUNE_BELOW_CUTOFFS", true},  // only the keyword's own characters are compared
+    };
+    for (const Case& c : cases) {
+        THE_IMAGE_TREE::reset();
+        clear_console();
+        deck({c.line});
+        EXPECT_EQ(THE_IMAGE_TREE::state().PRUNE_BELOW_CUTOFF, c.prunes) << c.line;
+        EXPECT_TRUE(console_text().empty()) << c.line;
+    }
+    EXPECT_EQ(MATCHING_KEYWORD(DeckLine("POINT PRUNE_BELOW_CUTOFF 0 0 0")),
+              MATCHING_KEYWORD(DeckLine("POINT A 0 0 0")));
 }
 
 TEST_F(InputFile, BlanksThatBelongToAKeywordMustStandInTheLine) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/basic_problem_data.h"
+#include "io/records.h"
 #include "scene/points.h"
 #include "support/wavix_test.h"
 

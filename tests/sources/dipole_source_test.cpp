@@ -57,6 +57,25 @@ TEST_F(DipoleSource, BroadsideFieldIsEta0TimesCurrentOverTwoPiR) {
     }
 }
 
+// The peak of the normed field, which the pruning below the cutoff takes as the source's
+// largest field: eta0*I/(2 pi), reached broadside and nowhere exceeded.
+TEST_F(DipoleSource, PeakNormedFieldIsTheBroadsideFieldAndBoundsEveryDirection) {
+    dipole("100", "0 0.3 1");
+    const double peak = ALL_SOURCES_CLASS::PEAK_NORMED_SOURCE_FIELD();
+    EXPECT_NEAR(peak, eta0() * dipole_current(100) / (2 * PI), 1e-6 * peak);
+    double largest = 0;
+    for (int i = 0; i <= 360; ++i) {
+        for (int j = 0; j < 720; ++j) {
+            const double t = i * PI / 360, p = j * PI / 360;
+            const D3 d{std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)};
+            float r = 0;
+            largest = std::max(largest, norm(from(normed(tx + 5.0 * d, r))));
+        }
+    }
+    EXPECT_LE(largest, peak * (1 + 1e-6));
+    EXPECT_GT(largest, peak * (1 - 1e-4));
+}
+
 // Any axis, any direction: the closed-form far field, its size, sign and polarisation.
 TEST_F(DipoleSource, FieldIsTheHalfWaveDipoleFarFieldForAnyAxis) {
     const D3 axes[] = {{0, 0, 1}, {1, 0, 0}, {0, -3, 0}, {1, 2, 2}, {-0.3, 0.1, 0.9}};

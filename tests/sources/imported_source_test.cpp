@@ -134,6 +134,24 @@ TEST_F(ImportedSource, FieldIsThePatternOnThetaAndPhiUnitVectors) {
     }
 }
 
+// The bound of the normed field the pruning below the cutoff takes as the source's
+// largest: no direction exceeds it, and some come close.
+TEST_F(ImportedSource, PeakNormedFieldBoundsEveryDirection) {
+    import(join(solution_lines(900, 0.25, varied_pattern)));
+    power("1000");
+    const double peak = ALL_SOURCES_CLASS::PEAK_NORMED_SOURCE_FIELD();
+    double largest = 0;
+    for (int t = 0; t <= 360; ++t) {
+        for (int p = 0; p < 720; ++p) {
+            const Direction d = direction(0.5 * t, 0.5 * p + 0.25);
+            float rr = 0;
+            largest = std::max(largest, norm(from(normed(tx + 3.0 * d.r, rr))));
+        }
+    }
+    EXPECT_LE(largest, peak * (1 + 1e-6));
+    EXPECT_GT(largest, 0.5 * peak);
+}
+
 // Straight up: the theta = 0 block at phi = 0, theta-hat = +x. Straight down: the
 // theta = 180 block at phi = 0, theta-hat = -x. Neither is an error.
 TEST_F(ImportedSource, StraightAboveAndBelowTakeThePoleBlocksAtPhiZero) {
