@@ -199,18 +199,15 @@ namespace {
 
 // The transmissions of every panel the segment p_from-p_to (direction u) crosses.
 void record_crossings(const PANEL_TABLE& panels, const Vec3& p_from, const Vec3& p_to,
-                      const Vec3& u, PATH_BATCH& batch) {
-    PANEL_TABLE::CROSSED crossed;
-    const int count = panels.crossed_panels(p_from, p_to, u, crossed);
-    for (int k = 0; k < count; ++k) {
-        batch.add_transmission(panels.PANELS[std::size_t(crossed[k] - 1)], u);
-    }
+                      const Vec3& u, std::vector<int>& crossed, PATH_BATCH& batch) {
+    panels.crossed_panels(p_from, p_to, u, crossed);
+    for (const int iw : crossed) batch.add_transmission(panels.PANELS[std::size_t(iw - 1)], u);
 }
 
 }  // namespace
 
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
-                     PATH_BATCH& batch) {
+                     std::vector<int>& crossed, PATH_BATCH& batch) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
     CVec3 field;
@@ -225,7 +222,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             batch.end_dead_path();
             return;
         }
-        record_crossings(panels, s, r, u, batch);
+        record_crossings(panels, s, r, u, crossed, batch);
         batch.end_path(pathlen, false);
         return;
     }
@@ -248,7 +245,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         }
         // The source's field already holds the first segment's length.
         if (k < n) pathlen = pathlen + segment;
-        record_crossings(panels, p_from, p_to, u, batch);
+        record_crossings(panels, p_from, p_to, u, crossed, batch);
         if (k >= 1) batch.add_reflection(panels.PANELS[std::size_t(path.THE_PATH[k - 1].WALL_NUMBER - 1)], u);
         p_from = p_to;
     }
@@ -309,7 +306,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     // A valid path's field is recorded in the batch, its nodes kept for the sink.
     auto add_path = [&](const RAY_PATH& path) {
         if (report.valid_paths) ++*report.valid_paths;
-        FIND_PATH_FIELD(tables.PANELS, path, r, batch);
+        FIND_PATH_FIELD(tables.PANELS, path, r, scratch.crossed, batch);
         if (report.sink) {
             kept_nodes.insert(kept_nodes.end(), path.THE_PATH.begin(),
                               path.THE_PATH.begin() + path.NUM_PATH_NODES);
@@ -349,6 +346,8 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers
     tables.PANELS = PANEL_TABLE::build();
     tables.CULLING_MODE = culling;
     tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
+    const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
+    for (int k = num_images - 1; k >= 0; --k) tables.IMAGES_NEWEST_FIRST.push_back(k);
     if (culling != CULLING::OFF && !tables.TILING.TILES.empty()) {
         const std::span<const Vec3> list = receivers.LOCATIONS;
         Vec3 lo = list[0], hi = lo;
@@ -394,7 +393,9 @@ struct RECEIVER_OUTPUT {
 // What each thread keeps from tile to tile.
 struct WORKER_SCRATCH {
     FIELD_SCRATCH field;
-    std::vector<int> kept, culled;  // images, newest first
+    // Images, newest first: those whose beam may reach the group and those it misses;
+    // then the same for the tile, the tile's culled images following the group's.
+    std::vector<int> group_kept, group_culled, kept, culled;
     LOOP_STATISTICS counts;
 };
 
@@ -454,26 +455,38 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(nullptr);
     }
 
-    // The images of the tree, newest first, split into those whose beam may reach the
-    // tile and those whose beam misses it.
-    void sort_images(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
-        scratch.kept.clear();
-        scratch.culled.clear();
-        const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
+    // The images of `from` whose beam may reach the box (in the order of `from`) go to
+    // kept, the others to culled.
+    void cull(const std::vector<int>& from, const Vec3& center, const Vec3& half,
+              std::vector<int>& kept, std::vector<int>& culled) const {
+        kept.clear();
         const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
-        for (int k = num_images - 1; k >= 0; --k) {
-            if (culling && tables.BEAMS.outside(k, tile)) {
-                scratch.culled.push_back(k);
+        for (const int k : from) {
+            if (culling && tables.BEAMS.outside(k, center, half)) {
+                culled.push_back(k);
             } else {
-                scratch.kept.push_back(k);
+                kept.push_back(k);
             }
         }
+    }
+
+    // The images that may reach the group's boxes: first for the group's box, then,
+    // among those, for the tile's.
+    void cull_group(const TILE_GROUP& group, WORKER_SCRATCH& scratch) const {
+        scratch.group_culled.clear();
+        cull(tables.IMAGES_NEWEST_FIRST, group.CENTER, group.HALF, scratch.group_kept,
+             scratch.group_culled);
+    }
+    void cull_tile(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
+        scratch.culled = scratch.group_culled;
+        cull(scratch.group_kept, tile.CENTER, tile.HALF, scratch.kept, scratch.culled);
         const std::int64_t receivers_in_tile = std::int64_t(tile.RECEIVERS.size());
-        scratch.counts.CANDIDATES += receivers_in_tile * num_images;
+        scratch.counts.CANDIDATES +=
+            receivers_in_tile * std::int64_t(tables.IMAGES_NEWEST_FIRST.size());
         scratch.counts.EVALUATED += receivers_in_tile * std::int64_t(scratch.kept.size());
     }
 
-    // Evaluates the tiles of one block on the given number of threads.
+    // Evaluates the groups of one block on the given number of threads.
     void evaluate_block(const RECEIVER_BLOCK& block, int threads) {
         std::atomic<int> next{0};
         std::mutex merge;
@@ -481,19 +494,26 @@ struct ReceiverLoop {
             WORKER_SCRATCH scratch;
             std::ostringstream held_text;
             CONSOLE::Console held(std::cin, held_text);
-            for (int t = next++; t < block.NUM_TILES; t = next++) {
-                const RECEIVER_TILE& tile = tables.TILING.TILES[block.FIRST_TILE + t];
+            for (int g = next++; g < block.NUM_GROUPS; g = next++) {
+                const TILE_GROUP& group = tables.TILING.GROUPS[block.FIRST_GROUP + g];
+                const int first = tables.TILING.TILES[group.FIRST_TILE].RECEIVERS.front();
                 const int failed = first_failure.load();
-                if (failed != 0 && tile.RECEIVERS.front() + 1 > failed) continue;
-                sort_images(tile, scratch);
-                for (const int i : tile.RECEIVERS) {
-                    const int failed_now = first_failure.load();
-                    if (failed_now != 0 && i + 1 > failed_now) break;
-                    RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
-                    evaluate(i, out, scratch, held, held_text);
-                    PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
-                    if (out.failure) break;
-                    if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
+                if (failed != 0 && first + 1 > failed) continue;
+                cull_group(group, scratch);
+                for (int t = group.FIRST_TILE; t < group.FIRST_TILE + group.NUM_TILES; ++t) {
+                    const RECEIVER_TILE& tile = tables.TILING.TILES[t];
+                    const int failed_before = first_failure.load();
+                    if (failed_before != 0 && tile.RECEIVERS.front() + 1 > failed_before) break;
+                    cull_tile(tile, scratch);
+                    for (const int i : tile.RECEIVERS) {
+                        const int failed_now = first_failure.load();
+                        if (failed_now != 0 && i + 1 > failed_now) break;
+                        RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
+                        evaluate(i, out, scratch, held, held_text);
+                        PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
+                        if (out.failure) break;
+                        if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
+                    }
                 }
             }
             const std::lock_guard<std::mutex> lock(merge);
@@ -579,7 +599,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
         loop.first_failure = 0;
-        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
+        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_GROUPS)));
         return loop.first_failure.load() != 0;
     };
     work.pack = [&](int b) {
