@@ -456,16 +456,20 @@ struct ReceiverLoop {
     }
 
     // The images of `from` whose beam may reach the box (in the order of `from`) go to
-    // kept, the others to culled.
+    // kept; in check mode the others are added to culled.
     void cull(const std::vector<int>& from, const Vec3& center, const Vec3& half,
               std::vector<int>& kept, std::vector<int>& culled) const {
         kept.clear();
-        const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
+        if (tables.CULLING_MODE == CULLING::OFF || tables.BEAMS.FIRST.empty()) {
+            kept = from;
+            return;
+        }
+        const bool check = tables.CULLING_MODE == CULLING::CHECK;
         for (const int k : from) {
-            if (culling && tables.BEAMS.outside(k, center, half)) {
-                culled.push_back(k);
-            } else {
+            if (!tables.BEAMS.outside(k, center, half)) {
                 kept.push_back(k);
+            } else if (check) {
+                culled.push_back(k);
             }
         }
     }
@@ -478,7 +482,7 @@ struct ReceiverLoop {
              scratch.group_culled);
     }
     void cull_tile(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
-        scratch.culled = scratch.group_culled;
+        scratch.culled.assign(scratch.group_culled.begin(), scratch.group_culled.end());
         cull(scratch.group_kept, tile.CENTER, tile.HALF, scratch.kept, scratch.culled);
         const std::int64_t receivers_in_tile = std::int64_t(tile.RECEIVERS.size());
         scratch.counts.CANDIDATES +=
