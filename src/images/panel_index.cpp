@@ -30,16 +30,23 @@ void enclose(PANEL_BOX& box, const PANEL_BOX& other) {
 
 }  // namespace
 
-// The cut's largest value over the box, against the sizes of the terms: a clip evaluates
+// The cut's largest value over the box, against the sizes of its terms: a clip evaluates
 // the cut on points of a face (within the box, to rounding) in double, so its error is a
-// few units in the last place of those sizes, far below 1e-9 of them.
-bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut) {
+// few units in the last place of those sizes, far below 1e-9 of them. scale: the largest
+// magnitude of a coordinate of the box (or more).
+bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut, double scale) {
     double highest = cut.W0, size = std::fabs(cut.W0);
     for (int c = 0; c < 3; ++c) {
         highest += cut.W[c] * (cut.W[c] > 0 ? box.HI[c] : box.LO[c]);
-        size += std::fabs(cut.W[c]) * std::max(std::fabs(box.LO[c]), std::fabs(box.HI[c]));
+        size += std::fabs(cut.W[c]) * scale;
     }
     return highest < -1e-9 * size - 1e-12;
+}
+
+bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut) {
+    double scale = 0;
+    for (int c = 0; c < 3; ++c) scale = std::max({scale, std::fabs(box.LO[c]), std::fabs(box.HI[c])});
+    return OUTSIDE_CUT(box, cut, scale);
 }
 
 PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
@@ -49,6 +56,11 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
         const int axis = WALL::NORMAL_AXIS(wall);
         index.boxes_.push_back(box_of(wall, axis < 0 ? 0 : axis));
         (axis < 0 ? index.always_ : index.order_).push_back(iw);
+    }
+    for (const PANEL_BOX& box : index.boxes_) {
+        for (int c = 0; c < 3; ++c) {
+            index.scale_ = std::max({index.scale_, std::fabs(box.LO[c]), std::fabs(box.HI[c])});
+        }
     }
     if (!index.order_.empty()) index.grow(0, int(index.order_.size()));
     return index;
@@ -98,7 +110,7 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
     walls.assign(always_.begin(), always_.end());
     auto outside = [&](const PANEL_BOX& box) {
         for (const AFFINE& cut : cuts) {
-            if (OUTSIDE_CUT(box, cut)) return true;
+            if (OUTSIDE_CUT(box, cut, scale_)) return true;
         }
         return false;
     };

@@ -18,6 +18,9 @@ struct PANEL_BOX {
 // Whether the whole box lies where the cut is negative, by more than the rounding of a
 // clip of the box's points by it: no point of the box is kept by the cut.
 bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut);
+// The same with the rounding judged against scale, at least the largest magnitude of a
+// coordinate of the box.
+bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut, double scale);
 
 class PANEL_INDEX {
   public:
@@ -27,6 +30,8 @@ class PANEL_INDEX {
     // the cuts, and of every panel without a unit normal.
     void reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const;
     const PANEL_BOX& box(int wall) const { return boxes_[std::size_t(wall - 1)]; }
+    // The scale against which reached() judges the rounding (see OUTSIDE_CUT).
+    double scale() const { return scale_; }
 
   private:
     struct NODE {
@@ -39,6 +44,7 @@ class PANEL_INDEX {
     std::vector<NODE> nodes_;
     std::vector<int> order_;   // wall numbers, leaf by leaf
     std::vector<int> always_;  // panels without a unit normal
+    double scale_ = 0;         // the largest magnitude of a coordinate of any box
 };
 
 }  // namespace THE_IMAGE_TREE

@@ -390,12 +390,16 @@ struct RECEIVER_OUTPUT {
     std::exception_ptr failure;
 };
 
-// What each thread keeps from tile to tile.
+// Images, newest first, that may reach a group or tile of receivers, and (in check mode)
+// the others.
+struct GROUP_IMAGES {
+    std::vector<int> kept, culled;
+};
+
+// What each thread keeps from group to group.
 struct WORKER_SCRATCH {
     FIELD_SCRATCH field;
-    // Images, newest first: those whose beam may reach the group and those it misses;
-    // then the same for the tile, the tile's culled images following the group's.
-    std::vector<int> group_kept, group_culled, kept, culled;
+    std::vector<GROUP_IMAGES> tile_images;  // of the tiles of a group
     LOOP_STATISTICS counts;
 };
 
@@ -406,11 +410,15 @@ struct ReceiverLoop {
     const LOOP_TABLES& tables;
     std::vector<RECEIVER_OUTPUT> outputs;
     std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
+    // Groups culled together, and the images that may reach each one's box (in check
+    // mode also the others).
+    static constexpr int GROUPS_AT_ONCE = 64;
+    std::vector<GROUP_IMAGES> group_images;
 
     // Evaluates receiver i (0-based) into its output slot over the given images; messages
     // of a fatal stop are held back in the slot.
-    void evaluate(int i, RECEIVER_OUTPUT& out, WORKER_SCRATCH& scratch, CONSOLE::Console& held,
-                  std::ostringstream& held_text) {
+    void evaluate(int i, const std::vector<int>& images, RECEIVER_OUTPUT& out,
+                  WORKER_SCRATCH& scratch, CONSOLE::Console& held, std::ostringstream& held_text) {
         out.held.clear();
         out.fatal_lines.clear();
         out.failure = nullptr;
@@ -419,7 +427,7 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(&held);
         try {
             if (sink) sink->receiver_start(r, out.held);
-            FIND_THE_FIELD(tables, scratch.kept, r, fields[i], scratch.field, report);
+            FIND_THE_FIELD(tables, images, r, fields[i], scratch.field, report);
             if (sink) sink->receiver_end(out.held);
         } catch (...) {
             out.failure = std::current_exception();
@@ -437,12 +445,12 @@ struct ReceiverLoop {
 
     // Check mode: traces every culled image for receiver i and counts the paths found
     // (and stops met), which culling must never have skipped.
-    void check_culled(int i, WORKER_SCRATCH& scratch) {
+    void check_culled(int i, const std::vector<int>& culled, WORKER_SCRATCH& scratch) {
         const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
         std::ostringstream ignored_text;
         CONSOLE::Console ignored(std::cin, ignored_text);
         CONSOLE::set_thread_console(&ignored);
-        for (const int k : scratch.culled) {
+        for (const int k : culled) {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
@@ -455,68 +463,116 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(nullptr);
     }
 
-    // The images of `from` whose beam may reach the box (in the order of `from`) go to
-    // kept; in check mode the others are added to culled.
-    void cull(const std::vector<int>& from, const Vec3& center, const Vec3& half,
-              std::vector<int>& kept, std::vector<int>& culled) const {
-        kept.clear();
-        if (tables.CULLING_MODE == CULLING::OFF || tables.BEAMS.FIRST.empty()) {
-            kept = from;
+    bool culling() const {
+        return tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
+    }
+
+    // The images that may reach the boxes of groups [first, first + count), for each
+    // group newest first. Image by image, so that each image's planes are read once for
+    // all the groups.
+    void cull_groups(int first, int count) {
+        group_images.resize(std::size_t(count));
+        for (GROUP_IMAGES& g : group_images) {
+            g.kept.clear();
+            g.culled.clear();
+        }
+        if (!culling()) {
+            for (GROUP_IMAGES& g : group_images) g.kept = tables.IMAGES_NEWEST_FIRST;
             return;
         }
         const bool check = tables.CULLING_MODE == CULLING::CHECK;
-        for (const int k : from) {
-            if (!tables.BEAMS.outside(k, center, half)) {
-                kept.push_back(k);
-            } else if (check) {
-                culled.push_back(k);
+        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
+        for (const int k : tables.IMAGES_NEWEST_FIRST) {
+            for (int g = 0; g < count; ++g) {
+                const TILE_GROUP& group = groups[std::size_t(first + g)];
+                GROUP_IMAGES& images = group_images[std::size_t(g)];
+                if (!tables.BEAMS.outside(k, group.CENTER, group.HALF)) {
+                    images.kept.push_back(k);
+                } else if (check) {
+                    images.culled.push_back(k);
+                }
             }
         }
     }
 
-    // The images that may reach the group's boxes: first for the group's box, then,
-    // among those, for the tile's.
-    void cull_group(const TILE_GROUP& group, WORKER_SCRATCH& scratch) const {
-        scratch.group_culled.clear();
-        cull(tables.IMAGES_NEWEST_FIRST, group.CENTER, group.HALF, scratch.group_kept,
-             scratch.group_culled);
-    }
-    void cull_tile(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
-        scratch.culled.assign(scratch.group_culled.begin(), scratch.group_culled.end());
-        cull(scratch.group_kept, tile.CENTER, tile.HALF, scratch.kept, scratch.culled);
-        const std::int64_t receivers_in_tile = std::int64_t(tile.RECEIVERS.size());
-        scratch.counts.CANDIDATES +=
-            receivers_in_tile * std::int64_t(tables.IMAGES_NEWEST_FIRST.size());
-        scratch.counts.EVALUATED += receivers_in_tile * std::int64_t(scratch.kept.size());
+    // The images that may reach each tile of the group: among those of the group, those
+    // that may reach the tile's box; image by image, as for the groups.
+    void cull_tiles(const TILE_GROUP& group, const GROUP_IMAGES& images,
+                    WORKER_SCRATCH& scratch) const {
+        const int count = group.NUM_TILES;
+        scratch.tile_images.resize(std::size_t(count));
+        const bool check = tables.CULLING_MODE == CULLING::CHECK;
+        for (GROUP_IMAGES& tile : scratch.tile_images) {
+            tile.kept.clear();
+            if (check) tile.culled = images.culled;
+        }
+        const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+        for (const int k : images.kept) {
+            for (int t = 0; t < count; ++t) {
+                GROUP_IMAGES& tile = scratch.tile_images[std::size_t(t)];
+                if (!culling() || !tables.BEAMS.outside(k, tiles[t].CENTER, tiles[t].HALF)) {
+                    tile.kept.push_back(k);
+                } else if (check) {
+                    tile.culled.push_back(k);
+                }
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const std::int64_t receivers_in_tile = std::int64_t(tiles[t].RECEIVERS.size());
+            scratch.counts.CANDIDATES +=
+                receivers_in_tile * std::int64_t(tables.IMAGES_NEWEST_FIRST.size());
+            scratch.counts.EVALUATED +=
+                receivers_in_tile * std::int64_t(scratch.tile_images[std::size_t(t)].kept.size());
+        }
     }
 
-    // Evaluates the groups of one block on the given number of threads.
+    // Whether receiver i comes after the first failed receiver.
+    bool after_failure(int i) const {
+        const int failed = first_failure.load();
+        return failed != 0 && i + 1 > failed;
+    }
+
+    // Evaluates the groups of one block, GROUPS_AT_ONCE at a time, on up to the given
+    // number of threads.
     void evaluate_block(const RECEIVER_BLOCK& block, int threads) {
+        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
+        const std::vector<RECEIVER_TILE>& tiles = tables.TILING.TILES;
+        for (int first = 0; first < block.NUM_GROUPS; first += GROUPS_AT_ONCE) {
+            const int first_group = block.FIRST_GROUP + first;
+            if (after_failure(tiles[std::size_t(groups[std::size_t(first_group)].FIRST_TILE)]
+                                  .RECEIVERS.front())) {
+                return;
+            }
+            const int count = std::min(GROUPS_AT_ONCE, block.NUM_GROUPS - first);
+            cull_groups(first_group, count);
+            evaluate_groups(block, first_group, count, std::max(1, std::min(threads, count)));
+        }
+    }
+
+    // Evaluates groups [first, first + count) of the block on the given number of threads.
+    void evaluate_groups(const RECEIVER_BLOCK& block, int first, int count, int threads) {
         std::atomic<int> next{0};
         std::mutex merge;
         auto worker = [&] {
             WORKER_SCRATCH scratch;
             std::ostringstream held_text;
             CONSOLE::Console held(std::cin, held_text);
-            for (int g = next++; g < block.NUM_GROUPS; g = next++) {
-                const TILE_GROUP& group = tables.TILING.GROUPS[block.FIRST_GROUP + g];
-                const int first = tables.TILING.TILES[group.FIRST_TILE].RECEIVERS.front();
-                const int failed = first_failure.load();
-                if (failed != 0 && first + 1 > failed) continue;
-                cull_group(group, scratch);
-                for (int t = group.FIRST_TILE; t < group.FIRST_TILE + group.NUM_TILES; ++t) {
-                    const RECEIVER_TILE& tile = tables.TILING.TILES[t];
-                    const int failed_before = first_failure.load();
-                    if (failed_before != 0 && tile.RECEIVERS.front() + 1 > failed_before) break;
-                    cull_tile(tile, scratch);
-                    for (const int i : tile.RECEIVERS) {
-                        const int failed_now = first_failure.load();
-                        if (failed_now != 0 && i + 1 > failed_now) break;
-                        RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
-                        evaluate(i, out, scratch, held, held_text);
+            for (int g = next++; g < count; g = next++) {
+                const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
+                const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+                if (after_failure(tiles[0].RECEIVERS.front())) continue;
+                cull_tiles(group, group_images[std::size_t(g)], scratch);
+                for (int t = 0; t < group.NUM_TILES; ++t) {
+                    const GROUP_IMAGES& images = scratch.tile_images[std::size_t(t)];
+                    for (const int i : tiles[t].RECEIVERS) {
+                        if (after_failure(i)) break;
+                        RECEIVER_OUTPUT& out = outputs[std::size_t(i - block.FIRST)];
+                        evaluate(i, images.kept, out, scratch, held, held_text);
                         PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
                         if (out.failure) break;
-                        if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
+                        if (tables.CULLING_MODE == CULLING::CHECK) {
+                            check_culled(i, images.culled, scratch);
+                        }
                     }
                 }
             }
@@ -589,7 +645,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
     const LOOP_TABLES tables =
         LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers);
     last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop{receivers, fields, sink, tables, {}};
+    ReceiverLoop loop{receivers, fields, sink, tables, {}, {0}, {}};
     if (sink) sink->loop_start();
     // A sink that writes as it is called (the drawing of a single receiver) keeps every
     // receiver on this thread and in this process.

@@ -83,7 +83,7 @@ TEST_F(PanelIndexTest, ReachedPanelsAreThoseNoCutLeavesOutAndTheOthersGiveNoBeam
         std::vector<int> expected;
         for (int iw = 1; iw <= int(walls.size()); ++iw) {
             bool outside = false;
-            for (const IT::AFFINE& cut : cuts) outside = outside || IT::OUTSIDE_CUT(index.box(iw), cut);
+            for (const IT::AFFINE& cut : cuts) outside = outside || IT::OUTSIDE_CUT(index.box(iw), cut, index.scale());
             if (!outside) {
                 expected.push_back(iw);
                 continue;
