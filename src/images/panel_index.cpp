@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace THE_IMAGE_TREE {
 
@@ -108,30 +110,45 @@ int PANEL_INDEX::grow(int first, int count) {
 
 void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const {
     walls.assign(always_.begin(), always_.end());
-    auto outside = [&](const PANEL_BOX& box) {
-        for (const AFFINE& cut : cuts) {
+    if (nodes_.empty()) return;
+    // A cut that keeps a whole node's box keeps every box below it: it is not tested
+    // there again (up to 64 cuts are followed so; any further one is always tested).
+    using MASK = std::uint64_t;
+    const int followed = int(std::min<std::size_t>(cuts.size(), 64));
+    // Whether the box is wholly outside a cut of mask; the cuts keeping it whole leave
+    // the mask.
+    auto outside = [&](const PANEL_BOX& box, MASK& mask) {
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            const bool tested = k >= 64 || (mask >> k & 1u);
+            if (!tested) continue;
+            const AFFINE& cut = cuts[k];
             if (OUTSIDE_CUT(box, cut, scale_)) return true;
+            if (k >= 64) continue;
+            double lowest = cut.W0;
+            for (int c = 0; c < 3; ++c) lowest += cut.W[c] * (cut.W[c] > 0 ? box.LO[c] : box.HI[c]);
+            if (lowest > 0) mask &= ~(MASK(1) << k);
         }
         return false;
     };
-    if (nodes_.empty()) return;
     // Depth-first; a median split keeps the depth near log2 of the panels, so the stack
     // of nodes to visit stays short.
-    thread_local std::vector<int> stack;
-    stack.assign(1, 0);
+    thread_local std::vector<std::pair<int, MASK>> stack;
+    stack.assign(1, {0, followed == 64 ? ~MASK(0) : (MASK(1) << followed) - 1});
     while (!stack.empty()) {
-        const NODE& node = nodes_[std::size_t(stack.back())];
+        auto [at, mask] = stack.back();
         stack.pop_back();
-        if (outside(node.box)) continue;
+        const NODE& node = nodes_[std::size_t(at)];
+        if (outside(node.box, mask)) continue;
         if (node.left < 0) {
             for (int k = node.first; k < node.first + node.count; ++k) {
                 const int iw = order_[std::size_t(k)];
-                if (!outside(box(iw))) walls.push_back(iw);
+                MASK own = mask;
+                if (!outside(box(iw), own)) walls.push_back(iw);
             }
             continue;
         }
-        stack.push_back(node.right);
-        stack.push_back(node.left);
+        stack.push_back({node.right, mask});
+        stack.push_back({node.left, mask});
     }
     std::sort(walls.begin(), walls.end());
 }
