@@ -217,4 +217,12 @@ void SIZE_THE_IMAGE_TREE() {
     DECK_DIAGNOSTICS::NOTE(loop_line.str());
 }
 
+std::size_t CHECK_MEMORY_BUDGET() {
+    constexpr std::size_t MOST = std::size_t(2) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return MOST;
+    return std::min(MOST, std::size_t(pages) / 8 * std::size_t(page_size));
+}
+
 }  // namespace DECK_CHECK

@@ -26,12 +26,6 @@ namespace {
 // direction. Far below BEAM_MARGIN, so the polygon never loses a point that matters.
 constexpr double RESOLUTION = 1e-7;
 
-// An affine function of a point in space: W . X + W0.
-struct AFFINE {
-    double W[3] = {0, 0, 0};
-    double W0 = 0;
-};
-
 // The half-plane A u + B v + C >= 0 of a face, from an affine function that must not be
 // negative on it.
 struct HALF_PLANE {
@@ -117,20 +111,15 @@ void WINDOW_BEAM(const IMAGE_RECORD& image, std::vector<BEAM_POINT>& beam) {
     simplify(beam);
 }
 
-void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
-                   const IMAGE_RECORD& child, std::vector<BEAM_POINT>& beam) {
-    beam.clear();
+bool BEAM_CUTS(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
+               std::vector<AFFINE>& cuts) {
+    cuts.clear();
     const int a = IMAGE_ORIENTATION_AXIS(parent.ORIENTATION);
-    const int c = IMAGE_ORIENTATION_AXIS(child.ORIENTATION);
-    if (a < 0 || c < 0 || parent_beam.empty()) return;
+    if (a < 0 || parent_beam.empty()) return false;
     const double e[3] = {parent.LOCATION.x, parent.LOCATION.y, parent.LOCATION.z};
     const double h = double(parent.POSITION) - e[a];
-    if (h == 0.0) return;
+    if (h == 0.0) return false;
     const int pu = FACE_U_AXIS[a], pv = FACE_V_AXIS[a];
-    const double face = child.POSITION;
-
-    thread_local std::vector<BEAM_POINT> cut;
-    WINDOW_BEAM(child, beam);
 
     // At or beyond the parent's face: sign(h) (X_a - P) >= -margin. The margin stays
     // below half the image's distance to its face, so that t > 0 wherever it holds.
@@ -138,8 +127,7 @@ void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> paren
     const double s = h > 0 ? 1.0 : -1.0;
     beyond.W[a] = s;
     beyond.W0 = -s * double(parent.POSITION) + std::min(BEAM_MARGIN, 0.5 * std::fabs(h));
-    clip(beam, on_face(beyond, c, face), cut);
-    beam.swap(cut);
+    cuts.push_back(beyond);
 
     // One half-plane per edge of the parent's beam, the edge moved out by the margin. A
     // beam of one or two vertices (a point or a segment, as on the line where two panels
@@ -151,7 +139,7 @@ void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> paren
         outline = widened;
     }
     const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n && !beam.empty(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const BEAM_POINT& p = outline[i];
         const BEAM_POINT& q = outline[(i + 1) % n];
         const double length = distance(p, q);
@@ -164,10 +152,34 @@ void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> paren
         edge.W[pv] = nv;
         edge.W[a] += at_image / h;
         edge.W0 = -nu * e[pu] - nv * e[pv] - at_image * e[a] / h;
-        clip(beam, on_face(edge, c, face), cut);
+        cuts.push_back(edge);
+    }
+    return true;
+}
+
+void FIND_THE_BEAM(std::span<const AFFINE> cuts, const IMAGE_RECORD& child,
+                   std::vector<BEAM_POINT>& beam) {
+    beam.clear();
+    const int c = IMAGE_ORIENTATION_AXIS(child.ORIENTATION);
+    if (c < 0 || cuts.empty()) return;
+    const double face = child.POSITION;
+    thread_local std::vector<BEAM_POINT> cut;
+    WINDOW_BEAM(child, beam);
+    for (std::size_t i = 0; i < cuts.size() && !beam.empty(); ++i) {
+        clip(beam, on_face(cuts[i], c, face), cut);
         beam.swap(cut);
     }
     simplify(beam);
+}
+
+void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
+                   const IMAGE_RECORD& child, std::vector<BEAM_POINT>& beam) {
+    thread_local std::vector<AFFINE> cuts;
+    if (!BEAM_CUTS(parent, parent_beam, cuts)) {
+        beam.clear();
+        return;
+    }
+    FIND_THE_BEAM(cuts, child, beam);
 }
 
 }  // namespace THE_IMAGE_TREE

@@ -29,6 +29,21 @@ struct BEAM_POINT {
 // beam is empty by far more than rounding.
 inline constexpr double BEAM_MARGIN = 1e-3;
 
+// An affine function of a point in space, W . X + W0; a beam cut keeps the points where
+// it is not negative.
+struct AFFINE {
+    double W[3] = {0, 0, 0};
+    double W0 = 0;
+};
+
+// The cuts that the parent's beam makes on any child: the points X at or beyond the
+// parent's face (t >= 1, less the margin) and, per edge of parent_beam (moved out by the
+// margin), the points on the rays from the parent image through the edge's inner side.
+// Each is linear in X. false (no cuts) when the parent has no face, no beam, or lies on
+// its face: then no child has a beam.
+bool BEAM_CUTS(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
+               std::vector<AFFINE>& cuts);
+
 // The beam of an image that sees through the whole of its window (the level-1 images):
 // the window's rectangle, counter-clockwise in (U, V).
 void WINDOW_BEAM(const IMAGE_RECORD& image, std::vector<BEAM_POINT>& beam);
@@ -39,5 +54,8 @@ void WINDOW_BEAM(const IMAGE_RECORD& image, std::vector<BEAM_POINT>& beam);
 // (U, V); so is the result.
 void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
                    const IMAGE_RECORD& child, std::vector<BEAM_POINT>& beam);
+// The same with the parent's cuts (BEAM_CUTS) worked out once for all its children.
+void FIND_THE_BEAM(std::span<const AFFINE> cuts, const IMAGE_RECORD& child,
+                   std::vector<BEAM_POINT>& beam);
 
 }  // namespace THE_IMAGE_TREE

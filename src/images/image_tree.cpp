@@ -29,6 +29,7 @@
 #include "core/basic_problem_data.h"
 #include "images/beams.h"
 #include "images/field_bound.h"
+#include "images/panel_index.h"
 #include "images/windows.h"
 #include "io/interrupts.h"
 #include "io/output_files.h"
@@ -85,21 +86,24 @@ struct LEVEL_BEAMS {
 struct BUILDER {
     State& s;
     const std::vector<WALL_GEOMETRY>& walls;
+    const PANEL_INDEX& index;  // the panels by their boxes
     LEVEL_BEAMS parents, children;
     std::vector<BEAM_POINT> beam;  // the candidate child's beam
     const FIELD_BOUND::WALL_BOUNDS* bounds = nullptr;
     FIELD_BOUND::CHAIN chain;
     std::vector<int> chain_walls;
+    std::vector<AFFINE> cuts;      // the parent's beam's cuts
+    std::vector<int> candidates;   // the walls a parent's children are sought in
 
     std::size_t bytes() const {
         return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + bytes_of(s.REACH) +
                parents.bytes() + children.bytes() + bytes_of(beam);
     }
 
-    // The chain of reflections of node index, for the reach of its children.
-    void start_chain(std::int32_t index) {
+    // The chain of reflections of the node, for the reach of its children.
+    void start_chain(std::int32_t node) {
         chain_walls.clear();
-        for (std::int32_t j = index; j > 0; j = s.NODES[std::size_t(j)].PARENT) {
+        for (std::int32_t j = node; j > 0; j = s.NODES[std::size_t(j)].PARENT) {
             chain_walls.push_back(s.NODES[std::size_t(j)].IMAGE.WALL_NUMBER);
         }
         chain.START(*bounds, chain_walls);
@@ -155,16 +159,41 @@ void next_sequence_number(State& s) {
     s.NODE_SEQUENCE_NUMBER += 1;
 }
 
+// The walls in which a child of parent may have a beam, ascending, into b.candidates,
+// and the parent's cuts into b.cuts. A panel wholly outside one cut of the parent's beam
+// gives a child without a beam, which is dropped; the others are every wall when the
+// dead images are kept or the parent has no cuts.
+void find_candidates(BUILDER& b, const IMAGE_RECORD& parent,
+                     std::span<const BEAM_POINT> parent_beam) {
+    const bool cut = BEAM_CUTS(parent, parent_beam, b.cuts);
+    if (cut && !b.s.KEEP_DEAD_IMAGES) {
+        b.index.reached(b.cuts, b.candidates);
+        return;
+    }
+    b.candidates.resize(b.walls.size());
+    for (std::size_t k = 0; k < b.walls.size(); ++k) b.candidates[k] = int(k) + 1;
+}
+
+// Whether some wall other than the parent's own passes the geometric tests.
+bool any_wall_passes(const BUILDER& b, const IMAGE_RECORD& parent) {
+    for (int iw = 1; iw <= int(b.walls.size()); ++iw) {
+        if (iw == parent.WALL_NUMBER) continue;
+        int skip = 0;
+        DO_WE_NEED_THE_IMAGE(b.walls[std::size_t(iw - 1)], parent, skip);
+        if (skip == 0) return true;
+    }
+    return false;
+}
+
 // Builds level `level` from the nodes of level - 1, which are the newest nodes of the
 // store: they are taken newest first, and each one's children in wall order. From level
 // 3 on a child must pass the field test. A child whose beam is empty is dropped (unless
 // dead images are kept). more, when given, is set to 1 by every candidate that passes
-// the geometric tests.
+// the geometric tests (among every wall, also those the parent's beam cannot reach).
 void expand_level(BUILDER& b, int level, bool field_test, int* more) {
     State& s = b.s;
     const REAL eiso = SOURCE_BASE_CLASS::state().EISO;
     const REAL ecutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
-    const int num_walls = static_cast<int>(b.walls.size());
     b.next_level();
     IMAGE_RECORD child;
     for (auto index = static_cast<std::int32_t>(s.NODES.size()) - 1;
@@ -174,7 +203,8 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
         const IMAGE_RECORD parent = s.NODES[std::size_t(index)].IMAGE;
         const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
         if (b.bounds) b.start_chain(index);
-        for (int iw = 1; iw <= num_walls; ++iw) {
+        find_candidates(b, parent, parent_beam);
+        for (const int iw : b.candidates) {
             if (iw == parent.WALL_NUMBER) continue;
             const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
             int skip = 0;
@@ -197,11 +227,12 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
             if (empty != 0) continue;
             REAL reach = 0;
             if (b.bounds && !b.chain.KEEPS(child, reach)) continue;
-            FIND_THE_BEAM(parent, parent_beam, child, b.beam);
+            FIND_THE_BEAM(b.cuts, child, b.beam);
             if (b.beam.empty() && !s.KEEP_DEAD_IMAGES) continue;
             next_sequence_number(s);
             b.create_a_node(child, index, level, b.beam, reach);
         }
+        if (more && *more == 0 && any_wall_passes(b, parent)) *more = 1;
     }
 }
 
@@ -377,7 +408,8 @@ void MAKE_IMAGE_TREE() {
     const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds =
         s.PRUNE_BELOW_CUTOFF ? FIELD_BOUND::MAKE_WALL_BOUNDS() : std::nullopt;
     try {
-        BUILDER builder{s, walls, {}, {}, {}, bounds ? &*bounds : nullptr, {}, {}};
+        const PANEL_INDEX index = PANEL_INDEX::build(walls);
+        BUILDER builder{s, walls, index, {}, {}, {}, bounds ? &*bounds : nullptr, {}, {}, {}, {}};
         build(builder);
     } catch (const std::bad_alloc&) {
         if (s.END_AT_BUDGET) {

@@ -8,70 +8,128 @@ namespace PATH_AND_FIELD_CALCULATION {
 
 namespace {
 
-constexpr int TILE_SIDE = 8;
-constexpr int LINE_TILE = TILE_SIDE * TILE_SIDE;
+// Receivers per tile side at most (a grid of receivers closer than TILE_METRES / 64).
+constexpr int MAX_TILE_SIDE = 64;
 
-RECEIVER_TILE make_tile(std::span<const Vec3> locations, std::vector<int> receivers) {
-    Vec3 lo = locations[receivers.front()], hi = lo;
-    for (int i : receivers) {
-        const Vec3& r = locations[i];
+// The smallest box that holds some receivers, rounded outward.
+struct BOUNDS {
+    Vec3 lo, hi;
+    bool empty = true;
+    void add(const Vec3& r) {
+        if (empty) {
+            lo = hi = r;
+            empty = false;
+            return;
+        }
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], r[a]);
             hi[a] = std::max(hi[a], r[a]);
         }
     }
-    RECEIVER_TILE tile;
-    tile.RECEIVERS = std::move(receivers);
-    for (int a = 0; a < 3; ++a) {
-        // Rounded outward: the box must hold every receiver.
-        tile.CENTER[a] = 0.5f * lo[a] + 0.5f * hi[a];
-        tile.HALF[a] = std::nextafter(std::max(hi[a] - tile.CENTER[a], tile.CENTER[a] - lo[a]),
-                                      1e30f);
+    // Centre and half extent; the box must hold every receiver.
+    void box(Vec3& center, Vec3& half) const {
+        for (int a = 0; a < 3; ++a) {
+            center[a] = 0.5f * lo[a] + 0.5f * hi[a];
+            half[a] = std::nextafter(std::max(hi[a] - center[a], center[a] - lo[a]), 1e30f);
+        }
     }
-    return tile;
+};
+
+// The tiles and groups as they are made; each group closes a run of tiles.
+struct TILER {
+    std::span<const Vec3> locations;
+    RECEIVER_TILING& tiling;
+    BOUNDS group_bounds;
+    int first_tile = 0;
+
+    void add_tile(std::vector<int> receivers) {
+        BOUNDS bounds;
+        for (const int i : receivers) bounds.add(locations[std::size_t(i)]);
+        for (const int i : receivers) group_bounds.add(locations[std::size_t(i)]);
+        RECEIVER_TILE& tile = tiling.TILES.emplace_back();
+        tile.RECEIVERS = std::move(receivers);
+        bounds.box(tile.CENTER, tile.HALF);
+    }
+    void close_group() {
+        TILE_GROUP& group = tiling.GROUPS.emplace_back();
+        group.FIRST_TILE = first_tile;
+        group.NUM_TILES = int(tiling.TILES.size()) - first_tile;
+        group_bounds.box(group.CENTER, group.HALF);
+        group_bounds = BOUNDS{};
+        first_tile = int(tiling.TILES.size());
+    }
+    void close_block(int first, int count, int first_group) {
+        tiling.BLOCKS.push_back(
+            {first, count, first_group, int(tiling.GROUPS.size()) - first_group});
+    }
+};
+
+// Distance between receivers i and j.
+REAL separation(std::span<const Vec3> locations, int i, int j) {
+    return VECTOR_OPERATIONS::MAG(locations[std::size_t(j)] - locations[std::size_t(i)]);
 }
 
 }  // namespace
 
+int RECEIVERS_PER_TILE_SIDE(REAL sep) {
+    if (!(sep * REAL(MAX_TILE_SIDE) > TILE_METRES)) return MAX_TILE_SIDE;
+    return std::max(1, int(std::lround(TILE_METRES / sep)));
+}
+
 RECEIVER_TILING MAKE_RECEIVER_TILING(const RECEIVER_POINTS& s, int block_receivers) {
     const int n = int(s.LOCATIONS.size());
     RECEIVER_TILING tiling;
-    auto close_block = [&](int first, int count, int first_tile) {
-        tiling.BLOCKS.push_back({first, count, first_tile, int(tiling.TILES.size()) - first_tile});
-    };
+    TILER tiler{s.LOCATIONS, tiling, {}, 0};
     const bool grid = s.NUMU > 0 && s.NUMV > 0 && std::int64_t(s.NUMU) * s.NUMV == n;
     if (grid) {
-        // Receiver k of column i (0-based) is i * NUMV + k. A block takes whole runs of
-        // eight columns.
-        const int band = TILE_SIDE * std::max(1, block_receivers / (TILE_SIDE * s.NUMV));
+        // Receiver k of column c (0-based) is c * NUMV + k. A tile is tu columns of tv
+        // receivers, a group GROUP_SIDE x GROUP_SIDE tiles; a block takes whole bands of
+        // group columns.
+        const int tv = s.NUMV > 1 ? RECEIVERS_PER_TILE_SIDE(separation(s.LOCATIONS, 0, 1)) : 1;
+        const int tu =
+            s.NUMU > 1 ? RECEIVERS_PER_TILE_SIDE(separation(s.LOCATIONS, 0, s.NUMV)) : 1;
+        const int gu = GROUP_SIDE * tu, gv = GROUP_SIDE * tv;
+        const int band =
+            gu * int(std::max<std::int64_t>(1, block_receivers / (std::int64_t(gu) * s.NUMV)));
         for (int c0 = 0; c0 < s.NUMU; c0 += band) {
             const int c1 = std::min(s.NUMU, c0 + band);
-            const int first_tile = int(tiling.TILES.size());
-            for (int tc = c0; tc < c1; tc += TILE_SIDE) {
-                for (int tr = 0; tr < s.NUMV; tr += TILE_SIDE) {
-                    std::vector<int> receivers;
-                    for (int c = tc; c < std::min(c1, tc + TILE_SIDE); ++c) {
-                        for (int r = tr; r < std::min(s.NUMV, tr + TILE_SIDE); ++r) {
-                            receivers.push_back(c * s.NUMV + r);
+            const int first_group = int(tiling.GROUPS.size());
+            for (int gc = c0; gc < c1; gc += gu) {
+                for (int gr = 0; gr < s.NUMV; gr += gv) {
+                    for (int tc = gc; tc < std::min(c1, gc + gu); tc += tu) {
+                        for (int tr = gr; tr < std::min(s.NUMV, gr + gv); tr += tv) {
+                            std::vector<int> receivers;
+                            for (int c = tc; c < std::min(c1, tc + tu); ++c) {
+                                for (int r = tr; r < std::min(s.NUMV, tr + tv); ++r) {
+                                    receivers.push_back(c * s.NUMV + r);
+                                }
+                            }
+                            tiler.add_tile(std::move(receivers));
                         }
                     }
-                    tiling.TILES.push_back(make_tile(s.LOCATIONS, std::move(receivers)));
+                    tiler.close_group();
                 }
             }
-            close_block(c0 * s.NUMV, (c1 - c0) * s.NUMV, first_tile);
+            tiler.close_block(c0 * s.NUMV, (c1 - c0) * s.NUMV, first_group);
         }
         return tiling;
     }
-    const int block = LINE_TILE * std::max(1, block_receivers / LINE_TILE);
+    // A run of receivers: tiles of about TILE_METRES at the spacing of the first two.
+    const int t = n > 1 ? RECEIVERS_PER_TILE_SIDE(separation(s.LOCATIONS, 0, 1)) : 1;
+    const int g = GROUP_SIDE * t;
+    const int block = g * std::max(1, block_receivers / g);
     for (int b0 = 0; b0 < n; b0 += block) {
-        const int b1 = std::min(n, b0 + block);
-        const int first_tile = int(tiling.TILES.size());
-        for (int t0 = b0; t0 < b1; t0 += LINE_TILE) {
-            std::vector<int> receivers;
-            for (int i = t0; i < std::min(b1, t0 + LINE_TILE); ++i) receivers.push_back(i);
-            tiling.TILES.push_back(make_tile(s.LOCATIONS, std::move(receivers)));
+        const int b1 = b0 + std::min(block, n - b0);
+        const int first_group = int(tiling.GROUPS.size());
+        for (int g0 = b0; g0 < b1; g0 += g) {
+            for (int t0 = g0; t0 < std::min(b1, g0 + g); t0 += t) {
+                std::vector<int> receivers;
+                for (int i = t0; i < std::min({b1, g0 + g, t0 + t}); ++i) receivers.push_back(i);
+                tiler.add_tile(std::move(receivers));
+            }
+            tiler.close_group();
         }
-        close_block(b0, b1 - b0, first_tile);
+        tiler.close_block(b0, b1 - b0, first_group);
     }
     return tiling;
 }
@@ -123,43 +181,117 @@ void add_window_planes(const std::array<double, 3>& apex, int a, double c, int b
     add(bv, v2, -1.0);
 }
 
+// The planes of a cone: the apex and a convex polygon counter-clockwise in (U, V) of the
+// face at `position` on axis a; each edge's plane holds the apex and the edge. Edges too
+// short to have a direction are left out, which only makes the cone wider. The apex
+// itself stays inside: a receiver on an image is a stop that the path code must meet.
+void add_cone_planes(const std::array<double, 3>& apex, int a, double position,
+                     std::span<const THE_IMAGE_TREE::BEAM_POINT> polygon, double margin,
+                     std::vector<BEAM_PLANE>& planes) {
+    const int bu = U_OF[a], bv = V_OF[a];
+    auto on_face = [&](const THE_IMAGE_TREE::BEAM_POINT& p) {
+        std::array<double, 3> x{};
+        x[a] = position - apex[a];
+        x[bu] = p.U - apex[bu];
+        x[bv] = p.V - apex[bv];
+        return x;  // relative to the apex
+    };
+    std::array<double, 3> inside{};
+    for (const auto& p : polygon) {
+        const std::array<double, 3> x = on_face(p);
+        for (int c = 0; c < 3; ++c) inside[c] += x[c] / double(polygon.size());
+    }
+    auto add = [&](std::array<double, 3> n) {
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 1e-12)) return;
+        for (double& x : n) x /= length;
+        const double d = -(n[0] * apex[0] + n[1] * apex[1] + n[2] * apex[2]) + margin;
+        planes.push_back({REAL(n[0]), REAL(n[1]), REAL(n[2]), REAL(d)});
+    };
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const std::array<double, 3> p = on_face(polygon[i]);
+        const std::array<double, 3> q = on_face(polygon[(i + 1) % polygon.size()]);
+        std::array<double, 3> n = {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
+                                   p[0] * q[1] - p[1] * q[0]};
+        if (n[0] * inside[0] + n[1] * inside[1] + n[2] * inside[2] < 0) {
+            for (double& x : n) x = -x;
+        }
+        add(n);
+    }
+}
+
+// The polygons of the beams of one level of the tree, as the tree made them.
+struct LEVEL_POLYGONS {
+    std::size_t first_node = 0;
+    std::vector<THE_IMAGE_TREE::BEAM_POINT> points;
+    std::vector<std::size_t> start{0};
+    std::span<const THE_IMAGE_TREE::BEAM_POINT> of(std::size_t node) const {
+        const std::size_t k = node - first_node;
+        return {points.data() + start[k], points.data() + start[k + 1]};
+    }
+    void restart(std::size_t first) {
+        first_node = first;
+        points.clear();
+        start.assign(1, 0);
+    }
+    void add(const std::vector<THE_IMAGE_TREE::BEAM_POINT>& polygon) {
+        points.insert(points.end(), polygon.begin(), polygon.end());
+        start.push_back(points.size());
+    }
+};
+
 }  // namespace
 
-// Why the culling is conservative. A valid path of image n has, in the image's unfolded
-// frame, every reflection point on the straight segment from the apex (the image) to the
-// receiver, each inside its window mapped into that frame (mirrored in the faces of the
-// images below it). So the receiver lies on the far side of each window's edge planes
-// (see add_window_planes). A tile is skipped only when its whole box lies outside one of
-// those planes by more than a margin of 2 cm plus 1e-3 of the distance from the apex:
-// the path code works in single precision (a few 1e-6 relative per level, worse for rays
-// close to grazing a face), while the planes are computed in double from the stored
-// single-precision records. Images deeper than the longest path allowed are never culled,
-// so that the stop on a too long path is met as before.
+// Why the culling is conservative. A valid path of image n has its last reflection point
+// on the image's face inside the image's beam (the cross-section of the rays that pass
+// every window on the way, kept a little wide by the tree; see images/beams.h), and the
+// receiver on the straight line from the image through that point, on or beyond the
+// face. So the receiver lies inside the cone from the image through the beam's polygon.
+// Every plane holds the apex, so a tile that holds an image is never culled for it (a
+// receiver on an image stops the run).
+// When the beam has no area (a point, a segment, or none, for images kept although dead)
+// the windows stand in for it: in the image's unfolded frame every reflection point lies
+// on the straight segment from the apex (the image) to the receiver, each inside its
+// window mapped into that frame (mirrored in the faces of the images below it), so the
+// receiver lies on the far side of each window's edge planes (see add_window_planes). A
+// tile is skipped only when its whole box lies outside one of those planes by more than a
+// margin of 2 cm plus 1e-3 of the distance from the apex: the path code works in single
+// precision (a few 1e-6 relative per level, worse for rays close to grazing a face),
+// while the planes are computed in double from the stored single-precision records.
+// Images deeper than the longest path allowed are never culled, so that the stop on a too
+// long path is met as before; nor are images beyond the budget of planes.
 BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
                              const Vec3& lo, const Vec3& hi, std::int64_t max_planes) {
     constexpr int MAX_CULLED_LEVEL = 400;
-    // Ancestor windows per image: as many as the budget of planes allows.
-    std::vector<std::int64_t> per_level(MAX_CULLED_LEVEL + 2, 0);
-    for (const auto& node : nodes) {
-        if (node.LEVEL >= 1 && node.LEVEL <= MAX_CULLED_LEVEL) ++per_level[node.LEVEL];
-    }
-    int depth = MAX_CULLED_LEVEL;
-    auto total_for = [&](int windows) {
-        std::int64_t total = 0;
-        for (int level = 1; level <= MAX_CULLED_LEVEL; ++level) {
-            total += per_level[level] * 4 * std::min(level, windows);
-        }
-        return total;
-    };
-    while (depth > 1 && total_for(depth) > max_planes) depth = std::max(1, depth / 2);
     BEAM_TABLE table;
-    if (total_for(depth) > max_planes) depth = 0;
     table.FIRST.assign(nodes.size() + 1, 0);
-    table.PLANES.reserve(std::size_t(total_for(depth)));
+    // The beams of the level above (the parents) and of the level of node k.
+    LEVEL_POLYGONS above, here;
+    int level = -1;
+    std::vector<THE_IMAGE_TREE::BEAM_POINT> polygon;
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         table.FIRST[k] = std::int64_t(table.PLANES.size());
         const THE_IMAGE_TREE::IMAGE_NODE& node = nodes[k];
-        if (node.LEVEL < 1 || node.LEVEL > MAX_CULLED_LEVEL || depth == 0) continue;
+        if (node.LEVEL != level) {
+            std::swap(above, here);
+            here.restart(k);
+            level = node.LEVEL;
+        }
+        polygon.clear();
+        if (node.LEVEL == 1) {
+            THE_IMAGE_TREE::WINDOW_BEAM(node.IMAGE, polygon);
+        } else if (node.LEVEL > 1) {
+            const std::size_t parent = std::size_t(node.PARENT);
+            THE_IMAGE_TREE::FIND_THE_BEAM(nodes[parent].IMAGE, above.of(parent), node.IMAGE,
+                                          polygon);
+        }
+        here.add(polygon);
+        if (node.LEVEL < 1 || node.LEVEL > MAX_CULLED_LEVEL) continue;
+        const int a = IMAGE_ORIENTATION_AXIS(node.IMAGE.ORIENTATION);
+        if (a < 0) continue;  // no point is in such a window: nothing is culled by it
+        const bool cone = polygon.size() >= 3;
+        const std::int64_t most = cone ? std::int64_t(polygon.size()) : 4 * node.LEVEL;
+        if (std::int64_t(table.PLANES.size()) + most > max_planes) continue;
         const Vec3& location = node.IMAGE.LOCATION;
         const std::array<double, 3> apex = {location.x, location.y, location.z};
         double far = 0.0;
@@ -170,26 +302,28 @@ BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& node
             far = std::max(far, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
         const double margin = 0.02 + 1e-3 * far;
+        if (cone) {
+            add_cone_planes(apex, a, node.IMAGE.POSITION, polygon, margin, table.PLANES);
+            continue;
+        }
         Unfolding unfold;
-        int windows = 0;
-        for (int j = int(k); j >= 0 && nodes[j].PARENT >= 0 && windows < depth;
-             j = nodes[j].PARENT, ++windows) {
+        for (int j = int(k); j >= 0 && nodes[j].PARENT >= 0; j = nodes[j].PARENT) {
             const IMAGE_RECORD& image = nodes[j].IMAGE;
-            const int a = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
-            if (a < 0) break;  // no point is in such a window: nothing is culled by it
-            const int bu = U_OF[a], bv = V_OF[a];
+            const int b = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
+            if (b < 0) break;
+            const int bu = U_OF[b], bv = V_OF[b];
             // A mirror reverses the order of the bounds; an empty window stays empty.
-            auto bounds = [&](int b, const std::array<REAL, 2>& w, double& b1, double& b2) {
-                b1 = unfold.map(b, w[0]);
-                b2 = unfold.map(b, w[1]);
-                if (unfold.s[b] < 0) std::swap(b1, b2);
+            auto bounds = [&](int c, const std::array<REAL, 2>& w, double& b1, double& b2) {
+                b1 = unfold.map(c, w[0]);
+                b2 = unfold.map(c, w[1]);
+                if (unfold.s[c] < 0) std::swap(b1, b2);
             };
             double u1, u2, v1, v2;
             bounds(bu, image.WINDOW_U, u1, u2);
             bounds(bv, image.WINDOW_V, v1, v2);
-            add_window_planes(apex, a, unfold.map(a, image.POSITION), bu, u1, u2, bv, v1, v2,
+            add_window_planes(apex, b, unfold.map(b, image.POSITION), bu, u1, u2, bv, v1, v2,
                               margin, table.PLANES);
-            unfold.then_mirror(a, image.POSITION);
+            unfold.then_mirror(b, image.POSITION);
         }
     }
     table.FIRST[nodes.size()] = std::int64_t(table.PLANES.size());

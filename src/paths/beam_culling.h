@@ -7,34 +7,54 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/vector_operations.h"
+#include "images/beams.h"
 #include "images/image_tree.h"
 #include "paths/receiver_points.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
 
-// Receivers evaluated together: 8 x 8 receivers of a grid, or 64 consecutive receivers
-// of a line. RECEIVERS are 0-based indices, ascending; the box holds every one of them.
+// Receivers evaluated together: a square of about TILE_METRES of a grid, or a run of
+// consecutive receivers about that long. RECEIVERS are 0-based indices, ascending; the
+// box holds every one of them.
 struct RECEIVER_TILE {
     std::vector<int> RECEIVERS;
     Vec3 CENTER, HALF;  // centre and half extent of the box, m
 };
 
-// Receivers [FIRST, FIRST + COUNT) make up tiles [FIRST_TILE, FIRST_TILE + NUM_TILES).
+// Side of a tile, m: the tiles are sized in metres, so that a coarse grid culls as finely
+// as a dense one.
+inline constexpr REAL TILE_METRES = 1.0f;
+// Tiles of a group: GROUP_SIDE x GROUP_SIDE tiles of a grid, or GROUP_SIDE tiles of a run.
+// The images are culled first for a group's box and then, among those kept, per tile.
+inline constexpr int GROUP_SIDE = 4;
+
+// Tiles [FIRST_TILE, FIRST_TILE + NUM_TILES) and a box (CENTER, HALF) holding them all.
+struct TILE_GROUP {
+    int FIRST_TILE = 0, NUM_TILES = 0;
+    Vec3 CENTER, HALF;
+};
+
+// Receivers [FIRST, FIRST + COUNT) make up groups [FIRST_GROUP, FIRST_GROUP + NUM_GROUPS).
 struct RECEIVER_BLOCK {
     int FIRST = 0, COUNT = 0;
-    int FIRST_TILE = 0, NUM_TILES = 0;
+    int FIRST_GROUP = 0, NUM_GROUPS = 0;
 };
 
 struct RECEIVER_TILING {
     std::vector<RECEIVER_TILE> TILES;
+    std::vector<TILE_GROUP> GROUPS;
     std::vector<RECEIVER_BLOCK> BLOCKS;
 };
 
-// Tiles of the receivers, grouped into blocks of about block_receivers (whole tiles, and
-// whole runs of eight grid columns).
+// Receivers per tile side for receivers sep m apart: about TILE_METRES, at least 1.
+int RECEIVERS_PER_TILE_SIDE(REAL sep);
+
+// Tiles of the receivers, in groups, and the groups in blocks of about block_receivers
+// (whole groups, and for a grid whole bands of group columns).
 RECEIVER_TILING MAKE_RECEIVER_TILING(const RECEIVER_POINTS& receivers, int block_receivers);
 
 // One half-space n.x + d >= 0 that every receiver reached by an image's rays satisfies,
@@ -52,10 +72,11 @@ struct BEAM_TABLE {
     static BEAM_TABLE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
                             const Vec3& lo, const Vec3& hi, std::int64_t max_planes);
 
-    // Whether the whole tile lies outside one plane of the image's beam.
-    bool outside(int image, const RECEIVER_TILE& tile) const {
-        const REAL cx = tile.CENTER.x, cy = tile.CENTER.y, cz = tile.CENTER.z;
-        const REAL hx = tile.HALF.x, hy = tile.HALF.y, hz = tile.HALF.z;
+    // Whether the whole box (centre, half extent) lies outside one plane of the image's
+    // beam.
+    bool outside(int image, const Vec3& center, const Vec3& half) const {
+        const REAL cx = center.x, cy = center.y, cz = center.z;
+        const REAL hx = half.x, hy = half.y, hz = half.z;
         for (std::int64_t p = FIRST[image]; p < FIRST[image + 1]; ++p) {
             const BEAM_PLANE& q = PLANES[p];
             // The largest value of n.x + d over the box.
@@ -66,15 +87,18 @@ struct BEAM_TABLE {
         }
         return false;
     }
+    bool outside(int image, const RECEIVER_TILE& tile) const {
+        return outside(image, tile.CENTER, tile.HALF);
+    }
 };
 
-// Whether every point of the tile lies farther than reach from apex: an image whose every
-// path longer than its reach is weaker than the cutoff (images/field_bound.h) gives the
-// tile's receivers nothing above it.
-inline bool BEYOND_REACH(const Vec3& apex, REAL reach, const RECEIVER_TILE& tile) {
+// Whether every point of the box (centre, half extent) lies farther than reach from apex:
+// an image whose every path longer than its reach is weaker than the cutoff
+// (images/field_bound.h) gives the box's receivers nothing above it.
+inline bool BEYOND_REACH(const Vec3& apex, REAL reach, const Vec3& center, const Vec3& half) {
     REAL nearest = 0.0f;  // squared distance from apex to the box
     for (int a = 0; a < 3; ++a) {
-        const REAL gap = std::fabs(apex[a] - tile.CENTER[a]) - tile.HALF[a];
+        const REAL gap = std::fabs(apex[a] - center[a]) - half[a];
         if (gap > 0.0f) nearest += gap * gap;
     }
     return nearest > reach * reach;

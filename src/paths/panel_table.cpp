@@ -64,26 +64,60 @@ void assign_classes(std::vector<PANEL>& panels) {
 
 }  // namespace
 
+namespace {
+
+// In-plane axes (U, V) of a plane normal to axis A.
+template <int A>
+constexpr int U_AXIS = A == 0 ? 1 : 0;
+template <int A>
+constexpr int V_AXIS = A == 2 ? 1 : 2;
+constexpr int U_OF[3] = {1, 0, 0};
+
+}  // namespace
+
 PANEL_TABLE PANEL_TABLE::build() {
     const int num_walls = THE_FLOOR_PLAN::state().NUM_WALLS;
+    std::vector<PANEL> panels;
+    for (int iw = 1; iw <= num_walls; ++iw) panels.push_back(MAKE_PANEL(iw));
+    assign_classes(panels);
+    return indexed(std::move(panels));
+}
+
+PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
     PANEL_TABLE table;
+    table.PANELS = std::move(panels);
     std::array<std::vector<int>, 3> by_axis;
-    for (int iw = 1; iw <= num_walls; ++iw) {
-        const PANEL& panel = table.PANELS.emplace_back(MAKE_PANEL(iw));
+    for (int iw = 1; iw <= int(table.PANELS.size()); ++iw) {
+        const PANEL& panel = table.PANELS[std::size_t(iw - 1)];
         if (panel.LO[panel.AXIS] == panel.HI[panel.AXIS]) {
             by_axis[panel.AXIS].push_back(iw);
         } else {
             table.UNSORTED.push_back(iw);
         }
     }
-    assign_classes(table.PANELS);
     for (int a = 0; a < 3; ++a) {
+        const int u = U_OF[a];
+        // By plane, then along U.
         std::vector<int>& walls = by_axis[a];
-        std::stable_sort(walls.begin(), walls.end(), [&](int i, int j) {
-            return table.PANELS[i - 1].LO[a] < table.PANELS[j - 1].LO[a];
+        std::sort(walls.begin(), walls.end(), [&](int i, int j) {
+            const PANEL& p = table.PANELS[std::size_t(i - 1)];
+            const PANEL& q = table.PANELS[std::size_t(j - 1)];
+            if (p.LO[a] != q.LO[a]) return p.LO[a] < q.LO[a];
+            if (p.LO[u] != q.LO[u]) return p.LO[u] < q.LO[u];
+            return i < j;
         });
-        table.WALL_OF_PLANE[a] = walls;
-        for (int iw : walls) table.PLANES[a].push_back(table.PANELS[iw - 1].LO[a]);
+        for (const int iw : walls) {
+            const PANEL& panel = table.PANELS[std::size_t(iw - 1)];
+            const bool new_plane = table.PLANES[a].empty() || table.PLANES[a].back() != panel.LO[a];
+            if (new_plane) {
+                table.PLANES[a].push_back(panel.LO[a]);
+                table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
+            }
+            REAL reach = panel.HI[u];
+            if (!new_plane) reach = std::max(reach, table.ENTRIES[a].back().REACH_U);
+            table.ENTRIES[a].push_back({iw, panel.LO[u], reach});
+        }
+        table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
     }
     return table;
 }
@@ -121,40 +155,63 @@ inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const 
 
 }  // namespace
 
-int PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                                CROSSED& crossed) const {
-    // Gathered per axis and then sorted: the transmissions are applied in wall-number
-    // order (the order of the products decides the rounding).
-    int count = 0;
-    auto add = [&](int iw) {
-        if (count < MAX_CROSSED) crossed[count++] = iw;
-    };
-    // The panels normal to axis A whose plane lies between the segment's ends.
+void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                                 std::vector<int>& crossed) const {
+    crossed.clear();
+    if (crossed.capacity() < PANELS.size()) crossed.reserve(PANELS.size());
+    // The planes normal to axis A between the segment's ends. The crossing point on a
+    // plane is the one every panel of that plane would compute (same plane coordinate,
+    // same operations), so it is worked out once per plane.
     auto gather = [&]<int A>() {
-        if (dir.at<A>() == 0.0f) return;
+        const REAL da = dir.at<A>();
+        if (da == 0.0f) return;
+        constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
         const std::vector<REAL>& planes = PLANES[A];
+        const std::vector<PLANE_ENTRY>& entries = ENTRIES[A];
         const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
         const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
-        auto first = std::lower_bound(planes.begin(), planes.end(), lo);
-        for (auto it = first; it != planes.end() && *it <= hi; ++it) {
-            const int iw = WALL_OF_PLANE[A][std::size_t(it - planes.begin())];
-            if (crosses_on<A>(PANELS[std::size_t(iw - 1)], p_from, p_to, dir)) add(iw);
+        for (auto it = std::lower_bound(planes.begin(), planes.end(), lo);
+             it != planes.end() && *it <= hi; ++it) {
+            const REAL c = *it;
+            // Ends included, as the segment runs.
+            const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
+                                            : c <= p_from.at<A>() && c >= p_to.at<A>();
+            if (!between) continue;
+            const REAL t = (c - p_from.at<A>()) / da;
+            const REAL cu = p_from.at<U>() + t * dir.at<U>();
+            const REAL cv = p_from.at<V>() + t * dir.at<V>();
+            const std::size_t j = std::size_t(it - planes.begin());
+            const auto first = entries.begin() + FIRST_ENTRY[A][j];
+            const auto last = entries.begin() + FIRST_ENTRY[A][j + 1];
+            // The panels that start at or before cu, from the last back while any of them
+            // reaches cu.
+            auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
+                return x < e.LO_U;
+            });
+            while (k != first && (k - 1)->REACH_U >= cu) {
+                --k;
+                const PANEL& g = PANELS[std::size_t(k->WALL - 1)];
+                if (g.LO.at<U>() <= cu && cu <= g.HI.at<U>() && g.LO.at<V>() <= cv &&
+                    cv <= g.HI.at<V>()) {
+                    crossed.push_back(k->WALL);
+                }
+            }
         }
     };
     gather.template operator()<0>();
     gather.template operator()<1>();
     gather.template operator()<2>();
     for (int iw : UNSORTED) {
-        if (crosses(PANELS[std::size_t(iw - 1)], p_from, p_to, dir)) add(iw);
+        if (crosses(PANELS[std::size_t(iw - 1)], p_from, p_to, dir)) crossed.push_back(iw);
     }
-    // Rarely more than a few: an insertion sort.
-    for (int i = 1; i < count; ++i) {
+    // The transmissions are applied in wall-number order (the order of the products
+    // decides the rounding). Rarely more than a few: an insertion sort.
+    for (std::size_t i = 1; i < crossed.size(); ++i) {
         const int iw = crossed[i];
-        int j = i;
-        for (; j > 0 && crossed[j - 1] > iw; --j) crossed[j] = crossed[j - 1];
-        crossed[j] = iw;
+        std::size_t m = i;
+        for (; m > 0 && crossed[m - 1] > iw; --m) crossed[m] = crossed[m - 1];
+        crossed[m] = iw;
     }
-    return count;
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

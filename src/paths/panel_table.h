@@ -1,6 +1,8 @@
 // The wall panels as the ray loop reads them: one flat record per panel, and per axis
-// the panels normal to it sorted by plane coordinate, so that a segment is tested only
-// against the panels whose plane lies between its ends.
+// the planes of the panels normal to it, by coordinate, each with its panels' rectangles
+// in order along the plane's first in-plane axis. A segment finds its crossing point on
+// each plane between its ends once, and tests only the panels whose extent on that axis
+// holds the point.
 #pragma once
 
 #include <array>
@@ -27,27 +29,37 @@ struct PANEL {
 // Panel iw (1-based) of the current floor plan (of class 0).
 PANEL MAKE_PANEL(int iw);
 
+// The panels of one plane normal to an axis, in ascending order of their lower bound on
+// the plane's first in-plane axis U: wall number, that bound, and the largest upper bound
+// on U of this panel and the ones before it (so a search for the panels holding a point
+// stops where none before can reach it).
+struct PLANE_ENTRY {
+    int WALL = 0;
+    REAL LO_U = 0, REACH_U = 0;
+};
+
 struct PANEL_TABLE {
     std::vector<PANEL> PANELS;  // wall number i is PANELS[i-1]
-    // Per axis, the wall numbers of the panels normal to it, by ascending plane coordinate
-    // (PLANES holds those coordinates), and the panels whose two corners do not share
-    // their plane coordinate (never from the readers), which every segment is tested
-    // against.
+    // Per axis, the distinct plane coordinates of the panels normal to it, ascending;
+    // plane j holds ENTRIES[a][FIRST_ENTRY[a][j] .. FIRST_ENTRY[a][j + 1]). And the panels
+    // whose two corners do not share their plane coordinate (never from the readers),
+    // which every segment is tested against.
     std::array<std::vector<REAL>, 3> PLANES;
-    std::array<std::vector<int>, 3> WALL_OF_PLANE;
+    std::array<std::vector<int>, 3> FIRST_ENTRY;
+    std::array<std::vector<PLANE_ENTRY>, 3> ENTRIES;
     std::vector<int> UNSORTED;
 
     // The table of the current floor plan; valid while the wall tables do not change.
     static PANEL_TABLE build();
+    // The table of the given panels (wall number i is panels[i-1]), classes as given.
+    static PANEL_TABLE indexed(std::vector<PANEL> panels);
 
     // The wall numbers of every panel whose mid-plane the segment p_from-p_to (direction
-    // dir) crosses, ends and rectangle bounds included, ascending; returns their count.
-    // Every panel of a plan fits: none is ever left out.
-    static constexpr int MAX_CROSSED =
-        THE_FLOOR_PLAN::MAX_SOLID_WALLS + THE_FLOOR_PLAN::MAX_LAYERED_WALLS;
-    using CROSSED = std::array<int, MAX_CROSSED>;
-    int crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
-                       CROSSED& crossed) const;
+    // dir) crosses, ends and rectangle bounds included, ascending, into crossed (a buffer
+    // of the caller's thread, which keeps its memory: it grows once to the number of
+    // panels).
+    void crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
+                        std::vector<int>& crossed) const;
 };
 
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -200,18 +200,15 @@ namespace {
 
 // The transmissions of every panel the segment p_from-p_to (direction u) crosses.
 void record_crossings(const PANEL_TABLE& panels, const Vec3& p_from, const Vec3& p_to,
-                      const Vec3& u, PATH_BATCH& batch) {
-    PANEL_TABLE::CROSSED crossed;
-    const int count = panels.crossed_panels(p_from, p_to, u, crossed);
-    for (int k = 0; k < count; ++k) {
-        batch.add_transmission(panels.PANELS[std::size_t(crossed[k] - 1)], u);
-    }
+                      const Vec3& u, std::vector<int>& crossed, PATH_BATCH& batch) {
+    panels.crossed_panels(p_from, p_to, u, crossed);
+    for (const int iw : crossed) batch.add_transmission(panels.PANELS[std::size_t(iw - 1)], u);
 }
 
 }  // namespace
 
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
-                     PATH_BATCH& batch) {
+                     std::vector<int>& crossed, PATH_BATCH& batch) {
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
     CVec3 field;
@@ -226,7 +223,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             batch.end_dead_path();
             return;
         }
-        record_crossings(panels, s, r, u, batch);
+        record_crossings(panels, s, r, u, crossed, batch);
         batch.end_path(pathlen, false);
         return;
     }
@@ -249,7 +246,7 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         }
         // The source's field already holds the first segment's length.
         if (k < n) pathlen = pathlen + segment;
-        record_crossings(panels, p_from, p_to, u, batch);
+        record_crossings(panels, p_from, p_to, u, crossed, batch);
         if (k >= 1) batch.add_reflection(panels.PANELS[std::size_t(path.THE_PATH[k - 1].WALL_NUMBER - 1)], u);
         p_from = p_to;
     }
@@ -310,7 +307,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     // A valid path's field is recorded in the batch, its nodes kept for the sink.
     auto add_path = [&](const RAY_PATH& path) {
         if (report.valid_paths) ++*report.valid_paths;
-        FIND_PATH_FIELD(tables.PANELS, path, r, batch);
+        FIND_PATH_FIELD(tables.PANELS, path, r, scratch.crossed, batch);
         if (report.sink) {
             kept_nodes.insert(kept_nodes.end(), path.THE_PATH.begin(),
                               path.THE_PATH.begin() + path.NUM_PATH_NODES);
@@ -350,6 +347,8 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers
     tables.PANELS = PANEL_TABLE::build();
     tables.CULLING_MODE = culling;
     tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
+    const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
+    for (int k = num_images - 1; k >= 0; --k) tables.IMAGES_NEWEST_FIRST.push_back(k);
     if (culling != CULLING::OFF && !tables.TILING.TILES.empty()) {
         const std::span<const Vec3> list = receivers.LOCATIONS;
         Vec3 lo = list[0], hi = lo;
@@ -392,10 +391,16 @@ struct RECEIVER_OUTPUT {
     std::exception_ptr failure;
 };
 
-// What each thread keeps from tile to tile.
+// Images, newest first, that may reach a group or tile of receivers, and (in check mode)
+// the others.
+struct GROUP_IMAGES {
+    std::vector<int> kept, culled;
+};
+
+// What each thread keeps from group to group.
 struct WORKER_SCRATCH {
     FIELD_SCRATCH field;
-    std::vector<int> kept, culled;  // images, newest first
+    std::vector<GROUP_IMAGES> tile_images;  // of the tiles of a group
     LOOP_STATISTICS counts;
 };
 
@@ -406,11 +411,15 @@ struct ReceiverLoop {
     const LOOP_TABLES& tables;
     std::vector<RECEIVER_OUTPUT> outputs;
     std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
+    // Groups culled together, and the images that may reach each one's box (in check
+    // mode also the others).
+    static constexpr int GROUPS_AT_ONCE = 64;
+    std::vector<GROUP_IMAGES> group_images;
 
     // Evaluates receiver i (0-based) into its output slot over the given images; messages
     // of a fatal stop are held back in the slot.
-    void evaluate(int i, RECEIVER_OUTPUT& out, WORKER_SCRATCH& scratch, CONSOLE::Console& held,
-                  std::ostringstream& held_text) {
+    void evaluate(int i, const std::vector<int>& images, RECEIVER_OUTPUT& out,
+                  WORKER_SCRATCH& scratch, CONSOLE::Console& held, std::ostringstream& held_text) {
         out.held.clear();
         out.fatal_lines.clear();
         out.failure = nullptr;
@@ -419,7 +428,7 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(&held);
         try {
             if (sink) sink->receiver_start(r, out.held);
-            FIND_THE_FIELD(tables, scratch.kept, r, fields[i], scratch.field, report);
+            FIND_THE_FIELD(tables, images, r, fields[i], scratch.field, report);
             if (sink) sink->receiver_end(out.held);
         } catch (...) {
             out.failure = std::current_exception();
@@ -437,12 +446,12 @@ struct ReceiverLoop {
 
     // Check mode: traces every culled image for receiver i and counts the paths found
     // (and stops met), which culling must never have skipped.
-    void check_culled(int i, WORKER_SCRATCH& scratch) {
+    void check_culled(int i, const std::vector<int>& culled, WORKER_SCRATCH& scratch) {
         const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
         std::ostringstream ignored_text;
         CONSOLE::Console ignored(std::cin, ignored_text);
         CONSOLE::set_thread_console(&ignored);
-        for (const int k : scratch.culled) {
+        for (const int k : culled) {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
@@ -455,54 +464,133 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(nullptr);
     }
 
-    // The images of the tree, newest first, split into those whose beam may reach the
-    // tile and those whose beam misses it.
-    void sort_images(const RECEIVER_TILE& tile, WORKER_SCRATCH& scratch) const {
-        scratch.kept.clear();
-        scratch.culled.clear();
-        const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
-        const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
-        const std::vector<REAL>& reach = THE_IMAGE_TREE::state().REACH;
-        for (int k = num_images - 1; k >= 0; --k) {
-            // Pruning below the cutoff (never the direct ray): neither traced nor checked.
-            if (!reach.empty() && k > 0 &&
-                BEYOND_REACH(THE_IMAGE_TREE::IMAGES()[std::size_t(k)].IMAGE.LOCATION,
-                             reach[std::size_t(k)], tile)) {
-                continue;
-            }
-            if (culling && tables.BEAMS.outside(k, tile)) {
-                scratch.culled.push_back(k);
-            } else {
-                scratch.kept.push_back(k);
-            }
-        }
-        const std::int64_t receivers_in_tile = std::int64_t(tile.RECEIVERS.size());
-        scratch.counts.CANDIDATES += receivers_in_tile * num_images;
-        scratch.counts.EVALUATED += receivers_in_tile * std::int64_t(scratch.kept.size());
+    bool culling() const {
+        return tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
     }
 
-    // Evaluates the tiles of one block on the given number of threads.
+    // Pruning below the cutoff: each image but the source has a reach beyond which every
+    // path through it is weaker than the cutoff (images/field_bound.h).
+    static bool pruned() { return !THE_IMAGE_TREE::state().REACH.empty(); }
+
+    // Whether image k, pruned below the cutoff, reaches no point of the box (never the
+    // direct ray): such an image is neither traced nor checked there.
+    static bool beyond_reach(int k, const Vec3& center, const Vec3& half) {
+        const std::vector<REAL>& reach = THE_IMAGE_TREE::state().REACH;
+        return !reach.empty() && k > 0 &&
+               BEYOND_REACH(THE_IMAGE_TREE::IMAGES()[std::size_t(k)].IMAGE.LOCATION,
+                            reach[std::size_t(k)], center, half);
+    }
+
+    // The images that may reach the boxes of groups [first, first + count), for each
+    // group newest first. Image by image, so that each image's planes are read once for
+    // all the groups.
+    void cull_groups(int first, int count) {
+        group_images.resize(std::size_t(count));
+        for (GROUP_IMAGES& g : group_images) {
+            g.kept.clear();
+            g.culled.clear();
+        }
+        if (!culling() && !pruned()) {
+            for (GROUP_IMAGES& g : group_images) g.kept = tables.IMAGES_NEWEST_FIRST;
+            return;
+        }
+        const bool check = tables.CULLING_MODE == CULLING::CHECK;
+        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
+        for (const int k : tables.IMAGES_NEWEST_FIRST) {
+            for (int g = 0; g < count; ++g) {
+                const TILE_GROUP& group = groups[std::size_t(first + g)];
+                GROUP_IMAGES& images = group_images[std::size_t(g)];
+                if (beyond_reach(k, group.CENTER, group.HALF)) continue;
+                if (!culling() || !tables.BEAMS.outside(k, group.CENTER, group.HALF)) {
+                    images.kept.push_back(k);
+                } else if (check) {
+                    images.culled.push_back(k);
+                }
+            }
+        }
+    }
+
+    // The images that may reach each tile of the group: among those of the group, those
+    // that may reach the tile's box; image by image, as for the groups.
+    void cull_tiles(const TILE_GROUP& group, const GROUP_IMAGES& images,
+                    WORKER_SCRATCH& scratch) const {
+        const int count = group.NUM_TILES;
+        scratch.tile_images.resize(std::size_t(count));
+        const bool check = tables.CULLING_MODE == CULLING::CHECK;
+        for (GROUP_IMAGES& tile : scratch.tile_images) {
+            tile.kept.clear();
+            if (check) tile.culled = images.culled;
+        }
+        const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+        for (const int k : images.kept) {
+            for (int t = 0; t < count; ++t) {
+                GROUP_IMAGES& tile = scratch.tile_images[std::size_t(t)];
+                if (beyond_reach(k, tiles[t].CENTER, tiles[t].HALF)) continue;
+                if (!culling() || !tables.BEAMS.outside(k, tiles[t].CENTER, tiles[t].HALF)) {
+                    tile.kept.push_back(k);
+                } else if (check) {
+                    tile.culled.push_back(k);
+                }
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const std::int64_t receivers_in_tile = std::int64_t(tiles[t].RECEIVERS.size());
+            scratch.counts.CANDIDATES +=
+                receivers_in_tile * std::int64_t(tables.IMAGES_NEWEST_FIRST.size());
+            scratch.counts.EVALUATED +=
+                receivers_in_tile * std::int64_t(scratch.tile_images[std::size_t(t)].kept.size());
+        }
+    }
+
+    // Whether receiver i comes after the first failed receiver.
+    bool after_failure(int i) const {
+        const int failed = first_failure.load();
+        return failed != 0 && i + 1 > failed;
+    }
+
+    // Evaluates the groups of one block, GROUPS_AT_ONCE at a time, on up to the given
+    // number of threads.
     void evaluate_block(const RECEIVER_BLOCK& block, int threads) {
+        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
+        const std::vector<RECEIVER_TILE>& tiles = tables.TILING.TILES;
+        for (int first = 0; first < block.NUM_GROUPS; first += GROUPS_AT_ONCE) {
+            const int first_group = block.FIRST_GROUP + first;
+            if (after_failure(tiles[std::size_t(groups[std::size_t(first_group)].FIRST_TILE)]
+                                  .RECEIVERS.front())) {
+                return;
+            }
+            const int count = std::min(GROUPS_AT_ONCE, block.NUM_GROUPS - first);
+            cull_groups(first_group, count);
+            evaluate_groups(block, first_group, count, std::max(1, std::min(threads, count)));
+        }
+    }
+
+    // Evaluates groups [first, first + count) of the block on the given number of threads.
+    void evaluate_groups(const RECEIVER_BLOCK& block, int first, int count, int threads) {
         std::atomic<int> next{0};
         std::mutex merge;
         auto worker = [&] {
             WORKER_SCRATCH scratch;
             std::ostringstream held_text;
             CONSOLE::Console held(std::cin, held_text);
-            for (int t = next++; t < block.NUM_TILES; t = next++) {
-                const RECEIVER_TILE& tile = tables.TILING.TILES[block.FIRST_TILE + t];
-                const int failed = first_failure.load();
-                if (failed != 0 && tile.RECEIVERS.front() + 1 > failed) continue;
-                sort_images(tile, scratch);
-                for (const int i : tile.RECEIVERS) {
-                    const int failed_now = first_failure.load();
-                    if (failed_now != 0 && i + 1 > failed_now) break;
-                    if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
-                    RECEIVER_OUTPUT& out = outputs[i - block.FIRST];
-                    evaluate(i, out, scratch, held, held_text);
-                    PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
-                    if (out.failure) break;
-                    if (tables.CULLING_MODE == CULLING::CHECK) check_culled(i, scratch);
+            for (int g = next++; g < count; g = next++) {
+                const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
+                const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+                if (after_failure(tiles[0].RECEIVERS.front())) continue;
+                cull_tiles(group, group_images[std::size_t(g)], scratch);
+                for (int t = 0; t < group.NUM_TILES; ++t) {
+                    const GROUP_IMAGES& images = scratch.tile_images[std::size_t(t)];
+                    for (const int i : tiles[t].RECEIVERS) {
+                        if (after_failure(i)) break;
+                        if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
+                        RECEIVER_OUTPUT& out = outputs[std::size_t(i - block.FIRST)];
+                        evaluate(i, images.kept, out, scratch, held, held_text);
+                        PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
+                        if (out.failure) break;
+                        if (tables.CULLING_MODE == CULLING::CHECK) {
+                            check_culled(i, images.culled, scratch);
+                        }
+                    }
                 }
             }
             const std::lock_guard<std::mutex> lock(merge);
@@ -574,7 +662,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
     const LOOP_TABLES tables =
         LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers);
     last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop{receivers, fields, sink, tables, {}};
+    ReceiverLoop loop{receivers, fields, sink, tables, {}, {0}, {}};
     if (sink) sink->loop_start();
     // A sink that writes as it is called (the drawing of a single receiver) keeps every
     // receiver on this thread and in this process.
@@ -588,7 +676,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
         loop.first_failure = 0;
-        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_TILES)));
+        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_GROUPS)));
         return loop.first_failure.load() != 0;
     };
     work.pack = [&](int b) {

@@ -57,8 +57,9 @@ bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
 // Records in the batch the field the path delivers at r, and its unfolded length (m):
 // the source's field toward the first reflection point, changed by every wall on the
 // way, times e^{-j*BETA0*L}/L. The batch works the field out (PATH_BATCH::evaluate).
+// crossed: the thread's buffer for the panels a segment crosses.
 void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
-                     PATH_BATCH& batch);
+                     std::vector<int>& crossed, PATH_BATCH& batch);
 
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);
@@ -112,6 +113,7 @@ struct LOOP_TABLES {
     PANEL_TABLE PANELS;
     RECEIVER_TILING TILING;
     BEAM_TABLE BEAMS;  // empty when culling is off
+    std::vector<int> IMAGES_NEWEST_FIRST;  // every image of the tree, in the loop's order
     CULLING CULLING_MODE = CULLING::ON;
     static LOOP_TABLES build(CULLING culling, const RECEIVER_POINTS& receivers,
                              int block_receivers);
@@ -125,6 +127,7 @@ inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 struct FIELD_SCRATCH {
     std::array<RAY_PATH, 2> paths;  // paths being built
     PATH_BATCH batch;
+    std::vector<int> crossed;      // panels crossed by a segment
     std::vector<PATH_NODE> nodes;  // the nodes of the batch's paths, for a sink
     std::vector<int> first_node;
     RAY_PATH reported;  // a batch's path as the sink is told of it

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,8 +63,8 @@ TEST_F(ReceiverLoopTest, PanelTableListsEveryCrossedPanelInWallOrder) {
         const Vec3 d = b - a;
         const REAL len = VECTOR_OPERATIONS::MAG(d);
         const Vec3 dir{d.x / len, d.y / len, d.z / len};
-        PANEL_TABLE::CROSSED crossed;
-        const int count = table.crossed_panels(a, b, dir, crossed);
+        std::vector<int> crossed;
+        table.crossed_panels(a, b, dir, crossed);
         // Every panel in wall order, with the crossing test written out.
         std::vector<int> expected;
         for (int iw = 1; iw <= num_walls; ++iw) {
@@ -82,9 +83,77 @@ TEST_F(ReceiverLoopTest, PanelTableListsEveryCrossedPanelInWallOrder) {
             if (inside) expected.push_back(iw);
         }
         crossings += int(expected.size());
-        ASSERT_EQ(std::vector<int>(crossed.begin(), crossed.begin() + count), expected) << k;
+        ASSERT_EQ(crossed, expected) << k;
     }
     EXPECT_GT(crossings, 20000);
+}
+
+// The crossing test of one panel written out, as every panel is tested in wall order.
+bool crosses_panel(const PANEL& g, const Vec3& a, const Vec3& b, const Vec3& dir) {
+    const int ax = g.AXIS;
+    if (dir[ax] == 0.0f) return false;
+    const bool between = dir[ax] > 0 ? a[ax] <= g.LO[ax] && g.HI[ax] <= b[ax]
+                                     : g.LO[ax] <= a[ax] && g.HI[ax] >= b[ax];
+    if (!between) return false;
+    const REAL t = (g.LO[ax] - a[ax]) / dir[ax];
+    for (int c = 0; c < 3; ++c) {
+        const REAL p = a[c] + t * dir[c];
+        if (c != ax && !(g.LO[c] <= p && p <= g.HI[c])) return false;
+    }
+    return true;
+}
+
+// Random panels on a coarse lattice (shared planes, overlapping and abutting rectangles,
+// panels of no width), and segments whose ends lie on the lattice too, so that many touch
+// a rectangle's edge or corner or end on a plane: the indexed search lists exactly the
+// panels a test of every panel finds, in wall order.
+TEST(PanelTableIndex, ListsWhatATestOfEveryPanelFinds) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> lattice(0, 8), axis(0, 2), panel_count(1, 300);
+    std::uniform_real_distribution<float> anywhere(-0.5f, 4.5f);
+    auto on_lattice = [&] { return 0.5f * float(lattice(random)); };
+    long crossings = 0, on_edges = 0;
+    for (int scene = 0; scene < 40; ++scene) {
+        std::vector<PANEL> panels(std::size_t(panel_count(random)));
+        for (PANEL& g : panels) {
+            g.AXIS = axis(random);
+            for (int c = 0; c < 3; ++c) {
+                const float x = on_lattice(), y = on_lattice();
+                g.LO[c] = std::min(x, y);
+                g.HI[c] = std::max(x, y);
+            }
+            g.HI[g.AXIS] = g.LO[g.AXIS];
+        }
+        const PANEL_TABLE table = PANEL_TABLE::indexed(panels);
+        std::vector<int> crossed;
+        for (int k = 0; k < 2000; ++k) {
+            Vec3 a{on_lattice(), on_lattice(), on_lattice()};
+            Vec3 b{on_lattice(), on_lattice(), on_lattice()};
+            if (k % 3 == 1) a = {anywhere(random), anywhere(random), anywhere(random)};
+            if (k % 4 == 2) b = {anywhere(random), anywhere(random), anywhere(random)};
+            const Vec3 d = b - a;
+            const REAL len = VECTOR_OPERATIONS::MAG(d);
+            if (len == 0.0f) continue;
+            const Vec3 dir{d.x / len, d.y / len, d.z / len};
+            std::vector<int> expected;
+            for (int iw = 1; iw <= int(panels.size()); ++iw) {
+                if (crosses_panel(panels[std::size_t(iw - 1)], a, b, dir)) expected.push_back(iw);
+            }
+            table.crossed_panels(a, b, dir, crossed);
+            ASSERT_EQ(crossed, expected) << "scene " << scene << " segment " << k;
+            crossings += long(expected.size());
+            for (const int iw : expected) {
+                const PANEL& g = panels[std::size_t(iw - 1)];
+                const REAL t = (g.LO[g.AXIS] - a[g.AXIS]) / dir[g.AXIS];
+                for (int c = 0; c < 3; ++c) {
+                    const REAL p = a[c] + t * dir[c];
+                    on_edges += c != g.AXIS && (p == g.LO[c] || p == g.HI[c]);
+                }
+            }
+        }
+    }
+    EXPECT_GT(crossings, 100000);
+    EXPECT_GT(on_edges, 5000);
 }
 
 TEST_F(ReceiverLoopTest, PanelsOfOneWallTypeShareACoefficientClass) {
@@ -251,34 +320,79 @@ TEST_F(ReceiverLoopTest, ATileHoldingAnImageIsNeverCulledForIt) {
     }
 }
 
-TEST_F(ReceiverLoopTest, GridTilesAreEightByEightAndHoldEveryReceiverOnce) {
-    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
-    ASSERT_EQ(receivers.NUMU, 16);
-    ASSERT_EQ(receivers.NUMV, 12);
-    // Blocks of whole runs of eight columns.
-    std::vector<Vec3> locations;
-    const RECEIVER_TILING tiling =
-        MAKE_RECEIVER_TILING(THE_RECEIVERS::LOOP_RECEIVERS(locations), 100);
-    ASSERT_EQ(tiling.BLOCKS.size(), 2u);
-    ASSERT_EQ(tiling.TILES.size(), 4u);
-    std::vector<int> seen(receivers.NUM_RECEIVERS, 0);
+TEST(ReceiverTiling, TilesAreAboutAMetreWhateverTheSpacing) {
+    const std::pair<float, int> cases[] = {{0.5f, 2}, {0.1f, 10}, {0.3f, 3}, {0.25f, 4},
+                                           {2.0f, 1}, {0.0f, 64}, {0.001f, 64}};
+    for (const auto& [sep, side] : cases) EXPECT_EQ(RECEIVERS_PER_TILE_SIDE(sep), side) << sep;
+}
+
+// Every receiver of a grid lies in exactly one tile, of the block its column belongs to;
+// each box holds its receivers, tiles span at most a metre and groups at most
+// GROUP_SIDE tiles a side, and blocks take whole bands of group columns.
+void check_grid_tiling(std::span<const Vec3> locations, int numu, int numv, float sep,
+                       int block_receivers) {
+    SCOPED_TRACE(testing::Message() << numu << " x " << numv << " at " << sep << " m");
+    const RECEIVER_TILING tiling = MAKE_RECEIVER_TILING({locations, numu, numv}, block_receivers);
+    const int side = RECEIVERS_PER_TILE_SIDE(sep);
+    std::vector<int> seen(locations.size(), 0);
+    auto holds = [](const Vec3& center, const Vec3& half, const Vec3& r) {
+        for (int a = 0; a < 3; ++a) {
+            if (!(std::fabs(r[a] - center[a]) <= half[a])) return false;
+        }
+        return true;
+    };
+    int next_receiver = 0;
     for (const RECEIVER_BLOCK& block : tiling.BLOCKS) {
-        EXPECT_EQ(block.COUNT, 8 * 12);
-        for (int t = block.FIRST_TILE; t < block.FIRST_TILE + block.NUM_TILES; ++t) {
-            const RECEIVER_TILE& tile = tiling.TILES[t];
-            EXPECT_LE(tile.RECEIVERS.size(), 64u);
-            for (const int i : tile.RECEIVERS) {
-                ++seen[i];
-                EXPECT_GE(i, block.FIRST);
-                EXPECT_LT(i, block.FIRST + block.COUNT);
-                const Vec3& r = receivers.RECEIVER_LIST[i].LOCATION;
+        EXPECT_EQ(block.FIRST, next_receiver);
+        next_receiver += block.COUNT;
+        EXPECT_EQ(block.COUNT % numv, 0);
+        for (int g = block.FIRST_GROUP; g < block.FIRST_GROUP + block.NUM_GROUPS; ++g) {
+            const TILE_GROUP& group = tiling.GROUPS[std::size_t(g)];
+            EXPECT_LE(group.NUM_TILES, GROUP_SIDE * GROUP_SIDE);
+            for (int t = group.FIRST_TILE; t < group.FIRST_TILE + group.NUM_TILES; ++t) {
+                const RECEIVER_TILE& tile = tiling.TILES[std::size_t(t)];
+                EXPECT_LE(int(tile.RECEIVERS.size()), side * side);
                 for (int a = 0; a < 3; ++a) {
-                    EXPECT_LE(std::fabs(r[a] - tile.CENTER[a]), tile.HALF[a]) << i;
+                    EXPECT_LE(2.0f * tile.HALF[a], std::min(TILE_METRES, (side - 1) * sep) + 1e-3f);
+                    EXPECT_LE(2.0f * group.HALF[a], (GROUP_SIDE * side - 1) * sep + 1e-3f);
+                }
+                for (const int i : tile.RECEIVERS) {
+                    ++seen[std::size_t(i)];
+                    EXPECT_GE(i, block.FIRST);
+                    EXPECT_LT(i, block.FIRST + block.COUNT);
+                    EXPECT_TRUE(holds(tile.CENTER, tile.HALF, locations[std::size_t(i)])) << i;
+                    EXPECT_TRUE(holds(group.CENTER, group.HALF, locations[std::size_t(i)])) << i;
                 }
             }
         }
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), receivers.NUM_RECEIVERS);
+    EXPECT_EQ(next_receiver, int(locations.size()));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(locations.size()));
+}
+
+TEST_F(ReceiverLoopTest, GridTilesAreSizedInMetresAndHoldEveryReceiverOnce) {
+    // The room's 50 cm grid: tiles of 2 x 2 receivers.
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    ASSERT_EQ(receivers.NUMU, 16);
+    ASSERT_EQ(receivers.NUMV, 12);
+    std::vector<Vec3> locations;
+    THE_RECEIVERS::LOOP_RECEIVERS(locations);
+    check_grid_tiling(locations, 16, 12, 0.5f, 100);
+    const RECEIVER_TILING tiling =
+        MAKE_RECEIVER_TILING(THE_RECEIVERS::LOOP_RECEIVERS(locations), 100);
+    ASSERT_EQ(tiling.BLOCKS.size(), 2u);
+    EXPECT_EQ(tiling.TILES.size(), 8u * 6u);
+    EXPECT_EQ(tiling.TILES[0].RECEIVERS, (std::vector<int>{0, 1, 12, 13}));
+    // A 10 cm grid and a 2 m one, in one block and in many.
+    for (const float sep : {0.1f, 2.0f}) {
+        const int numu = 37, numv = 23;
+        std::vector<Vec3> grid;
+        for (int c = 0; c < numu; ++c) {
+            for (int r = 0; r < numv; ++r) grid.push_back({0.3f + sep * c, -1.0f + sep * r, 1.1f});
+        }
+        check_grid_tiling(grid, numu, numv, sep, 1 << 30);
+        check_grid_tiling(grid, numu, numv, sep, 500);
+    }
 }
 
 // Records what the loop tells a sink, in the order receiver_done hands it back.

@@ -1,0 +1,50 @@
+// The wall panels indexed by their boxes (a bounding-volume hierarchy), so that the panels
+// a beam can reach are found without a pass over every panel.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "images/beams.h"
+#include "walls/wall_geometry.h"
+
+namespace THE_IMAGE_TREE {
+
+// A box in space, m: the panel's rectangle and its thickness.
+struct PANEL_BOX {
+    double LO[3] = {0, 0, 0}, HI[3] = {0, 0, 0};
+};
+
+// Whether the whole box lies where the cut is negative, by more than the rounding of a
+// clip of the box's points by it: no point of the box is kept by the cut.
+bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut);
+// The same with the rounding judged against scale, at least the largest magnitude of a
+// coordinate of the box.
+bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut, double scale);
+
+class PANEL_INDEX {
+  public:
+    // The index of panels walls[0..n) (wall number i is walls[i-1]).
+    static PANEL_INDEX build(std::span<const WALL_GEOMETRY> walls);
+    // The wall numbers, ascending, of every panel whose box lies wholly outside none of
+    // the cuts, and of every panel without a unit normal.
+    void reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const;
+    const PANEL_BOX& box(int wall) const { return boxes_[std::size_t(wall - 1)]; }
+    // The scale against which reached() judges the rounding (see OUTSIDE_CUT).
+    double scale() const { return scale_; }
+
+  private:
+    struct NODE {
+        PANEL_BOX box;
+        int first = 0, count = 0;  // a leaf: order_[first .. first + count)
+        int left = -1, right = -1;  // otherwise its two children
+    };
+    int grow(int first, int count);
+    std::vector<PANEL_BOX> boxes_;
+    std::vector<NODE> nodes_;
+    std::vector<int> order_;   // wall numbers, leaf by leaf
+    std::vector<int> always_;  // panels without a unit normal
+    double scale_ = 0;         // the largest magnitude of a coordinate of any box
+};
+
+}  // namespace THE_IMAGE_TREE
