@@ -175,6 +175,21 @@ void install(CONSOLE::Console& console, const std::string& preset) {
     THE_INPUT_FILE::state().PRESET_ANSWER = preset;
 }
 
+// Calls visit(name, text) with every file the run wrote into its directory (the inputs
+// left out).
+template <typename Visit>
+void for_each_output_file(const std::vector<std::string>& inputs, Visit visit) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(private_dir())) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        visit(name, text);
+    }
+}
+
 }  // namespace
 
 void prepare_process(int* argc, char*** argv) {
@@ -269,15 +284,9 @@ bool prints_non_finite(std::string_view text, std::string_view input) {
 }
 
 void require_finite_files(const std::vector<std::string>& inputs, std::string_view input) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(private_dir())) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    for_each_output_file(inputs, [&](const std::string& name, const std::string& text) {
         require(!prints_non_finite(text, input), "a non-finite number printed in a file", name);
-    }
+    });
 }
 
 bool affordable(const std::string& prompt_answer, const std::string& preset) {
@@ -363,16 +372,10 @@ void require_no_asterisk_fields(const Run& run, const std::vector<std::string>& 
     const std::size_t allowed = std::max<std::size_t>(longest_asterisks(input), 2);
     require(longest_asterisks(run.console) <= allowed,
             "a field of asterisks on the console of a run that ended normally", run.console);
-    for (const fs::directory_entry& entry : fs::directory_iterator(private_dir())) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) continue;
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    for_each_output_file(inputs, [&](const std::string& name, const std::string& text) {
         require(longest_asterisks(text) <= allowed,
                 "a field of asterisks in a file of a run that ended normally", name);
-    }
+    });
 }
 
 void require_manifest_matches_files(const Run& run) {
