@@ -45,6 +45,8 @@ const std::array<Command, THE_INPUT_FILE::NUM_KEYWORDS> COMMANDS = {{
     {"REFFREQ", {}, 8, 120, "RR", "REFFREQ start stop   (MHz, from column 8)"},
     {"PRUNE_BELOW_CUTOFF", {}, 0, 0, "",
      "PRUNE_BELOW_CUTOFF   (drop the paths whose field bound stays below the cutoff)"},
+    {"ITU_MATERIAL", {}, 13, 80, "NW",
+     "ITU_MATERIAL name kind   (an ITU-R P.2040-3 material, e.g. concrete, after FREQUENCY)"},
 }};
 
 bool is_form_of(const Command& c, std::string_view word) {

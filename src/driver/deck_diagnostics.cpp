@@ -23,6 +23,7 @@
 #include "results/receivers.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
+#include "scene/itu_materials.h"
 #include "scene/points.h"
 #include "scene/wall.h"
 #include "sources/sources.h"
@@ -525,6 +526,9 @@ std::string explanation(const std::string& message, int k, std::string_view line
                               "file (see the message on standard output)"},
         {"field scale factor", "the solution file named on this line gives a zero pattern"},
         {"REFFREQ sweep", "the REFFREQ start and stop frequencies (MHz) must both be positive"},
+        {"must follow the FREQUENCY",
+         "ITU_MATERIAL evaluates its material at the deck's frequency: put a FREQUENCY line "
+         "(MHz, positive) above this line"},
     };
     if (has(message, "Cannot read") || has(message, "reading input line") ||
         has(message, "reading a DEFINEWALL")) {
@@ -540,6 +544,12 @@ std::string explanation(const std::string& message, int k, std::string_view line
                quoted(missing_name()) +
                " (names are case-sensitive and cut to 10 characters; a material must be "
                "defined above the line that uses it)";
+    }
+    if (has(message, "unknown ITU material kind")) {
+        const std::vector<Token> words = tokens(line, COMMANDS[K_ITU_MATERIAL].first_column);
+        return (words.size() > 1 ? quoted(words[1].text) : std::string("the kind")) +
+               " is not a material of ITU-R P.2040-3; the kinds (in any case) are: " +
+               ITU_MATERIALS::KIND_LIST();
     }
     if (has(message, "Wall type has not been defined")) {
         return "no WALLTYPE line before this one defines the wall type " +
@@ -655,12 +665,35 @@ void check_materials() {
             warn(line, "material " + name + " has a negative conductivity (" +
                            number(e.SIGMA * 1000) + " mS/m)");
         }
+        if (e.ITU_KIND >= 0 && e.ITU_FREQ_MHZ != BASIC_PROBLEM_DATA::state().FREQ_MHZ) {
+            warn(line, "material " + name + " was evaluated at " + number(e.ITU_FREQ_MHZ) +
+                           " MHz, the frequency above its ITU_MATERIAL line; a later FREQUENCY "
+                           "line sets " + number(BASIC_PROBLEM_DATA::state().FREQ_MHZ) +
+                           " MHz, which the material does not follow. Put FREQUENCY "
+                           "first");
+        }
         if (e.MUR <= 0) {
             warn(line, "material " + name + " has a relative permeability of " +
                            number(e.MUR) + "; it must be positive (1 for most building "
                            "materials)");
         }
     }
+}
+
+// The material an ITU_MATERIAL line has just added, at a frequency outside the range its
+// formulas were fitted over.
+void check_itu_range(int line) {
+    const THE_MATERIALS::State& m = THE_MATERIALS::state();
+    if (m.MATERIAL.empty() || m.MATERIAL.back().ITU_KIND < 0) return;
+    const THE_MATERIALS::MATERIAL_ENTRY& e = m.MATERIAL.back();
+    const ITU_MATERIALS::KIND& kind = ITU_MATERIALS::KINDS[std::size_t(e.ITU_KIND)];
+    const double f_ghz = double(e.ITU_FREQ_MHZ) / 1000.0;
+    if (ITU_MATERIALS::IN_RANGE(kind, f_ghz)) return;
+    warn(line, "material " + quoted(e.NAME.trimmed()) + ": " + std::string(kind.NAME) +
+                     " is tabulated for " + number(kind.LOW_GHZ) + "-" +
+                     number(kind.HIGH_GHZ) + " GHz; at " + number(f_ghz) +
+                     " GHz its formulas are extrapolated (eps_r " + number(e.EPSR) +
+                     ", sigma " + number(e.SIGMA) + " S/m)");
 }
 
 void check_wall_types() {
@@ -978,6 +1011,7 @@ void AFTER_LINE(const DeckLine& line, int number) {
     s.lines = number;
     const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
     if (k >= 0) s.last_line[std::size_t(k)] = number;
+    if (k == K_ITU_MATERIAL) check_itu_range(number);
     const Counts now = counts_now();
     s.wall_line.resize(std::size_t(now.walls), number);
     s.point_line.resize(std::size_t(now.points), number);

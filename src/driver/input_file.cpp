@@ -90,6 +90,7 @@ const std::array<Keyword, NUM_KEYWORDS> KEYWORDS = {{
     {"REFFREQ", PANEL_CHARACTERISTICS::SET_PANEL_REFFREQ_FLAG},
     // Commands beyond the specified deck: no specified keyword begins like them.
     {"PRUNE_BELOW_CUTOFF", [](const DeckLine&) { THE_IMAGE_TREE::SET_PRUNE_FLAG(); }},
+    {"ITU_MATERIAL", THE_MATERIALS::READ_ITU_MATERIAL},
 }};
 
 void write_banner() {

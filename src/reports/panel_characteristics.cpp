@@ -52,10 +52,25 @@ struct TestWall {
     char kind = ' ';
     SOLID_WALL_RECORD solid;
     LAYERED_WALL_RECORD layered;
+    std::array<Name10, MAX_LAYERS> materials;  // the solid wall's in the first
 
+    // The materials' parameters at the current frequency (an ITU material's change with
+    // it), then the wall's permittivities.
     void initialize() {
-        if (kind == 'S') THE_SOLID_WALLS::SOLID_WALL_INITIALIZATION(solid);
-        if (kind == 'L') THE_LAYERED_WALLS::LAYERED_WALL_INITIALIZATION(layered);
+        const REAL freq = BASIC_PROBLEM_DATA::state().FREQ_MHZ;
+        if (kind == 'S') {
+            THE_MATERIALS::MATERIAL_PARAMETERS_AT(materials[0], freq, solid.EPSR, solid.SIGMA,
+                                                  solid.MUR);
+            THE_SOLID_WALLS::SOLID_WALL_INITIALIZATION(solid);
+        }
+        if (kind == 'L') {
+            for (int k = 0; k < layered.NUM_LAYERS; ++k) {
+                THE_MATERIALS::MATERIAL_PARAMETERS_AT(materials[k], freq, layered.LAYER_EPSR[k],
+                                                      layered.LAYER_SIGMA[k],
+                                                      layered.LAYER_MUR[k]);
+            }
+            THE_LAYERED_WALLS::LAYERED_WALL_INITIALIZATION(layered);
+        }
     }
     void reflect(const Vec3& dir, CVec3& e) const {
         if (kind == 'S') THE_SOLID_WALLS::SOLID_REFLECTION_COEFF(solid, dir, e);
@@ -77,6 +92,7 @@ TestWall build_test_wall(const WALL_DEFINITION& type) {
         SOLID_WALL_RECORD& w = wall.solid;
         w.GEOMETRY = test_panel(thickness * 0.01f);
         THE_MATERIALS::FIND_MATERIAL_PARAMETERS(material, w.EPSR, w.SIGMA, w.MUR);
+        wall.materials[0] = material;
     } else if (type.KIND == 'L') {
         int n = 0;
         std::array<Name10, MAX_LAYERS> names;
@@ -96,6 +112,7 @@ TestWall build_test_wall(const WALL_DEFINITION& type) {
             THE_MATERIALS::FIND_MATERIAL_PARAMETERS(names[k], w.LAYER_EPSR[k], w.LAYER_SIGMA[k],
                                                     w.LAYER_MUR[k]);
         }
+        wall.materials = names;
     }
     return wall;
 }

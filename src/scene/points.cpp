@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/records.h"
+#include "scene/itu_materials.h"
 
 namespace THE_POINTS {
 
@@ -103,7 +105,10 @@ void reset() {
     state() = State{};
 }
 
-void READ_MATERIAL(const DeckLine& line) {
+namespace {
+
+// A new entry, counted before it is read: a failing line stays in the table.
+MATERIAL_ENTRY& new_entry() {
     State& s = state();
     if (s.NUM_MATERIALS >= MAX_MATERIALS) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: too many material definitions!"),
@@ -111,14 +116,11 @@ void READ_MATERIAL(const DeckLine& line) {
                         RECORDS::FREE("defined is: ", MAX_MATERIALS)});
     }
     ++s.NUM_MATERIALS;
-    s.MATERIAL.emplace_back();
-    MATERIAL_ENTRY& entry = s.MATERIAL.back();
-    if (!RECORDS::READ_LIST(line.view(), 9, 80, entry.NAME, entry.EPSR, entry.SIGMA, entry.MUR)) {
-        CONSOLE::FATAL(
-            {RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
-    }
-    // The deck gives the conductivity in mS/m.
-    entry.SIGMA = entry.SIGMA / 1000.0f;
+    return s.MATERIAL.emplace_back();
+}
+
+void require_unique_name(const MATERIAL_ENTRY& entry) {
+    const State& s = state();
     for (int i = 0; i < s.NUM_MATERIALS - 1; ++i) {
         if (s.MATERIAL[i].NAME == entry.NAME) {
             CONSOLE::FATAL(
@@ -127,17 +129,72 @@ void READ_MATERIAL(const DeckLine& line) {
     }
 }
 
-void FIND_MATERIAL_PARAMETERS(const Name10& name, REAL& epsr, REAL& sigma, REAL& mur) {
+[[noreturn]] void cannot_read(const DeckLine& line) {
+    CONSOLE::FATAL({RECORDS::FREE("Fatal error! Cannot read input line:"), RECORDS::FREE(line)});
+}
+
+void evaluate_itu(MATERIAL_ENTRY& entry, REAL freq_mhz) {
+    const ITU_MATERIALS::PARAMETERS p = ITU_MATERIALS::EVALUATE(
+        ITU_MATERIALS::KINDS[std::size_t(entry.ITU_KIND)], double(freq_mhz) / 1000.0);
+    entry.EPSR = REAL(p.EPSR);
+    entry.SIGMA = REAL(p.SIGMA);
+    entry.MUR = 1;
+    entry.ITU_FREQ_MHZ = freq_mhz;
+}
+
+const MATERIAL_ENTRY& find_entry(const Name10& name) {
     for (const MATERIAL_ENTRY& entry : state().MATERIAL) {
-        if (entry.NAME == name) {
-            epsr = entry.EPSR;
-            sigma = entry.SIGMA;
-            mur = entry.MUR;
-            return;
-        }
+        if (entry.NAME == name) return entry;
     }
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot find a named material!"),
                     RECORDS::FREE("Cannot find: ", name)});
+}
+
+}  // namespace
+
+void READ_MATERIAL(const DeckLine& line) {
+    MATERIAL_ENTRY& entry = new_entry();
+    if (!RECORDS::READ_LIST(line.view(), 9, 80, entry.NAME, entry.EPSR, entry.SIGMA, entry.MUR)) {
+        cannot_read(line);
+    }
+    // The deck gives the conductivity in mS/m.
+    entry.SIGMA = entry.SIGMA / 1000.0f;
+    require_unique_name(entry);
+}
+
+void READ_ITU_MATERIAL(const DeckLine& line) {
+    MATERIAL_ENTRY& entry = new_entry();
+    FixedText<20> kind;
+    if (!RECORDS::READ_LIST(line.view(), 13, 80, entry.NAME, kind)) cannot_read(line);
+    // The formulas are evaluated at the frequency of the FREQUENCY line above.
+    const REAL freq = BASIC_PROBLEM_DATA::state().FREQ_MHZ;
+    if (!(freq > 0)) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal error: ITU_MATERIAL must follow the FREQUENCY line!"),
+                        RECORDS::FREE("Frequency (MHz): ", freq)});
+    }
+    entry.ITU_KIND = ITU_MATERIALS::FIND_KIND(kind.trimmed());
+    if (entry.ITU_KIND < 0) {
+        CONSOLE::FATAL({RECORDS::FREE("Fatal error: unknown ITU material kind: " + std::string(kind.trimmed())),
+                        RECORDS::FREE("The kinds are: " + ITU_MATERIALS::KIND_LIST())});
+    }
+    evaluate_itu(entry, freq);
+    require_unique_name(entry);
+}
+
+void FIND_MATERIAL_PARAMETERS(const Name10& name, REAL& epsr, REAL& sigma, REAL& mur) {
+    const MATERIAL_ENTRY& entry = find_entry(name);
+    epsr = entry.EPSR;
+    sigma = entry.SIGMA;
+    mur = entry.MUR;
+}
+
+void MATERIAL_PARAMETERS_AT(const Name10& name, REAL freq_mhz, REAL& epsr, REAL& sigma,
+                            REAL& mur) {
+    MATERIAL_ENTRY entry = find_entry(name);
+    if (entry.ITU_KIND >= 0) evaluate_itu(entry, freq_mhz);
+    epsr = entry.EPSR;
+    sigma = entry.SIGMA;
+    mur = entry.MUR;
 }
 
 }  // namespace THE_MATERIALS

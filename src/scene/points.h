@@ -44,6 +44,11 @@ struct MATERIAL_ENTRY {
     REAL EPSR = 0;   // relative permittivity
     REAL SIGMA = 0;  // conductivity, S/m
     REAL MUR = 0;    // relative permeability
+    // An ITU_MATERIAL: its kind (ITU_MATERIALS::KINDS), whose formulas give EPSR and SIGMA
+    // at any frequency, and the frequency they were evaluated at. -1: a MATERIAL line,
+    // whose values hold at every frequency.
+    int ITU_KIND = -1;
+    REAL ITU_FREQ_MHZ = 0;
 };
 
 struct State {
@@ -56,5 +61,11 @@ void reset();
 
 void READ_MATERIAL(const DeckLine& line);
 void FIND_MATERIAL_PARAMETERS(const Name10& name, REAL& epsr, REAL& sigma, REAL& mur);
+// ITU_MATERIAL name kind: a material of the ITU-R P.2040-3 table at the deck's frequency.
+void READ_ITU_MATERIAL(const DeckLine& line);
+// The parameters of the named material at freq_mhz: an ITU material's formulas evaluated
+// there, a MATERIAL line's values unchanged.
+void MATERIAL_PARAMETERS_AT(const Name10& name, REAL freq_mhz, REAL& epsr, REAL& sigma,
+                            REAL& mur);
 
 }  // namespace THE_MATERIALS

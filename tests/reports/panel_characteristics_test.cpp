@@ -362,3 +362,62 @@ TEST_F(PanelCharacteristicsTest, UnknownKindStopsTheAngleReportButIsSkippedInThe
 }
 
 }  // namespace
+
+// ---- ITU materials ----------------------------------------------------------------------
+
+// An ITU material's permittivity and conductivity follow the frequency of each row, where
+// a MATERIAL line's stay as written.
+TEST_F(PanelCharacteristicsTest, FrequencyTableReevaluatesAnItuMaterialAtEveryRow) {
+    setup({"FREQUENCY 2400", "ITU_MATERIAL C concrete", "MATERIAL FIXED 5.24 100 1",
+           "WALL_TYPE WALL SOLID C 20", "WALL_TYPE FIXEDWALL SOLID FIXED 20",
+           "REFFREQ 1000 6000"});
+    console_input("\n");
+    PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_FREQ();
+    const auto itu = numbers_after(file_lines("FREQ01.DAT"), 7);
+    const auto fixed = numbers_after(file_lines("FREQ02.DAT"), 7);
+    ASSERT_EQ(itu.size(), 1000u);
+    for (int j = 0; j < 1000; j += 37) {
+        const double f = 1000.0 + 5 * j;
+        const double sigma = 0.0462 * std::pow(f / 1000, 0.7822);
+        const Coefficients c = slab(permittivity(5.24, sigma, f), 0.2, 0, f, false);
+        EXPECT_NEAR(itu[j][1], c.r, 1e-4) << f << " MHz";
+        EXPECT_NEAR(itu[j][2], c.t, 1e-6 + 1e-3 * c.t) << f << " MHz";
+        const Coefficients k = slab(permittivity(5.24, 0.1, f), 0.2, 0, f, false);
+        EXPECT_NEAR(fixed[j][1], k.r, 1e-4) << f << " MHz";
+    }
+    // The conductivity grows with frequency: the 20 cm wall lets less through at the top.
+    EXPECT_GT(itu[0][2], 10 * itu[999][2]);
+}
+
+// Metal (sigma = 1e7 S/m) as a slab and as a layer: finite coefficients, total reflection.
+TEST_F(PanelCharacteristicsTest, MetalReflectsEverythingWithFiniteCoefficients) {
+    setup({"FREQUENCY 2400", "ITU_MATERIAL M metal", "ITU_MATERIAL V vacuum",
+           "WALL_TYPE SHEET SOLID M 0.1", "WALL_TYPE CLAD LAYERED 2 V 1 M 0.1",
+           "REFFREQ 0 0"});
+    console_input("\n\n");
+    PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_FREQ();
+    PANEL_CHARACTERISTICS::OUTPUT_PANEL_REF_ANGLE();
+    for (const char* file : {"FREQ01.DAT", "FREQ02.DAT"}) {
+        for (const std::vector<double>& row : numbers_after(file_lines(file), 7)) {
+            ASSERT_EQ(row.size(), 3u) << file;
+            EXPECT_TRUE(std::isfinite(row[1]) && std::isfinite(row[2])) << file;
+            EXPECT_NEAR(row[1], 1, 1e-3) << file << " at " << row[0];
+            EXPECT_LT(row[2], 1e-6) << file << " at " << row[0];
+        }
+    }
+    for (const char* file : {"ANGLE01.DAT", "ANGLE02.DAT"}) {
+        for (const std::vector<double>& row : numbers_after(file_lines(file), 9)) {
+            ASSERT_EQ(row.size(), 5u) << file;
+            for (double v : row) EXPECT_TRUE(std::isfinite(v)) << file;
+            // A good conductor, not a perfect one: the parallel reflection dips towards
+            // grazing incidence as the half-space's does (the vacuum layer changes no
+            // magnitude).
+            const double theta = row[0] * PI / 180;
+            const cdouble eps = permittivity(1, 1e7, 2400);
+            EXPECT_NEAR(row[1], std::abs(fresnel(eps, theta, true)), 1e-4) << file << row[0];
+            EXPECT_NEAR(row[2], std::abs(fresnel(eps, theta, false)), 1e-4) << file << row[0];
+            EXPECT_GT(row[1], 0.9) << file << " at " << row[0];
+            EXPECT_LT(row[3] + row[4], 1e-6) << file << " at " << row[0];
+        }
+    }
+}
