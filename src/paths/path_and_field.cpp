@@ -415,6 +415,14 @@ struct ReceiverLoop {
     // mode also the others).
     static constexpr int GROUPS_AT_ONCE = 64;
     std::vector<GROUP_IMAGES> group_images;
+    // Read once for the loop: whether beams cull, whether culled images are traced in
+    // check mode, and, when the tree is pruned below the cutoff, each image's reach (the
+    // path length beyond which its every path is weaker than the cutoff,
+    // images/field_bound.h); empty otherwise.
+    const bool culling = tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
+    const bool check = tables.CULLING_MODE == CULLING::CHECK;
+    const std::vector<REAL>& reach = THE_IMAGE_TREE::state().REACH;
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
 
     // Evaluates receiver i (0-based) into its output slot over the given images; messages
     // of a fatal stop are held back in the slot.
@@ -447,7 +455,6 @@ struct ReceiverLoop {
     // Check mode: traces every culled image for receiver i and counts the paths found
     // (and stops met), which culling must never have skipped.
     void check_culled(int i, const std::vector<int>& culled, WORKER_SCRATCH& scratch) {
-        const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
         std::ostringstream ignored_text;
         CONSOLE::Console ignored(std::cin, ignored_text);
         CONSOLE::set_thread_console(&ignored);
@@ -464,21 +471,21 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(nullptr);
     }
 
-    bool culling() const {
-        return tables.CULLING_MODE != CULLING::OFF && !tables.BEAMS.FIRST.empty();
-    }
-
-    // Pruning below the cutoff: each image but the source has a reach beyond which every
-    // path through it is weaker than the cutoff (images/field_bound.h).
-    static bool pruned() { return !THE_IMAGE_TREE::state().REACH.empty(); }
-
-    // Whether image k, pruned below the cutoff, reaches no point of the box (never the
-    // direct ray): such an image is neither traced nor checked there.
-    static bool beyond_reach(int k, const Vec3& center, const Vec3& half) {
-        const std::vector<REAL>& reach = THE_IMAGE_TREE::state().REACH;
-        return !reach.empty() && k > 0 &&
-               BEYOND_REACH(THE_IMAGE_TREE::IMAGES()[std::size_t(k)].IMAGE.LOCATION,
-                            reach[std::size_t(k)], center, half);
+    // Files image k among the images of the box (centre, half extent): kept when its beam
+    // may reach the box, culled (listed in check mode) when it cannot, and left out when
+    // the box lies beyond its reach (never the direct ray): such an image is neither
+    // traced nor checked there.
+    void sort_image(int k, const Vec3& center, const Vec3& half, GROUP_IMAGES& images) const {
+        if (!reach.empty() && k > 0 &&
+            BEYOND_REACH(nodes[std::size_t(k)].IMAGE.LOCATION, reach[std::size_t(k)], center,
+                         half)) {
+            return;
+        }
+        if (!culling || !tables.BEAMS.outside(k, center, half)) {
+            images.kept.push_back(k);
+        } else if (check) {
+            images.culled.push_back(k);
+        }
     }
 
     // The images that may reach the boxes of groups [first, first + count), for each
@@ -490,22 +497,15 @@ struct ReceiverLoop {
             g.kept.clear();
             g.culled.clear();
         }
-        if (!culling() && !pruned()) {
+        if (!culling && reach.empty()) {
             for (GROUP_IMAGES& g : group_images) g.kept = tables.IMAGES_NEWEST_FIRST;
             return;
         }
-        const bool check = tables.CULLING_MODE == CULLING::CHECK;
         const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
         for (const int k : tables.IMAGES_NEWEST_FIRST) {
             for (int g = 0; g < count; ++g) {
                 const TILE_GROUP& group = groups[std::size_t(first + g)];
-                GROUP_IMAGES& images = group_images[std::size_t(g)];
-                if (beyond_reach(k, group.CENTER, group.HALF)) continue;
-                if (!culling() || !tables.BEAMS.outside(k, group.CENTER, group.HALF)) {
-                    images.kept.push_back(k);
-                } else if (check) {
-                    images.culled.push_back(k);
-                }
+                sort_image(k, group.CENTER, group.HALF, group_images[std::size_t(g)]);
             }
         }
     }
@@ -516,7 +516,6 @@ struct ReceiverLoop {
                     WORKER_SCRATCH& scratch) const {
         const int count = group.NUM_TILES;
         scratch.tile_images.resize(std::size_t(count));
-        const bool check = tables.CULLING_MODE == CULLING::CHECK;
         for (GROUP_IMAGES& tile : scratch.tile_images) {
             tile.kept.clear();
             if (check) tile.culled = images.culled;
@@ -524,13 +523,7 @@ struct ReceiverLoop {
         const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
         for (const int k : images.kept) {
             for (int t = 0; t < count; ++t) {
-                GROUP_IMAGES& tile = scratch.tile_images[std::size_t(t)];
-                if (beyond_reach(k, tiles[t].CENTER, tiles[t].HALF)) continue;
-                if (!culling() || !tables.BEAMS.outside(k, tiles[t].CENTER, tiles[t].HALF)) {
-                    tile.kept.push_back(k);
-                } else if (check) {
-                    tile.culled.push_back(k);
-                }
+                sort_image(k, tiles[t].CENTER, tiles[t].HALF, scratch.tile_images[std::size_t(t)]);
             }
         }
         for (int t = 0; t < count; ++t) {
@@ -587,9 +580,7 @@ struct ReceiverLoop {
                         evaluate(i, images.kept, out, scratch, held, held_text);
                         PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
                         if (out.failure) break;
-                        if (tables.CULLING_MODE == CULLING::CHECK) {
-                            check_culled(i, images.culled, scratch);
-                        }
+                        if (check) check_culled(i, images.culled, scratch);
                     }
                 }
             }
