@@ -73,8 +73,18 @@ PrintedIn printed_in() {
     return p;
 }
 
-bool fits_f10_2(REAL value) {
-    return value >= F10_2_MIN && value <= F10_2_MAX;
+// Stops the run when a value of the deck does not fit the F10.2 field in which the
+// result files of this run print it (quantity: "radiated power", "threshold").
+void require_f10_2(int keyword, std::string_view quantity, REAL value, std::string_view unit,
+                   std::string_view limit) {
+    if (value >= F10_2_MIN && value <= F10_2_MAX) return;
+    stop(keyword,
+         "a " + std::string(quantity) + " of " + plain(value, unit) +
+             " does not fit the 10 columns (F10.2) that the result files of this run print it "
+             "in" + std::string(limit),
+         "Fatal error: the " + std::string(quantity) + " does not fit its field in the result "
+         "files:",
+         value_line(value, unit));
 }
 
 void check_frequencies() {
@@ -115,13 +125,9 @@ void check_power(const PrintedIn& printed) {
              "Fatal error: the radiated power is too large for single precision:",
              value_line(p, " mW"));
     }
-    if (printed.power && !fits_f10_2(p)) {
-        stop(DECK_COMMANDS::K_SOURCE_POWER,
-             "a radiated power of " + plain(p, " mW") +
-                 " does not fit the 10 columns (F10.2) that the result files of this run "
-                 "print it in: at most 9999999.99 mW",
-             "Fatal error: the radiated power does not fit its field in the result files:",
-             value_line(p, " mW"));
+    if (printed.power) {
+        require_f10_2(DECK_COMMANDS::K_SOURCE_POWER, "radiated power", p, " mW",
+                      ": at most 9999999.99 mW");
     }
 }
 
@@ -139,14 +145,7 @@ void check_threshold(const PrintedIn& printed) {
              "Fatal error: the threshold is outside the range of single precision:",
              value_line(t, " dB"));
     }
-    if (printed.threshold && !fits_f10_2(t)) {
-        stop(DECK_COMMANDS::K_ETHRESHOLD,
-             "a threshold of " + plain(t, " dB") +
-                 " does not fit the 10 columns (F10.2) that the result files of this run "
-                 "print it in",
-             "Fatal error: the threshold does not fit its field in the result files:",
-             value_line(t, " dB"));
-    }
+    if (printed.threshold) require_f10_2(DECK_COMMANDS::K_ETHRESHOLD, "threshold", t, " dB", "");
 }
 
 }  // namespace
