@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/room_deck.h"
 #include "support/run_wavix.h"
 
 namespace {
@@ -20,25 +21,6 @@ const std::string STOP = " Stop - Program terminated.\n";
 
 std::string errors(const TemporaryDirectory& dir) {
     return dir.read("console.err");
-}
-
-// One room with a single receiver (lines 2-4 are the run settings, 17 lines in all).
-std::string room_deck(const std::string& settings, const std::string& extra = "") {
-    return "One room\n" + settings +
-           "MATERIAL BRICK 4.4 10.0 1.0\n"
-           "POINT P1 0 0 0\n"
-           "POINT P2 6 0 3\n"
-           "POINT P3 0 5 0\n"
-           "POINT P4 0 5 3\n"
-           "SOLID_WALL P1 P2 BRICK 24\n"
-           "SOLID_WALL P1 P4 BRICK 24\n"
-           "FLOOR BRICK 20\n"
-           "POINT TX 1 1 2\n"
-           "SOURCE_LOCATION TX\n"
-           "DIPOLE        0 0 1\n"
-           "POINT RX 4 3 1.2\n"
-           "RCVRPOINT RX\n" +
-           extra;
 }
 
 const std::string SETTINGS = "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 10\n";

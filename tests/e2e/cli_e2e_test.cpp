@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/room_deck.h"
 #include "support/run_wavix.h"
 
 namespace {
@@ -20,26 +21,12 @@ std::string errors(const TemporaryDirectory& dir) {
     return dir.read("console.err");
 }
 
-// A small computing deck: one room, one receiver. Line numbers matter to the tests below:
-// line 6 is the first POINT line.
-std::string room_deck(const std::string& extra = "", bool with_settings = true) {
-    return std::string("One room\n") +
-           (with_settings ? "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 10\n"
-                          : "FREQUENCY 2400\n\n\n") +
-           "MATERIAL BRICK 4.4 10.0 1.0\n"
-           "POINT P1 0 0 0\n"
-           "POINT P2 6 0 3\n"
-           "POINT P3 0 5 0\n"
-           "POINT P4 0 5 3\n"
-           "SOLID_WALL P1 P2 BRICK 24\n"
-           "SOLID_WALL P1 P4 BRICK 24\n"
-           "FLOOR BRICK 20\n"
-           "POINT TX 1 1 2\n" +
-           (with_settings ? "SOURCE_LOCATION TX\n" : "\n") +
-           "DIPOLE        0 0 1\n"
-           "POINT RX 4 3 1.2\n"
-           "RCVRPOINT RX\n" +
-           extra;
+// The room deck, whole or without its power, threshold and source position (left as blank
+// lines, so the line numbers stay: line 6 is the first POINT line).
+std::string cli_room_deck(const std::string& extra = "", bool with_settings = true) {
+    return room_deck(with_settings ? "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 10\n"
+                                   : "FREQUENCY 2400\n\n\n",
+                     extra, with_settings ? "SOURCE_LOCATION TX\n" : "\n");
 }
 constexpr int ROOM_LINES = 17;
 
@@ -113,7 +100,7 @@ TEST(CommandLine, LongDeckNameOpensAndKeepsTheFourteenCharacterName) {
     fs::create_directory(dir.path / "a long directory name with blanks");
     std::ofstream(dir.path / "a long directory name with blanks" / "apartment_v2.wvi",
                   std::ios::binary)
-        << room_deck();
+        << cli_room_deck();
     const WavixRun run =
         run_wavix(dir.path, "", "'a long directory name with blanks/apartment_v2.wvi'");
     EXPECT_EQ(run.status, 0) << run.output;
@@ -132,7 +119,7 @@ TEST(CommandLine, LongDeckNameOpensAndKeepsTheFourteenCharacterName) {
 
 TEST(CommandLine, BatchDoesNotWaitAtPausesWhileTheInputStaysOpen) {
     TemporaryDirectory dir;
-    dir.write("room.wvi", room_deck());
+    dir.write("room.wvi", cli_room_deck());
     // A writer that keeps the input open (and never writes) for 30 s.
     const std::string command = "cd '" + dir.path.string() +
                                 "' && mkfifo input && { sleep 30 > input & writer=$!; } && timeout 20 '" +
@@ -149,7 +136,7 @@ TEST(CommandLine, BatchDoesNotWaitAtPausesWhileTheInputStaysOpen) {
 
 TEST(CommandLine, OutputDirectoryThatCannotBeCreatedIsAFatalStop) {
     TemporaryDirectory dir;
-    dir.write("room.wvi", room_deck());
+    dir.write("room.wvi", cli_room_deck());
     dir.write("afile", "x");
     const WavixRun run = run_wavix(dir.path, "", "--output afile/sub room.wvi");
     EXPECT_EQ(run.status, 1);
@@ -162,7 +149,7 @@ TEST(CommandLine, OutputDirectoryThatCannotBeCreatedIsAFatalStop) {
 
 TEST(CommandLine, CheckSizesTheTreeAndStopsBeforeTheReceivers) {
     TemporaryDirectory dir;
-    dir.write("room.wvi", room_deck());
+    dir.write("room.wvi", cli_room_deck());
     WavixRun run = run_wavix(dir.path, "", "--check room.wvi");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string err = errors(dir);
@@ -181,12 +168,12 @@ TEST(CommandLine, CheckSizesTheTreeAndStopsBeforeTheReceivers) {
     EXPECT_TRUE(run.output.ends_with(STOP));
 
     // Warnings do not fail a check; a fatal error does.
-    dir.write("warned.wvi", room_deck("MATERIAL AIRY 0.5 10 1\n"));
+    dir.write("warned.wvi", cli_room_deck("MATERIAL AIRY 0.5 10 1\n"));
     run = run_wavix(dir.path, "", "--check warned.wvi");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(errors(dir).find("check: no fatal error, 1 warning\n"), std::string::npos)
         << errors(dir);
-    dir.write("broken.wvi", room_deck("RCVRGRID P1 RX 50\n"));
+    dir.write("broken.wvi", cli_room_deck("RCVRGRID P1 RX 50\n"));
     run = run_wavix(dir.path, "", "--check broken.wvi");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(errors(dir).find("check: no fatal error"), std::string::npos);
@@ -249,7 +236,7 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
         TemporaryDirectory dir;
-        dir.write("deck.wvi", room_deck(c.extra));
+        dir.write("deck.wvi", cli_room_deck(c.extra));
         const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
         EXPECT_EQ(run.status, 0) << run.output;
         const std::string err = errors(dir);
@@ -262,7 +249,7 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
 
     // A computing deck without power, threshold or transmitter position.
     TemporaryDirectory dir;
-    dir.write("deck.wvi", room_deck("", false));
+    dir.write("deck.wvi", cli_room_deck("", false));
     run_wavix(dir.path, "", "--check deck.wvi");
     const std::string err = errors(dir);
     for (const char* part : {"deck.wvi: warning: no SOURCE_POWER line",
@@ -276,7 +263,7 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
 TEST(DeckDiagnostics, CommentsThatLookLikeCommandsDoNotWarn) {
     TemporaryDirectory dir;
     dir.write("deck.wvi",
-              room_deck("Floor plan of the ground floor, 20 m x 12 m\n"
+              cli_room_deck("Floor plan of the ground floor, 20 m x 12 m\n"
                         "Point TX is the access point\n"
                         "Ceiling height 3 m\n"
                         "Import the pattern later\n"
@@ -321,7 +308,7 @@ TEST(DeckDiagnostics, FatalStopsNameTheirLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
         TemporaryDirectory dir;
-        dir.write("deck.wvi", room_deck(c.extra));
+        dir.write("deck.wvi", cli_room_deck(c.extra));
         const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find(c.stdout_part), std::string::npos) << run.output;
@@ -338,7 +325,7 @@ TEST(DeckDiagnostics, FatalStopsNameTheirLine) {
 TEST(CommandLine, ProgressBarOnlyOnATerminal) {
     if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
     TemporaryDirectory dir;
-    std::string deck = room_deck("POINT G1 0.5 0.5 1.2\nPOINT G2 5.5 4.5 1.2\nRCVRGRID G1 G2 10\n");
+    std::string deck = cli_room_deck("POINT G1 0.5 0.5 1.2\nPOINT G2 5.5 4.5 1.2\nRCVRGRID G1 G2 10\n");
     deck.erase(deck.find("RCVRPOINT RX\n"), 13);
     dir.write("room.wvi", deck);
     const WavixRun piped = run_wavix(dir.path, "", "room.wvi");
