@@ -21,7 +21,9 @@ void require_pictures(wavix_plot::PlotOptions options, const std::vector<std::st
     const std::string messages = out.str() + err.str();
     require(status == wavix_plot::kExitDone || status == wavix_plot::kExitFailed,
             "wavix-plot gave an exit status of neither success nor failure", messages);
-    require(messages.find("cannot write") == std::string::npos,
+    // A write failure is a line of the tool's own; the input's bytes may be quoted inside
+    // another message (a JSON syntax error shows what it last read).
+    require(("\n" + messages).find("\nwavix-plot: cannot write ") == std::string::npos,
             "wavix-plot could not write into a writable directory", messages);
     // Every refusal is told on standard error and fails the run; a run without one succeeds.
     require((status == wavix_plot::kExitDone) == err.str().empty(),
