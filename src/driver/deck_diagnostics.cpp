@@ -70,6 +70,12 @@ struct State {
     std::array<int, THE_INPUT_FILE::NUM_KEYWORDS> last_line{};
     // Wall-type names as written (before they are cut), for the comparison of cut names.
     std::vector<std::string> wall_type_written;
+    // Each transmitter-grid line and the number of grid positions once it was read.
+    struct GridLine {
+        int line = 0;
+        int positions_after = 0;
+    };
+    std::vector<GridLine> grid_lines;
     // Warnings of one kind (the same text but for its numbers and quoted words), in the
     // order of their first appearance; only the first MAX_ALIKE of a kind are written.
     struct Alike {
@@ -597,6 +603,93 @@ std::uint64_t plane_key(int axis, REAL coordinate) {
     return (std::uint64_t(axis) << 32) | std::bit_cast<std::uint32_t>(coordinate + 0.0f);
 }
 
+// Whether two panels normal to the axis overlap with a positive area in the plane's
+// coordinates (rectangles that only share an edge do not).
+bool rectangles_overlap(const WALL_GEOMETRY& a, const WALL_GEOMETRY& b, int axis) {
+    for (int u = 0; u < 3; ++u) {
+        if (u == axis) continue;
+        if (std::min(a.POINT2[u], b.POINT2[u]) <= std::max(a.POINT1[u], b.POINT1[u])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A panel parallel to another whose plane lies strictly inside the other's slab (not in
+// its plane) and whose rectangle overlaps the other's: most often a window or a door put
+// beside its wall's plane rather than in it. Rays then meet both panels as two surfaces a
+// few centimetres apart. The panels of each orientation are sorted by plane coordinate, so
+// that each panel looks only at the planes within the thickest slab of its orientation,
+// leaving out its own plane (whose overlaps are the same-plane warning).
+void check_panels_in_thickness() {
+    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
+    struct Plane {
+        REAL coordinate;
+        int wall;
+    };
+    std::array<std::vector<Plane>, 3> by_axis;
+    std::array<REAL, 3> thickest{};
+    for (int i = 1; i <= f.NUM_WALLS; ++i) {
+        if (is_floor_or_ceiling(i)) continue;
+        const WALL_GEOMETRY& g = geometry_of(i);
+        const int axis = shared_axis(g);
+        if (axis < 0 || !std::isfinite(g.POINT1[axis]) || !(g.THICKNESS > 0)) continue;
+        by_axis[axis].push_back({g.POINT1[axis] + 0.0f, i});
+        thickest[axis] = std::max(thickest[axis], g.THICKNESS);
+    }
+    const auto before = [](const Plane& a, const Plane& b) {
+        return a.coordinate < b.coordinate || (a.coordinate == b.coordinate && a.wall < b.wall);
+    };
+    const auto below = [](const Plane& p, double c) { return p.coordinate < c; };
+    const auto above = [](double c, const Plane& p) { return c < p.coordinate; };
+    // The host of each wall: the first wall, in wall order, whose slab holds its plane.
+    std::vector<int> host(std::size_t(f.NUM_WALLS) + 1, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<Plane>& planes = by_axis[axis];
+        std::sort(planes.begin(), planes.end(), before);
+        const double reach = 0.5 * double(thickest[axis]);
+        for (const Plane& p : planes) {
+            const WALL_GEOMETRY& a = geometry_of(p.wall);
+            const double c = p.coordinate;
+            // The planes within reach on either side, without this panel's own plane.
+            const auto first = std::lower_bound(planes.begin(), planes.end(), c - reach, below);
+            const auto own_first = std::lower_bound(planes.begin(), planes.end(), c, below);
+            const auto own_last = std::upper_bound(planes.begin(), planes.end(), c, above);
+            const auto last = std::upper_bound(planes.begin(), planes.end(), c + reach, above);
+            int& found = host[std::size_t(p.wall)];
+            const auto look = [&](auto from, auto to) {
+                for (auto q = from; q != to; ++q) {
+                    if (found != 0 && q->wall > found) continue;
+                    const WALL_GEOMETRY& b = geometry_of(q->wall);
+                    if (std::fabs(c - double(q->coordinate)) >= 0.5 * double(b.THICKNESS)) continue;
+                    if (rectangles_overlap(a, b, axis)) found = q->wall;
+                }
+            };
+            look(first, own_first);
+            look(own_last, last);
+        }
+    }
+    const State& s = state();
+    for (int i = 1; i <= f.NUM_WALLS; ++i) {
+        const int h = host[std::size_t(i)];
+        if (h == 0) continue;
+        const WALL_GEOMETRY& b = geometry_of(h);
+        const int axis = shared_axis(b);
+        const double offset_cm =
+            std::round((double(geometry_of(i).POINT1[axis]) - double(b.POINT1[axis])) * 10000) /
+            100;
+        const int host_line = line_of(s.wall_line, h - 1);
+        const std::string plane = std::string(1, AXIS[axis]) + " = " + number(b.POINT1[axis]);
+        warn(line_of(s.wall_line, i - 1),
+             "wall # " + std::to_string(i) + " lies " + number(std::fabs(offset_cm)) +
+                 " cm off the plane " + plane + " of wall # " + std::to_string(h) +
+                 (host_line > 0 ? " (line " + std::to_string(host_line) + ")" : std::string()) +
+                 ", inside its " + number(std::round(double(b.THICKNESS) * 10000) / 100) +
+                 " cm thickness, and the two overlap: rays meet them as two surfaces. A window "
+                 "or door belongs in its wall's plane (" + plane + ")");
+    }
+}
+
 void check_walls() {
     const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
     const State& s = state();
@@ -631,14 +724,7 @@ void check_walls() {
         for (const int j : same_plane) {
             if (j == i) break;
             const WALL_GEOMETRY& b = geometry_of(j);
-            bool overlap = true;
-            for (int u = 0; u < 3; ++u) {
-                if (u == axis) continue;
-                if (std::min(a.POINT2[u], b.POINT2[u]) <= std::max(a.POINT1[u], b.POINT1[u])) {
-                    overlap = false;
-                }
-            }
-            if (!overlap) continue;
+            if (!rectangles_overlap(a, b, axis)) continue;
             const int other = line_of(s.wall_line, j - 1);
             warn(line_of(s.wall_line, i - 1),
                  "this wall overlaps wall # " + std::to_string(j) +
@@ -649,6 +735,7 @@ void check_walls() {
             break;
         }
     }
+    check_panels_in_thickness();
 }
 
 void check_materials() {
@@ -1012,6 +1099,9 @@ void AFTER_LINE(const DeckLine& line, int number) {
     const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
     if (k >= 0) s.last_line[std::size_t(k)] = number;
     if (k == K_ITU_MATERIAL) check_itu_range(number);
+    if (k == K_XMITGRID || k == K_XMIT_GRID) {
+        s.grid_lines.push_back({number, TRANSMITTER_GRID::state().NUM_GRID_XMITTERS});
+    }
     const Counts now = counts_now();
     s.wall_line.resize(std::size_t(now.walls), number);
     s.point_line.resize(std::size_t(now.points), number);
@@ -1048,6 +1138,24 @@ void CHECK_DECK() {
     check_wall_types();
     check_walls();
     check_transmitter();
+    summarise_alike_warnings();
+}
+
+void WARN_POSITIONS_INSIDE_WALLS() {
+    const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
+    const std::vector<int>& inside = g.POSITIONS_INSIDE_WALLS;
+    int first = 1;  // the first position of a grid line, numbered from 1
+    for (const State::GridLine& grid : state().grid_lines) {
+        const int last = grid.positions_after;
+        const auto from = std::lower_bound(inside.begin(), inside.end(), first);
+        const auto to = std::upper_bound(inside.begin(), inside.end(), last);
+        const long n = std::max<long>(to - from, 0);
+        if (n > 0) {
+            warn(grid.line, std::to_string(n) + " of the " + std::to_string(last - first + 1) +
+                                " transmitter positions lie inside walls");
+        }
+        first = last + 1;
+    }
     summarise_alike_warnings();
 }
 

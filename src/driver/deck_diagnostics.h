@@ -36,6 +36,9 @@ void EXPLAIN_UNREADABLE_DECK(int number, const std::string& why);
 // After the deck: warnings about the deck as a whole, then the summary.
 void CHECK_DECK();
 void SUMMARY();
+// Once the walls are complete: the transmitter-grid positions that lie inside walls
+// (TRANSMITTER_GRID::FIND_POSITIONS_INSIDE_WALLS), one warning for each grid line.
+void WARN_POSITIONS_INSIDE_WALLS();
 // A fatal stop after the deck was read: names the deck line that caused it, when one did.
 void EXPLAIN_FATAL_AFTER_DECK();
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -115,14 +116,27 @@ void announce_position(int counter) {
 }
 
 // What one position computed by any process leaves: its console lines, whether it
-// stopped, its largest field and statistics, and the size of its tree.
+// stopped, its largest field and statistics, its receivers' fields (its row of
+// XMITFIELDS.npy), and the size of its tree.
 struct POSITION_RECORD {
     std::string console_text;
     bool failed = false;
     REAL max_field = 0;
     POWER_STATISTICS statistics;
+    std::vector<REAL> fields;
     int levels = 0, images = 0;
 };
+
+// The fields of a row as bytes that travel between processes of the same program.
+std::string packed_fields(const std::vector<REAL>& fields) {
+    return std::string(reinterpret_cast<const char*>(fields.data()), fields.size() * sizeof(REAL));
+}
+
+std::vector<REAL> unpacked_fields(const std::string& bytes) {
+    std::vector<REAL> fields(bytes.size() / sizeof(REAL));
+    std::memcpy(fields.data(), bytes.data(), fields.size() * sizeof(REAL));
+    return fields;
+}
 
 // The positions as items that the processes of a run share: each is computed with its
 // console lines held back, and written in position order as a one-process run writes it.
@@ -149,6 +163,7 @@ WORK_SHARING::ITEM_WORK shared_positions(std::map<int, POSITION_RECORD>& records
         if (!record.failed) {
             record.max_field = grid.GRID_XMITTER_LIST[counter - 1].MAX_FIELD;
             record.statistics = grid.STATISTICS[counter - 1];
+            record.fields = grid.POSITION_FIELDS;
         }
         record.levels = THE_IMAGE_TREE::state().NLEVELS;
         record.images = THE_IMAGE_TREE::state().NODE_SEQUENCE_NUMBER;
@@ -162,6 +177,7 @@ WORK_SHARING::ITEM_WORK shared_positions(std::map<int, POSITION_RECORD>& records
         packed.put(record.failed);
         packed.put(record.max_field);
         packed.put(record.statistics);
+        packed.put_text(packed_fields(record.fields));
         packed.put(record.levels);
         packed.put(record.images);
         return packed.bytes();
@@ -173,6 +189,7 @@ WORK_SHARING::ITEM_WORK shared_positions(std::map<int, POSITION_RECORD>& records
         record.failed = packed.get<bool>();
         record.max_field = packed.get<REAL>();
         record.statistics = packed.get<POWER_STATISTICS>();
+        record.fields = unpacked_fields(packed.get_text());
         record.levels = packed.get<int>();
         record.images = packed.get<int>();
     };
@@ -184,6 +201,7 @@ WORK_SHARING::ITEM_WORK shared_positions(std::map<int, POSITION_RECORD>& records
         for (std::string line; std::getline(lines, line);) console_line(line);
         if (record.failed) throw CONSOLE::FatalStop{};
         TRANSMITTER_GRID::KEEP_POSITION_RESULT(counter, record.max_field, record.statistics);
+        TRANSMITTER_GRID::WRITE_POSITION_FIELDS(record.fields);
         // The run ends with the size of the last position's tree.
         THE_IMAGE_TREE::state().NLEVELS = record.levels;
         THE_IMAGE_TREE::state().NODE_SEQUENCE_NUMBER = record.images;
@@ -206,6 +224,8 @@ void transmitter_grid_run() {
     const bool shared = WORK_SHARING::PROCESSES() > 1 &&
                         THE_RECEIVERS::state().NUM_RECEIVERS != 1 &&
                         BASIC_PROBLEM_DATA::state().IRAYLIST_FLAG == 0;
+    // Each position's row of fields is written as soon as the rows before it are.
+    TRANSMITTER_GRID::OPEN_XMIT_FIELDS_FILE();
     if (shared) {
         std::map<int, POSITION_RECORD> records;
         WORK_SHARING::RUN_ITEMS(grid.NUM_GRID_XMITTERS, shared_positions(records));
@@ -214,6 +234,7 @@ void transmitter_grid_run() {
             INTERRUPTS::SAFE_POINT();
             announce_position(counter);
             compute_position(counter);
+            TRANSMITTER_GRID::WRITE_POSITION_FIELDS(grid.POSITION_FIELDS);
         }
     }
     PROGRESS::POSITION(0, 0);
@@ -274,6 +295,11 @@ void WAVIX_MAIN(bool check) {
     DECK_RANGES::CHECK_DECK_RANGES();
     INITIALIZATION();
     THE_FLOOR_PLAN::WALL_ERROR_CHECKING();
+    // The walls are complete (floor and ceiling too): which grid positions they hold.
+    if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1) {
+        TRANSMITTER_GRID::FIND_POSITIONS_INSIDE_WALLS();
+        DECK_DIAGNOSTICS::WARN_POSITIONS_INSIDE_WALLS();
+    }
     THE_GRAPHICS::GRAPHICS_SETUP();
     THE_FLOOR_PLAN::WRITE_ALL_WALLS();
     OUTPUT_DRAWING::DRAW_THE_FLOOR_PLAN();
@@ -401,6 +427,7 @@ void close_open_files(bool checked) {
         OUTPUT_FILES::CHECK_ALL_WRITTEN();
     }
     THE_RECEIVERS::RELEASE_RAYS_FILE();
+    TRANSMITTER_GRID::RELEASE_XMIT_FIELDS_FILE();
     THE_GRAPHICS::reset();
 }
 

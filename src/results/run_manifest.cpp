@@ -174,7 +174,15 @@ void write_transmitters(Json& json) {
     json.open("positions_m", '[');
     const int count = std::min<int>(g.NUM_GRID_XMITTERS, int(g.GRID_XMITTER_LIST.size()));
     for (int i = 0; i < count; ++i) json.point({}, g.GRID_XMITTER_LIST[i].LOCATION);
-    json.close(']').close('}');
+    json.close(']');
+    // Numbered from 1 in grid order, as in MIF.TBL and XMITSTATS.DAT; known once the walls
+    // are complete, so a run stopped before then does not say.
+    if (g.POSITIONS_INSIDE_WALLS_FOUND) {
+        json.open("positions_inside_walls", '[');
+        for (const int position : g.POSITIONS_INSIDE_WALLS) json.count({}, std::uint64_t(position));
+        json.close(']');
+    }
+    json.close('}');
 }
 
 // The material of these electrical constants, by name; the constants when none matches.

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/basic_problem_data.h"
 #include "io/console.h"
+#include "io/npy_array.h"
 #include "io/output_files.h"
 #include "io/records.h"
 #include "results/receivers.h"
@@ -100,6 +102,22 @@ const std::vector<char>& receivers_inside_walls(State& s, int n) {
         }
     }
     return s.RECEIVER_INSIDE_WALL;
+}
+
+// Et of each receiver as RCVR.DAT gives it: its total field, 0 inside a wall.
+void keep_position_fields(State& s, int n) {
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    const std::vector<char>& inside = receivers_inside_walls(s, n);
+    s.POSITION_FIELDS.resize(std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        s.POSITION_FIELDS[j] =
+            inside[j] ? REAL(0) : THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD);
+    }
+}
+
+int receivers_in_use() {
+    const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
+    return std::min<int>(receivers.NUM_RECEIVERS, int(receivers.RECEIVER_LIST.size()));
 }
 
 POWER_STATISTICS power_statistics(State& s, int n) {
@@ -239,18 +257,31 @@ void VERIFY_TRANSMITTER_POSITIONS() {
     for (int i = 0; i < s.NUM_GRID_XMITTERS; ++i) check_position(s.GRID_XMITTER_LIST[i].LOCATION);
 }
 
+void FIND_POSITIONS_INSIDE_WALLS() {
+    State& s = state();
+    s.POSITIONS_INSIDE_WALLS.clear();
+    const int count = std::min<int>(s.NUM_GRID_XMITTERS, int(s.GRID_XMITTER_LIST.size()));
+    for (int i = 0; i < count; ++i) {
+        if (THE_RECEIVERS::INSIDE_A_WALL(s.GRID_XMITTER_LIST[i].LOCATION)) {
+            s.POSITIONS_INSIDE_WALLS.push_back(i + 1);
+        }
+    }
+    s.POSITIONS_INSIDE_WALLS_FOUND = true;
+}
+
 void SAVE_MAX_FIELD(int i) {
     State& s = state();
     if (i < 1 || i > s.NUM_GRID_XMITTERS) return;
     // Receivers inside walls are not zeroed in a grid run: they take part too.
     const THE_RECEIVERS::State& receivers = THE_RECEIVERS::state();
-    const int n = std::min<int>(receivers.NUM_RECEIVERS, int(receivers.RECEIVER_LIST.size()));
+    const int n = receivers_in_use();
     REAL m = 0;
     for (int j = 0; j < n; ++j) {
         const REAL et = THE_RECEIVERS::TOTAL_FIELD(receivers.RECEIVER_LIST[j].FIELD);
         if (et > m) m = et;
     }
     KEEP_POSITION_RESULT(i, m, power_statistics(s, n));
+    keep_position_fields(s, n);
 }
 
 void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statistics) {
@@ -263,8 +294,26 @@ void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statist
     s.STATISTICS[i - 1] = statistics;
 }
 
+void OPEN_XMIT_FIELDS_FILE() {
+    State& s = state();
+    s.FIELDS.open(s.FIELDSFILE.view());
+    s.FIELDS << NPY_ARRAY::FLOAT32_HEADER(std::uint64_t(std::max(s.NUM_GRID_XMITTERS, 0)),
+                                          std::uint64_t(std::max(receivers_in_use(), 0)));
+}
+
+void WRITE_POSITION_FIELDS(std::span<const REAL> row) {
+    static_assert(std::is_same_v<REAL, float>, "XMITFIELDS.npy holds 32-bit floats");
+    State& s = state();
+    if (s.FIELDS.is_open()) NPY_ARRAY::WRITE_FLOAT32(s.FIELDS, row);
+}
+
+void RELEASE_XMIT_FIELDS_FILE() {
+    state().FIELDS.release();
+}
+
 void WRITE_XMIT_LOCATION_FIELDS() {
-    const State& s = state();
+    State& s = state();
+    s.FIELDS.close();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const RECORDS::Destination to(s.XMITFILE.trimmed());
     OUTPUT_FILES::OUTPUT_FILE out(s.XMITFILE.view());
@@ -304,6 +353,7 @@ void WRITE_XMIT_LOCATION_FIELDS() {
 void DELETE_XMIT_FILES() {
     OUTPUT_FILES::remove(state().XMITFILE.view());
     OUTPUT_FILES::remove(state().STATSFILE.view());
+    OUTPUT_FILES::remove(state().FIELDSFILE.view());
 }
 
 }  // namespace TRANSMITTER_GRID

@@ -1,10 +1,12 @@
 // A grid of candidate transmitter positions: the largest receiver field at each.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/vector_operations.h"
 #include "io/fixed_text.h"
+#include "io/output_files.h"
 
 inline constexpr int MAX_GRID_XMITTERS = 100000;
 
@@ -43,6 +45,17 @@ struct State {
     Name14 STATSFILE{"XMITSTATS.DAT"};
     // Receivers inside a wall (1 = inside), found at the first position.
     std::vector<char> RECEIVER_INSIDE_WALL;
+    // Et of every receiver (0 inside a wall, as RCVR.DAT gives it) at the position last
+    // computed by SAVE_MAX_FIELD; one row of XMITFIELDS.npy.
+    std::vector<REAL> POSITION_FIELDS;
+    Name14 FIELDSFILE{"XMITFIELDS.npy"};
+    // XMITFIELDS.npy: open from OPEN_XMIT_FIELDS_FILE until WRITE_XMIT_LOCATION_FIELDS;
+    // reset() releases it.
+    OUTPUT_FILES::OUTPUT_FILE FIELDS;
+    // The 1-based numbers of the positions that lie inside a wall, in grid order, once
+    // FIND_POSITIONS_INSIDE_WALLS has looked (the walls complete, floor and ceiling too).
+    std::vector<int> POSITIONS_INSIDE_WALLS;
+    bool POSITIONS_INSIDE_WALLS_FOUND = false;
 };
 
 State& state();
@@ -50,7 +63,11 @@ void reset();
 
 void READ_XMIT_GRID(const DeckLine& line);
 void VERIFY_TRANSMITTER_POSITIONS();
-// Keeps the largest receiver field of position i, and its received-power statistics.
+// Finds the positions that lie inside a wall panel's slab (faces and edges included, the
+// test that zeroes receivers inside walls). Their fields are computed all the same.
+void FIND_POSITIONS_INSIDE_WALLS();
+// Keeps the largest receiver field of position i and its received-power statistics, and
+// leaves its receivers' Et in POSITION_FIELDS.
 void SAVE_MAX_FIELD(int i);
 // Keeps both for position i as found elsewhere (by another process of the run).
 void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statistics);
@@ -58,9 +75,15 @@ void KEEP_POSITION_RESULT(int i, REAL max_field, const POWER_STATISTICS& statist
 POWER_STATISTICS POWER_STATISTICS_OF(std::vector<double> watts);
 // Received power in dBm of a peak field of e V/m for an isotropic receiving antenna.
 double RECEIVED_POWER_DBM(double e);
-// Writes MIF.TBL, then XMITSTATS.DAT.
+// Creates XMITFIELDS.npy with its header: one row per position, one column per receiver.
+void OPEN_XMIT_FIELDS_FILE();
+// Appends the row of the next position (in grid order) to XMITFIELDS.npy.
+void WRITE_POSITION_FIELDS(std::span<const REAL> row);
+// Closes XMITFIELDS.npy without stopping the run (after a stop).
+void RELEASE_XMIT_FIELDS_FILE();
+// Closes XMITFIELDS.npy, then writes MIF.TBL and XMITSTATS.DAT.
 void WRITE_XMIT_LOCATION_FIELDS();
-// Removes MIF.TBL and XMITSTATS.DAT.
+// Removes MIF.TBL, XMITSTATS.DAT and XMITFIELDS.npy.
 void DELETE_XMIT_FILES();
 
 }  // namespace TRANSMITTER_GRID

@@ -205,6 +205,7 @@ TEST(Integrity, WriteErrorOnEachKindOfFileIsAFatalStop) {
         {GRID_TABLES + XMIT_GRID, {"UPDATE.DAT.tmp"}, "UPDATE.DAT"},
         {GRID_TABLES + XMIT_GRID, {"MIF.TBL"}, "MIF.TBL"},
         {GRID_TABLES + XMIT_GRID, {"XMITSTATS.DAT"}, "XMITSTATS.DAT"},
+        {GRID_TABLES + XMIT_GRID, {"XMITFIELDS.npy"}, "XMITFIELDS.npy"},
         {POINT_RAYS + WALL_TABLES, {"ANGLE01.DAT"}, "ANGLE01.DAT"},
         {POINT_RAYS + WALL_TABLES, {"FREQ01.DAT"}, "FREQ01.DAT"},
         // The manifest has no room for a new copy, nor in place.

@@ -100,7 +100,8 @@ TEST(RunManifest, TransmitterGridRunListsItsPositionsAndStatistics) {
         << manifest;
     const std::set<std::string> files = listed_files(manifest);
     EXPECT_TRUE(files.count("MIF.TBL") && files.count("XMITSTATS.DAT") &&
-                files.count("UPDATE.DAT"));
+                files.count("XMITFIELDS.npy") && files.count("UPDATE.DAT"));
+    EXPECT_TRUE(has(manifest, "\"positions_inside_walls\": []")) << manifest;
     EXPECT_FALSE(files.count("ET.TBL"));
     EXPECT_FALSE(has(manifest, "source_location_m"));
 }

@@ -457,11 +457,13 @@ TEST_F(TransmitterGridTest, DeleteRemovesOnlyTheGridsTables) {
     TRANSMITTER_GRID::DELETE_XMIT_FILES();  // nothing there: no error
     write_file("MIF.TBL", "old\n");
     write_file("XMITSTATS.DAT", "old\n");
+    write_file("XMITFIELDS.npy", "old\n");
     write_file("ET.TBL", "old\n");
     write_file("UPDATE.DAT", "old\n");
     TRANSMITTER_GRID::DELETE_XMIT_FILES();
     EXPECT_FALSE(std::filesystem::exists("MIF.TBL"));
     EXPECT_FALSE(std::filesystem::exists("XMITSTATS.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("XMITFIELDS.npy"));
     EXPECT_TRUE(std::filesystem::exists("ET.TBL"));
     EXPECT_TRUE(std::filesystem::exists("UPDATE.DAT"));
 }
