@@ -128,13 +128,16 @@ struct POSITION_RECORD {
 };
 
 // The fields of a row as bytes that travel between processes of the same program.
+// (A failed position has none.)
 std::string packed_fields(const std::vector<REAL>& fields) {
-    return std::string(reinterpret_cast<const char*>(fields.data()), fields.size() * sizeof(REAL));
+    std::string bytes(fields.size() * sizeof(REAL), '\0');
+    if (!fields.empty()) std::memcpy(bytes.data(), fields.data(), bytes.size());
+    return bytes;
 }
 
 std::vector<REAL> unpacked_fields(const std::string& bytes) {
     std::vector<REAL> fields(bytes.size() / sizeof(REAL));
-    std::memcpy(fields.data(), bytes.data(), fields.size() * sizeof(REAL));
+    if (!fields.empty()) std::memcpy(fields.data(), bytes.data(), fields.size() * sizeof(REAL));
     return fields;
 }
 

@@ -1,7 +1,7 @@
 #include "io/npy_array.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 
 namespace NPY_ARRAY {
 

@@ -7,6 +7,7 @@
 // row after row. The rows can be written one at a time as they are found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <span>

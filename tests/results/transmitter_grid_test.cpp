@@ -259,8 +259,9 @@ TEST_F(TransmitterGridTest, SaveMaxFieldKeepsTheLargestTotalField) {
     EXPECT_EQ(s.GRID_XMITTER_LIST[0].MAX_FIELD, 0);
 }
 
-TEST_F(TransmitterGridTest, ReceiverInsideAWallStillCounts) {
-    // The floor slab holds the receiver at z = 0; a grid run does not zero it.
+TEST_F(TransmitterGridTest, ReceiverInsideAWallStillCountsButHasNoFieldInItsRow) {
+    // The floor slab holds the receiver at z = 0; a grid run does not zero it for the
+    // maximum, while its row of XMITFIELDS.npy gives it 0, as RCVR.DAT does.
     add_panel({0, 0, -0.1f}, {10, 10, -0.1f}, 0.2f, {0, 0, 1});
     TRANSMITTER_GRID::State& s = state();
     s.GRID_XMITTER_LIST.resize(1);
@@ -271,6 +272,7 @@ TEST_F(TransmitterGridTest, ReceiverInsideAWallStillCounts) {
     r.NUM_RECEIVERS = 2;
     TRANSMITTER_GRID::SAVE_MAX_FIELD(1);
     EXPECT_EQ(s.GRID_XMITTER_LIST[0].MAX_FIELD, 2);
+    EXPECT_EQ(s.POSITION_FIELDS, (std::vector<REAL>{0, 1}));
 }
 
 // ---- Received-power statistics (XMITSTATS.DAT) ------------------------------------------
