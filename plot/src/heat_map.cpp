@@ -105,12 +105,13 @@ bool is_below(const HeatCell& cell, double level) {
     return cell.has_value && cell.value < level;
 }
 
-// A transmitter position inside a wall: the white of the walls with a dark cross.
+// A transmitter position inside a wall: the white of the walls with a dark cross; `kind` is
+// the class of its box.
 void draw_inside_wall_cell(SvgWriter& svg, double x0, double y0, double x1, double y1,
-                           const std::string& title) {
+                           const std::string& kind, const std::string& title) {
     svg.open_group(" class=\"inside-wall-position\"");
     svg.rect(x0, y0, x1 - x0, y1 - y0,
-             std::string(" class=\"cell inside-wall\" fill=\"") + kMapWallFill + "\" stroke=\"" +
+             " class=\"" + kind + "\" fill=\"" + kMapWallFill + "\" stroke=\"" +
                  kMapWallStroke + "\" stroke-width=\"0.8\"",
              title);
     const double inset = std::min(x1 - x0, y1 - y0) * 0.2;
@@ -136,7 +137,8 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
             k < data.cell_notes.size() && !data.cell_notes[k].empty() ? ", " + data.cell_notes[k]
                                                                       : "";
         if (cell.inside_wall) {
-            draw_inside_wall_cell(svg, x0, y0, x1, y1, where + ": inside a wall" + cell_note);
+            draw_inside_wall_cell(svg, x0, y0, x1, y1, "cell inside-wall",
+                                  where + ": inside a wall" + cell_note);
             continue;
         }
         if (!cell.has_value) {
@@ -492,7 +494,7 @@ void draw_keys(SvgWriter& svg, const Frame& frame, const Keys& keys, const std::
     }
     if (keys.inside_wall) {
         svg.open_group(" class=\"inside-wall-key\"");
-        draw_inside_wall_cell(svg, left, y, left + kBarWidth, y + 12, "inside a wall");
+        draw_inside_wall_cell(svg, left, y, left + kBarWidth, y + 12, "key", "inside a wall");
         svg.close_group();
         label("inside a wall");
     }
