@@ -132,7 +132,7 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
         const double x1 = u_axis.to_page(cell.u + cells.du / 2);
         const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
         const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
-        std::string where = position_text(data, cell.u, cell.v);
+        const std::string where = position_text(data, cell.u, cell.v);
         const std::string cell_note =
             k < data.cell_notes.size() && !data.cell_notes[k].empty() ? ", " + data.cell_notes[k]
                                                                       : "";
