@@ -111,8 +111,8 @@ void draw_inside_wall_cell(SvgWriter& svg, double x0, double y0, double x1, doub
                            const std::string& kind, const std::string& title) {
     svg.open_group(" class=\"inside-wall-position\"");
     svg.rect(x0, y0, x1 - x0, y1 - y0,
-             " class=\"" + kind + "\" fill=\"" + kMapWallFill + "\" stroke=\"" +
-                 kMapWallStroke + "\" stroke-width=\"0.8\"",
+             " class=\"" + kind + "\" fill=\"" + kMapWallFill + "\" stroke=\"" + kMapWallStroke +
+                 "\" stroke-width=\"0.8\"",
              title);
     const double inset = std::min(x1 - x0, y1 - y0) * 0.2;
     const std::string pen = std::string(" stroke=\"") + kMapWallStroke + "\" stroke-width=\"1.2\"";
@@ -133,9 +133,9 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
         const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
         const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
         const std::string where = position_text(data, cell.u, cell.v);
-        const std::string cell_note =
-            k < data.cell_notes.size() && !data.cell_notes[k].empty() ? ", " + data.cell_notes[k]
-                                                                      : "";
+        const std::string cell_note = k < data.cell_notes.size() && !data.cell_notes[k].empty()
+                                          ? ", " + data.cell_notes[k]
+                                          : "";
         if (cell.inside_wall) {
             draw_inside_wall_cell(svg, x0, y0, x1, y1, "cell inside-wall",
                                   where + ": inside a wall" + cell_note);
@@ -232,8 +232,7 @@ void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeom
                          const Axis& u_axis, const Axis& v_axis, const ColourScale& colours) {
     const PaletteImage image =
         cells_image(data, cells, cells_palette(), [&colours](const HeatCell& cell) {
-            return cell.has_value ? palette_index(colours.position(cell.value))
-                                  : std::uint8_t{1};
+            return cell.has_value ? palette_index(colours.position(cell.value)) : std::uint8_t{1};
         });
     svg.raw(image_element(image, cells, u_axis, v_axis,
                           " class=\"cells-image\" clip-path=\"url(#plot-area)\"") +
@@ -264,7 +263,8 @@ void draw_below_level(SvgWriter& svg, const HeatMapData& data, const CellGeometr
                       const Axis& u_axis, const Axis& v_axis, double level) {
     const std::vector<HeatCell>& all = data.cells;
     const auto next_in_column = [&cells](const HeatCell& a, const HeatCell& b) {
-        return std::abs(b.u - a.u) < 0.25 * cells.du && std::abs(b.v - a.v - cells.dv) < 0.25 * cells.dv;
+        return std::abs(b.u - a.u) < 0.25 * cells.du &&
+               std::abs(b.v - a.v - cells.dv) < 0.25 * cells.dv;
     };
     std::string path;
     for (std::size_t k = 0; k < all.size();) {
@@ -302,9 +302,9 @@ void draw_below_level_masked(SvgWriter& svg, const HeatMapData& data, const Cell
     const PaletteImage mask = cells_image(
         data, cells, {PaletteColour{0, 0, 0, 0}, PaletteColour{255, 255, 255, 255}},
         [level](const HeatCell& cell) { return static_cast<std::uint8_t>(is_below(cell, level)); });
-    const std::string box = " x=\"" + page_number(frame.left) + "\" y=\"" +
-                            page_number(frame.top) + "\" width=\"" + page_number(frame.width) +
-                            "\" height=\"" + page_number(frame.height) + "\"";
+    const std::string box = " x=\"" + page_number(frame.left) + "\" y=\"" + page_number(frame.top) +
+                            "\" width=\"" + page_number(frame.width) + "\" height=\"" +
+                            page_number(frame.height) + "\"";
     svg.raw(std::string("<mask id=\"") + kHatchMaskId + "\" maskUnits=\"userSpaceOnUse\"" + box +
             ">" + image_element(mask, cells, u_axis, v_axis, " class=\"below-level-mask\"") +
             "/></mask>");
@@ -409,7 +409,8 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, const ColourScale& colo
     double step = 1.0;
     if (colours.step) {
         step = *colours.step;
-        const int bands = std::max(1, static_cast<int>(std::ceil((range.high - range.low) / step - 1e-9)));
+        const int bands =
+            std::max(1, static_cast<int>(std::ceil((range.high - range.low) / step - 1e-9)));
         const int every = (bands + 9) / 10;
         for (int k = 0; k < bands; ++k) {
             const double low = range.low + k * step, high = std::min(range.high, low + step);
@@ -417,13 +418,15 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, const ColourScale& colo
                      " class=\"bar-band\" fill=\"" +
                          hex_colour(viridis(colours.position((low + high) / 2))) + "\"");
         }
-        for (int k = 0; k <= bands; k += every) ticks.push_back(std::min(range.high, range.low + k * step));
+        for (int k = 0; k <= bands; k += every)
+            ticks.push_back(std::min(range.high, range.low + k * step));
     } else {
         const double step_height = frame.height / kBarSteps;
         for (int k = 0; k < kBarSteps; ++k) {
             const double t = (k + 0.5) / kBarSteps;
             const double y = frame.top + frame.height - (k + 1) * step_height;
-            svg.rect(left, y, kBarWidth, step_height + 0.5, " fill=\"" + hex_colour(viridis(t)) + "\"");
+            svg.rect(left, y, kBarWidth, step_height + 0.5,
+                     " fill=\"" + hex_colour(viridis(t)) + "\"");
         }
         ticks = nice_ticks(range, 6);
         step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
@@ -455,7 +458,9 @@ struct Keys {
     bool no_data = false;
     bool inside_wall = false;
     std::optional<double> level;
-    std::size_t lines() const { return (no_data ? 1u : 0u) + (inside_wall ? 1u : 0u) + (level ? 2u : 0u); }
+    std::size_t lines() const {
+        return (no_data ? 1u : 0u) + (inside_wall ? 1u : 0u) + (level ? 2u : 0u);
+    }
 };
 
 Keys keys_of(const HeatMapData& data, const HeatMapOptions& options) {
@@ -595,7 +600,8 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
     std::vector<std::string> titles = data.titles;
     if (titles.empty()) titles.push_back(data.file);
     titles.insert(titles.end(), options.run_lines.begin(), options.run_lines.end());
-    if (options.level && options.coverage_title) titles.push_back(coverage_text(data, *options.level));
+    if (options.level && options.coverage_title)
+        titles.push_back(coverage_text(data, *options.level));
     const CellGeometry cells = cell_geometry(data);
     const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18);
     // Below the plot: tick labels and the axis title; beside them the keys; then the notes.

@@ -133,7 +133,8 @@ std::vector<int> positions_inside_walls(const Json& grid, std::size_t positions,
     if (!list->is_array() || numbers.size() != list->size())
         throw MalformedFile(manifest, 0,
                             "\"positions_inside_walls\" is no list of position numbers from 1 "
-                            "to " + std::to_string(positions));
+                            "to " +
+                                std::to_string(positions));
     return numbers;
 }
 

@@ -47,7 +47,8 @@ double scale_bar_length(double span) {
 
 // A transmitter position inside a wall: a black cross, unlike the red dot of the others.
 void draw_position_inside_wall(SvgWriter& svg, PagePoint at) {
-    svg.open_group(" class=\"transmitter-position inside-wall\" stroke=\"#000000\" stroke-width=\"1.5\"");
+    svg.open_group(
+        " class=\"transmitter-position inside-wall\" stroke=\"#000000\" stroke-width=\"1.5\"");
     svg.line({at.x - 3.5, at.y - 3.5}, {at.x + 3.5, at.y + 3.5}, "");
     svg.line({at.x - 3.5, at.y + 3.5}, {at.x + 3.5, at.y - 3.5}, "");
     svg.close_group();

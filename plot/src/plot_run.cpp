@@ -430,9 +430,9 @@ bool PictureRun::draw_receiver_grid() {
         const bool total = map.source.input == std::string(kTotalField);
         HeatMapOptions style;
         style.conversion = conversion_;
-        style.colours = options_.range ? *options_.range
-                                       : (total ? total_values : component_values)
-                                             .value_or(range_of({}));
+        style.colours = options_.range
+                            ? *options_.range
+                            : (total ? total_values : component_values).value_or(range_of({}));
         // The level is one of received power or field: it judges Et, not a component.
         if (total) style.level = options_.level;
         if (map.in_xy_plane) {
@@ -484,8 +484,9 @@ bool PictureRun::draw_transmitter_grid() {
     const std::string title = std::string("Largest receiver ") +
                               (conversion_.unit == FieldUnit::Dbm ? "power" : "field") +
                               " reached from each transmitter position";
-    style.notes.push_back("Each position: the strongest single receiver. placement.svg ranks the "
-                          "positions by the power 90 % of the receivers reach.");
+    style.notes.push_back(
+        "Each position: the strongest single receiver. placement.svg ranks the "
+        "positions by the power 90 % of the receivers reach.");
     HeatMapData data = heat_map_data(*table, conversion_);
     data.titles.front() = title;
     const std::string caption =
@@ -521,11 +522,14 @@ bool PictureRun::draw_placement() {
     style.colours = placement_colours(data, style.level);
     style.colour_step = kPlacementStepDb;
     style.run_lines = run_lines("transmitters in the " + plane + " plane");
-    std::string caption = "Power reached by 90 % of the receivers for each transmitter position, "
-                          "dBm in " + number_text("%g", kPlacementStepDb) + " dB steps";
+    std::string caption =
+        "Power reached by 90 % of the receivers for each transmitter position, "
+        "dBm in " +
+        number_text("%g", kPlacementStepDb) + " dB steps";
     if (style.level) {
         const std::string level = number_text("%g", *style.level) + " dBm";
-        style.run_lines.push_back("Level " + level + ": hatched where fewer than 90 % of the "
+        style.run_lines.push_back("Level " + level +
+                                  ": hatched where fewer than 90 % of the "
                                   "receivers reach it");
         caption += "; level " + level + ", hatched below";
     }

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <sstream>
+#include <string>
 
 #include "plot_run.h"
 #include "support/run_fixtures.h"
@@ -123,8 +123,8 @@ TEST(Placement, PictureMarksTheBestFivePositionsAndThePageListsThem) {
 TEST(Placement, ColoursAreWholeThreeDecibelBandsFromTheLevel) {
     wavix_plot::HeatMapData data;
     for (const double p90 : {-50.5, -49.2, -41.7}) data.cells.push_back({0, 0, true, p90});
-    data.cells.push_back({0, 0, false, 0});     // no field
-    data.cells.push_back({0, 0, false, -90});   // inside a wall: no value, never in the range
+    data.cells.push_back({0, 0, false, 0});    // no field
+    data.cells.push_back({0, 0, false, -90});  // inside a wall: no value, never in the range
     data.cells.back().inside_wall = true;
     const auto range = [&data](std::optional<double> level) {
         const wavix_plot::Range r = wavix_plot::placement_colours(data, level);

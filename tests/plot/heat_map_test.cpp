@@ -197,8 +197,7 @@ TEST(ColourMap, TheLevelColourIsNoWallColourAndNotOnTheScale) {
                                        wavix_plot::kNoDataColour};
     others.insert(others.end(), wavix_plot::kCategoryColours.begin(),
                   wavix_plot::kCategoryColours.end());
-    for (const std::string& other : others)
-        EXPECT_GT(distance(level, rgb(other)), 120) << other;
+    for (const std::string& other : others) EXPECT_GT(distance(level, rgb(other)), 120) << other;
     for (int k = 0; k <= 1000; ++k)
         EXPECT_GT(distance(level, wavix_plot::viridis(k / 1000.0)), 120) << k;
 }

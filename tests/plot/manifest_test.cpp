@@ -210,13 +210,13 @@ TEST(Manifest, PositionsInsideWallsAreReadStrictly) {
                   .transmitters_inside_walls,
               (std::vector<int>{3, 17, 1, 20}));
     EXPECT_TRUE(read(manifest_with("")).transmitters_inside_walls.empty());
-    EXPECT_TRUE(read(manifest_with(", \"positions_inside_walls\": []"))
-                    .transmitters_inside_walls.empty());
-    const char* refused[] = {"0",     "21",  "-3",    "3.0", "2.5",  "\"3\"",
-                             "true",  "null", "[3]",  "1e2", "4294967299"};
+    EXPECT_TRUE(
+        read(manifest_with(", \"positions_inside_walls\": []")).transmitters_inside_walls.empty());
+    const char* refused[] = {"0",    "21",   "-3",  "3.0", "2.5",       "\"3\"",
+                             "true", "null", "[3]", "1e2", "4294967299"};
     for (const char* item : refused)
-        for (const std::string& list : {"[" + std::string(item) + "]",
-                                        "[1, " + std::string(item) + ", 2]"})
+        for (const std::string& list :
+             {"[" + std::string(item) + "]", "[1, " + std::string(item) + ", 2]"})
             try {
                 read(manifest_with(", \"positions_inside_walls\": " + list));
                 ADD_FAILURE() << list;

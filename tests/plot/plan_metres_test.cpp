@@ -98,10 +98,11 @@ TEST(PlanInMetres, TransmitterPositionsInsideAWallAreCrossesOfTheirOwn) {
     // Position 3 at x = 4 m lies on the partition's line: the cross's centre is the wall's.
     const auto lines = crosses[0]->find_all("line");
     ASSERT_EQ(lines.size(), 2u);
-    const double x = (std::stod(lines[0]->attribute("x1")) + std::stod(lines[0]->attribute("x2"))) / 2;
+    const double x =
+        (std::stod(lines[0]->attribute("x1")) + std::stod(lines[0]->attribute("x2"))) / 2;
     const auto walls = svg.root.find_all("rect", "wall");
-    EXPECT_NEAR(x, std::stod(walls[2]->attribute("x")) + std::stod(walls[2]->attribute("width")) / 2,
-                0.05);
+    EXPECT_NEAR(
+        x, std::stod(walls[2]->attribute("x")) + std::stod(walls[2]->attribute("width")) / 2, 0.05);
     EXPECT_NE(svg.root.all_text().find("transmitter position inside a wall"), std::string::npos);
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -99,8 +99,8 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
     // The report first; the field components and the transmitter grid's largest powers are
     // details.
     EXPECT_EQ(image_sources(page),
-              (std::vector<std::string>{"plan.svg", "et.svg", "et-mean.svg", "rcvr.svg",
-                                        "rays.svg", "ex.svg", "ey.svg", "ez.svg", "mif.svg"}));
+              (std::vector<std::string>{"plan.svg", "et.svg", "et-mean.svg", "rcvr.svg", "rays.svg",
+                                        "ex.svg", "ey.svg", "ez.svg", "mif.svg"}));
     const auto details = page.root.find_all("details", "details");
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(image_sources_in(*details[0]),
@@ -167,16 +167,17 @@ TEST(PlotRun, EtHasAColourRangeOfItsOwnAndTheComponentsShareOneUnlessOneIsGiven)
     // its dark end.
     for (const char* component : {"EX", "EY", "EZ"}) {
         const std::string file = std::string(component) + ".TBL";
-        write_file(dir / file, receiver_table(file, component, sample_grid(), [](double x, double y) {
-                       return 0.1 * sample_field(x, y);
-                   }));
+        write_file(dir / file,
+                   receiver_table(file, component, sample_grid(),
+                                  [](double x, double y) { return 0.1 * sample_field(x, y); }));
     }
     EXPECT_EQ(run_in(dir.path()).status, 0);
     const std::vector<std::string> et = bar_labels(dir / "et.svg");
     const std::vector<std::string> ex = bar_labels(dir / "ex.svg");
     EXPECT_GE(et.size(), 3u);
     EXPECT_EQ(bar_labels(dir / "et-mean.svg"), et);
-    for (const char* picture : {"ey.svg", "ez.svg"}) EXPECT_EQ(bar_labels(dir / picture), ex) << picture;
+    for (const char* picture : {"ey.svg", "ez.svg"})
+        EXPECT_EQ(bar_labels(dir / picture), ex) << picture;
     // A tenth of the field is 20 dB down: the ranges are apart by about that much.
     EXPECT_NEAR(bar_ends(dir / "et.svg").second - bar_ends(dir / "ex.svg").second, 20, 5);
     EXPECT_LT(bar_ends(dir / "ex.svg").second, bar_ends(dir / "et.svg").first + 15);
@@ -228,9 +229,9 @@ TEST(PlotRun, CoverageIsStatedOnceForTheTotalField) {
 // contour's, so that the line is never taken for a wall.
 TEST(PlotRun, TheContourIsInAColourNoWallIsDrawnIn) {
     std::string walls = "\"wall_list\": [";
-    const char* constructions[] = {"BRICK 24 cm", "GLASS 1 cm",  "WOOD 4 cm",  "CONCRETE 20 cm",
-                                   "GYPSUM 1 cm", "METAL 1 mm",  "TILE 2 cm",  "STONE 30 cm",
-                                   "CORK 2 cm",   "FOAM 10 cm",  "STEEL 1 cm"};
+    const char* constructions[] = {"BRICK 24 cm", "GLASS 1 cm", "WOOD 4 cm", "CONCRETE 20 cm",
+                                   "GYPSUM 1 cm", "METAL 1 mm", "TILE 2 cm", "STONE 30 cm",
+                                   "CORK 2 cm",   "FOAM 10 cm", "STEEL 1 cm"};
     for (int k = 0; k < 11; ++k)
         walls += std::string(k ? ", " : "") + "{\"construction\": \"" + constructions[k] +
                  "\", \"point1_m\": [" + std::to_string(k * 0.9) + ", 0, 0], \"point2_m\": [" +
@@ -238,10 +239,9 @@ TEST(PlotRun, TheContourIsInAColourNoWallIsDrawnIn) {
     walls += "]";
     ScratchDirectory dir;
     write_sample_run_with_manifest(dir.path());
-    write_file(dir / "wavix-run.json",
-               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL",
-                              "EZ.TBL", "ET.TBL"},
-                             "normal end", walls));
+    write_file(dir / "wavix-run.json", manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT",
+                                                      "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"},
+                                                     "normal end", walls));
     PlotOptions options;
     options.level = -25;
     EXPECT_EQ(run_in(dir.path(), options).status, 0);
@@ -288,14 +288,16 @@ TEST(PlotRun, DetailsAreCollapsedAndHoldTheComponentsTheLargestPowersAndTheNotes
     // Every note is in it: "MIF.TBL was not written by this run ..." and the others.
     EXPECT_NE(run.out.find("MIF.TBL was not written by this run"), std::string::npos);
     EXPECT_EQ(page.root.find_all("li").size(), details[0]->find_all("li").size());
-    EXPECT_NE(details[0]->all_text().find("MIF.TBL was not written by this run"), std::string::npos);
-    EXPECT_EQ(image_sources_in(*details[0]), (std::vector<std::string>{"ex.svg", "ey.svg", "ez.svg"}));
+    EXPECT_NE(details[0]->all_text().find("MIF.TBL was not written by this run"),
+              std::string::npos);
+    EXPECT_EQ(image_sources_in(*details[0]),
+              (std::vector<std::string>{"ex.svg", "ey.svg", "ez.svg"}));
 
     // mif.svg, titled for what it shows, goes there too.
     write_transmitter_table(dir.path());
     write_file(dir / "wavix-run.json",
-               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL",
-                              "EZ.TBL", "ET.TBL", "MIF.TBL"}));
+               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL",
+                              "ET.TBL", "MIF.TBL"}));
     EXPECT_EQ(run_in(dir.path()).status, 0);
     const XmlDocument again = parsed_file(dir / "index.html");
     const auto sources = image_sources_in(*again.root.find_all("details")[0]);

@@ -187,8 +187,10 @@ struct Share {
 };
 
 void count_inside(const RgbImage& image, const PageBox& box, Share& share) {
-    const double left = std::min(box.left, box.right) + 3, right = std::max(box.left, box.right) - 3;
-    const double top = std::min(box.top, box.bottom) + 3, bottom = std::max(box.top, box.bottom) - 3;
+    const double left = std::min(box.left, box.right) + 3,
+                 right = std::max(box.left, box.right) - 3;
+    const double top = std::min(box.top, box.bottom) + 3,
+                 bottom = std::max(box.top, box.bottom) - 3;
     for (double y = top; y < bottom; ++y)
         for (double x = left; x < right; ++x) {
             ++share.all;
