@@ -204,6 +204,27 @@ TEST(Placement, PositionsInsideAWallAreMarkedAsSuchAndNeverRanked) {
         << page;
 }
 
+// The placement map is in dBm: a level in another unit is not drawn on it, and a note says so.
+TEST(Placement, ALevelInAnotherUnitThanDbmIsNotDrawnOnIt) {
+    ScratchDirectory dir;
+    write_position_statistics(dir.path());
+    write_file(dir / "wavix-run.json", manifest_text({"XMITSTATS.DAT"}));
+    wavix_plot::PlotOptions options;
+    options.directory = dir.path();
+    options.unit = wavix_plot::FieldUnit::Dbuv;
+    options.level = 60;
+    std::ostringstream out, err;
+    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("placement.svg shows dBm: the level 60 dB\xC2\xB5V/m is not drawn on "
+                             "it."),
+              std::string::npos)
+        << out.str();
+    const XmlDocument svg = parse_xml(read_file(dir / "placement.svg"));
+    EXPECT_TRUE(svg.root.find_all("path", "below-level").empty());
+    EXPECT_TRUE(svg.root.find_all("path", "contour").empty());
+    EXPECT_EQ(svg.root.all_text().find("Level "), std::string::npos);
+}
+
 // Where a run gives each position's coverage, its cell and its line among the best tell it.
 TEST(Placement, CoverageOfEachPositionIsShownWhereItIsKnown) {
     const std::vector<PositionStatistics> rows = {position(1, {0, 0, 2}, -50),
