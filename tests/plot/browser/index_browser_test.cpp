@@ -223,11 +223,13 @@ TEST(HeatMapInBrowser, TheAreaBelowTheLevelIsHatchedAndNoOtherCell) {
     EXPECT_LT(above.level_coloured, above.all / 200 + 1);
 }
 
-// The Details section is collapsed: its pictures are not painted until it is opened.
+// The Details section is collapsed: its pictures are not painted until it is opened. A run of
+// the field components alone puts every heat map there.
 TEST(IndexInBrowser, TheDetailsAreCollapsedUntilOpened) {
     if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
     ScratchDirectory run;
-    write_sample_run_with_manifest(run.path());
+    write_sample_run(run.path());
+    for (const char* file : {"ET.TBL", "PLAN.LAB", "RCVR.RPL", "RAYS.RPL"}) fs::remove(run / file);
     std::ostringstream out, err;
     wavix_plot::PlotOptions options;
     options.directory = run.path();
@@ -239,11 +241,10 @@ TEST(IndexInBrowser, TheDetailsAreCollapsedUntilOpened) {
     write_file(run / "opened.html",
                page.replace(at, collapsed.size(), "<details class=\"details\" open=\"open\">"));
     ScratchDirectory work;
-    const Colours shut = colours_of(screenshot(run / "index.html", work.path(), 1200, 3000));
-    const Colours open = colours_of(screenshot(run / "opened.html", work.path(), 1200, 3000));
-    // Three component maps of about 370 x 190 coloured pixels each.
-    EXPECT_GT(open.chromatic_pixels, shut.chromatic_pixels + 150000)
-        << shut.chromatic_pixels << " " << open.chromatic_pixels;
+    const Colours shut = colours_of(screenshot(run / "index.html", work.path()));
+    const Colours open = colours_of(screenshot(run / "opened.html", work.path()));
+    EXPECT_LT(shut.chromatic_pixels, 10000);
+    EXPECT_GT(open.chromatic_pixels, 40000);
 }
 
 }  // namespace
