@@ -27,4 +27,13 @@ inline constexpr std::array<const char*, 10> kCategoryColours = {
 // Cells with no field (receivers inside a wall): a neutral grey that the scale never takes.
 inline constexpr const char* kNoDataColour = "#bdbdbd";
 
+// The walls drawn over a heat map: white boxes with a black outline.
+inline constexpr const char* kMapWallFill = "#ffffff";
+inline constexpr const char* kMapWallStroke = "#000000";
+
+// The level a plan is judged by (its contour and the hatching of the area below it): magenta,
+// a hue that viridis never takes, far from the walls' white, black and construction colours,
+// and light enough to stand out on the dark end of the scale where the hatching lies.
+inline constexpr const char* kLevelColour = "#ff00ff";
+
 }  // namespace wavix_plot

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "grid_statistics.h"
+#include "svg_writer.h"
 
 namespace wavix_plot {
 
@@ -50,6 +51,20 @@ std::optional<FieldGrid> regular_grid(const FieldTable& table) {
     return grid;
 }
 
+// A set of position numbers, looked up by binary search (a grid may have 10^5 positions).
+class PositionSet {
+  public:
+    explicit PositionSet(std::vector<int> numbers) : numbers_(std::move(numbers)) {
+        std::sort(numbers_.begin(), numbers_.end());
+    }
+    bool contains(int number) const {
+        return std::binary_search(numbers_.begin(), numbers_.end(), number);
+    }
+
+  private:
+    std::vector<int> numbers_;
+};
+
 }  // namespace
 
 std::optional<HeatMapData> local_mean_data(const FieldTable& table, double window_m,
@@ -85,7 +100,7 @@ std::string placement_plane(const std::vector<PositionStatistics>& rows, const s
 }
 
 HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const std::string& plane,
-                           double rx_gain_dbi) {
+                           double rx_gain_dbi, const PlacementExtras& extras) {
     const std::array<int, 3> plane_axis = plane_axes(plane);
     const std::array<std::size_t, 2> axes = {static_cast<std::size_t>(plane_axis[0]),
                                              static_cast<std::size_t>(plane_axis[1])};
@@ -96,18 +111,58 @@ HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const st
     data.v_name = data.v_title = std::string(1, "xyz"[axes[1]]);
     data.colour_title = "Power reached by 90 % of the receivers (dBm)";
     data.unit = "dBm";
+    const PositionSet inside_walls(extras.inside_walls);
     for (const PositionStatistics& row : rows) {
-        const bool field = row.p90 > kNoFieldDbm;
-        data.cells.push_back(HeatCell{row.position[axes[0]], row.position[axes[1]], field,
-                                      field ? row.p90 + rx_gain_dbi : 0.0});
+        HeatCell cell{row.position[axes[0]], row.position[axes[1]], row.p90 > kNoFieldDbm, 0.0};
+        cell.inside_wall = inside_walls.contains(row.number);
+        cell.has_value = cell.has_value && !cell.inside_wall;
+        if (cell.has_value) cell.value = row.p90 + rx_gain_dbi;
+        data.cells.push_back(cell);
+        if (!extras.coverage_percent.empty())
+            data.cell_notes.push_back(coverage_note(row.number, extras));
     }
     return data;
 }
 
+std::string coverage_note(int number, const PlacementExtras& extras) {
+    const std::vector<double>& coverage = extras.coverage_percent;
+    if (number < 1 || static_cast<std::size_t>(number) > coverage.size()) return "";
+    return "coverage " + number_text("%.1f", coverage[static_cast<std::size_t>(number - 1)]) + " %";
+}
+
+Range placement_colours(const HeatMapData& data, std::optional<double> level) {
+    const double step = kPlacementStepDb;
+    const double origin = level.value_or(0.0);
+    const Range values = range_of(values_of(data));
+    const auto edge = [&](double value, double (*round)(double)) {
+        return origin + round((value - origin) / step) * step;
+    };
+    Range range{edge(values.low, std::floor), edge(values.high, std::floor) + step};
+    range.low = std::min(range.low, range.high - kPlacementLeastBands * step);
+    return range;
+}
+
+std::string placement_summary(const HeatMapData& data, double level) {
+    std::size_t reaching = 0, candidates = 0;
+    for (const HeatCell& cell : data.cells) {
+        candidates += !cell.inside_wall;
+        reaching += cell.has_value && cell.value >= level;
+    }
+    const std::size_t inside = data.cells.size() - candidates;
+    return std::to_string(reaching) + " of " + std::to_string(candidates) +
+           " transmitter positions give " + number_text("%g", level) + " " + data.unit +
+           " or more to 90 % of the receivers" +
+           (inside ? " (" + std::to_string(inside) + " inside a wall not counted)" : "") + ".";
+}
+
 std::vector<PositionStatistics> best_positions(std::vector<PositionStatistics> rows,
-                                               std::size_t count) {
+                                               std::size_t count,
+                                               const std::vector<int>& inside_walls) {
+    const PositionSet excluded(inside_walls);
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const PositionStatistics& row) { return row.p90 <= kNoFieldDbm; }),
+                              [&excluded](const PositionStatistics& row) {
+                                  return row.p90 <= kNoFieldDbm || excluded.contains(row.number);
+                              }),
                rows.end());
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PositionStatistics& a, const PositionStatistics& b) {

@@ -20,6 +20,13 @@ constexpr double kAreaWidth = 540;
 constexpr double kAreaHeight = 420;
 constexpr double kBarWidth = 20;
 constexpr int kBarSteps = 64;
+constexpr double kKeyHeight = 16;  // a line of the keys under the colour bar
+
+// The hatching of the cells below the level: thin lines across at 45 degrees, 6 px apart, in
+// the level's colour, so that the area reads as "below" also in grey-scale prints, where the
+// colour scale's dark end alone would not tell it from a weak area above the level.
+constexpr const char* kHatchId = "below-level-hatch";
+constexpr const char* kHatchMaskId = "below-level-mask";
 
 // The smallest gap between distinct sorted values: the grid's spacing along one axis.
 double grid_spacing(std::vector<double> values) {
@@ -81,34 +88,71 @@ std::string position_text(const HeatMapData& data, double u, double v) {
            number_text("%.2f", v) + " m";
 }
 
-// Where a value lies on the colour scale, 0 to 1.
-double scale_position(double value, Range colours) {
-    return (value - colours.low) / (colours.high - colours.low);
+// The colour scale: continuous, or in bands of `step` from the range's low end.
+struct ColourScale {
+    Range range;
+    std::optional<double> step;
+
+    // Where a value lies on the scale, 0 to 1: with bands, the middle of its band.
+    double position(double value) const {
+        if (step && value >= range.low && value < range.high)
+            value = range.low + (std::floor((value - range.low) / *step) + 0.5) * *step;
+        return (value - range.low) / (range.high - range.low);
+    }
+};
+
+bool is_below(const HeatCell& cell, double level) {
+    return cell.has_value && cell.value < level;
+}
+
+// A transmitter position inside a wall: the white of the walls with a dark cross; `kind` is
+// the class of its box.
+void draw_inside_wall_cell(SvgWriter& svg, double x0, double y0, double x1, double y1,
+                           const std::string& kind, const std::string& title) {
+    svg.open_group(" class=\"inside-wall-position\"");
+    svg.rect(x0, y0, x1 - x0, y1 - y0,
+             " class=\"" + kind + "\" fill=\"" + kMapWallFill + "\" stroke=\"" + kMapWallStroke +
+                 "\" stroke-width=\"0.8\"",
+             title);
+    const double inset = std::min(x1 - x0, y1 - y0) * 0.2;
+    const std::string pen = std::string(" stroke=\"") + kMapWallStroke + "\" stroke-width=\"1.2\"";
+    svg.line({x0 + inset, y0 + inset}, {x1 - inset, y1 - inset}, pen);
+    svg.line({x0 + inset, y1 - inset}, {x1 - inset, y0 + inset}, pen);
+    svg.close_group();
 }
 
 // Each cell is stroked in its own colour a little beyond its edges, so that neighbours overlap
 // and no background shows between them at any zoom.
 void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                const Axis& u_axis, const Axis& v_axis, Range colours) {
+                const Axis& u_axis, const Axis& v_axis, const ColourScale& colours) {
     svg.open_group(" class=\"cells\" clip-path=\"url(#plot-area)\" stroke-width=\"0.6\"");
-    for (const HeatCell& cell : data.cells) {
+    for (std::size_t k = 0; k < data.cells.size(); ++k) {
+        const HeatCell& cell = data.cells[k];
         const double x0 = u_axis.to_page(cell.u - cells.du / 2);
         const double x1 = u_axis.to_page(cell.u + cells.du / 2);
         const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
         const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
         const std::string where = position_text(data, cell.u, cell.v);
+        const std::string cell_note = k < data.cell_notes.size() && !data.cell_notes[k].empty()
+                                          ? ", " + data.cell_notes[k]
+                                          : "";
+        if (cell.inside_wall) {
+            draw_inside_wall_cell(svg, x0, y0, x1, y1, "cell inside-wall",
+                                  where + ": inside a wall" + cell_note);
+            continue;
+        }
         if (!cell.has_value) {
             svg.rect(x0, y0, x1 - x0, y1 - y0,
                      std::string(" class=\"cell no-data\" fill=\"") + kNoDataColour +
                          "\" stroke=\"" + kNoDataColour + "\"",
-                     where + ": no field");
+                     where + ": no field" + cell_note);
             continue;
         }
-        const std::string colour = hex_colour(viridis(scale_position(cell.value, colours)));
+        const std::string colour = hex_colour(viridis(colours.position(cell.value)));
         svg.rect(x0, y0, x1 - x0, y1 - y0,
                  " class=\"cell\" fill=\"" + colour + "\" stroke=\"" + colour + "\" data-value=\"" +
                      value_text(cell.value) + "\"",
-                 where + ": " + number_text("%.4g", cell.value) + " " + data.unit);
+                 where + ": " + number_text("%.4g", cell.value) + " " + data.unit + cell_note);
     }
     svg.close_group();
 }
@@ -154,36 +198,126 @@ std::uint8_t palette_index(double position) {
     return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
 }
 
-// The cells of a large grid as one image, a pixel per cell, stretched over the cells' extent.
-void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                         const Axis& u_axis, const Axis& v_axis, Range colours) {
+// The cells of a large grid as an image, a pixel per cell, each of the palette colour that
+// `colour_of` gives it; pixels of no cell have colour 0.
+template <class ColourOf>
+PaletteImage cells_image(const HeatMapData& data, const CellGeometry& cells,
+                         std::vector<PaletteColour> palette, ColourOf colour_of) {
     const int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
-    PaletteImage image(columns, rows, cells_palette());
+    PaletteImage image(columns, rows, std::move(palette));
     for (const HeatCell& cell : data.cells) {
         const int column = pixel_of(cell.u, cells.u, columns);
         const int row = rows - 1 - pixel_of(cell.v, cells.v, rows);
-        image.set(column, row,
-                  cell.has_value ? palette_index(scale_position(cell.value, colours)) : 1);
+        image.set(column, row, colour_of(cell));
     }
+    return image;
+}
+
+// The <image> element of such an image, stretched over the cells' extent.
+std::string image_element(const PaletteImage& image, const CellGeometry& cells, const Axis& u_axis,
+                          const Axis& v_axis, const std::string& attributes) {
     const double x0 = u_axis.to_page(cells.u.low), x1 = u_axis.to_page(cells.u.high);
     const double y0 = v_axis.to_page(cells.v.high), y1 = v_axis.to_page(cells.v.low);
-    svg.raw("<image class=\"cells-image\" x=\"" + page_number(x0) + "\" y=\"" + page_number(y0) +
-            "\" width=\"" + page_number(x1 - x0) + "\" height=\"" + page_number(y1 - y0) +
-            "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
-            "style=\"image-rendering:pixelated\" clip-path=\"url(#plot-area)\" "
-            "data-columns=\"" + std::to_string(columns) + "\" data-rows=\"" +
-            std::to_string(rows) + "\" href=\"" + png_data_uri(image) + "\"><title>" +
+    return "<image" + attributes + " x=\"" + page_number(x0) + "\" y=\"" + page_number(y0) +
+           "\" width=\"" + page_number(x1 - x0) + "\" height=\"" + page_number(y1 - y0) +
+           "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+           "style=\"image-rendering:pixelated\" data-columns=\"" +
+           std::to_string(image.width) + "\" data-rows=\"" + std::to_string(image.height) +
+           "\" href=\"" + png_data_uri(image) + "\"";
+}
+
+// The cells of a large grid as one image. A transmitter position inside a wall takes the grey
+// of no field there: a grid that large is one of receivers.
+void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                         const Axis& u_axis, const Axis& v_axis, const ColourScale& colours) {
+    const PaletteImage image =
+        cells_image(data, cells, cells_palette(), [&colours](const HeatCell& cell) {
+            return cell.has_value ? palette_index(colours.position(cell.value)) : std::uint8_t{1};
+        });
+    svg.raw(image_element(image, cells, u_axis, v_axis,
+                          " class=\"cells-image\" clip-path=\"url(#plot-area)\"") +
+            "><title>" +
             escape_xml(data.file + ": " + std::to_string(data.cells.size()) +
-                       " cells drawn as an image of " + std::to_string(columns) + " x " +
-                       std::to_string(rows) + " pixels") +
+                       " cells drawn as an image of " + std::to_string(image.width) + " x " +
+                       std::to_string(image.height) + " pixels") +
             "</title></image>");
+}
+
+// The pattern that hatches the area below the level.
+std::string hatch_pattern() {
+    return std::string("<pattern id=\"") + kHatchId +
+           "\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\" "
+           "patternTransform=\"rotate(45)\"><line x1=\"3\" y1=\"0\" x2=\"3\" y2=\"6\" stroke=\"" +
+           kLevelColour + "\" stroke-width=\"1.5\"/></pattern>";
+}
+
+std::string below_level_title(const HeatMapData& data, double level) {
+    return "<title>" +
+           escape_xml("Below " + number_text("%g", level) + " " + data.unit + " (hatched)") +
+           "</title>";
+}
+
+// The cells below the level, hatched: one path of rectangles, the cells that follow each other
+// in a column (the order of the tables) joined into one rectangle.
+void draw_below_level(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                      const Axis& u_axis, const Axis& v_axis, double level) {
+    const std::vector<HeatCell>& all = data.cells;
+    const auto next_in_column = [&cells](const HeatCell& a, const HeatCell& b) {
+        return std::abs(b.u - a.u) < 0.25 * cells.du &&
+               std::abs(b.v - a.v - cells.dv) < 0.25 * cells.dv;
+    };
+    std::string path;
+    for (std::size_t k = 0; k < all.size();) {
+        if (!is_below(all[k], level)) {
+            ++k;
+            continue;
+        }
+        std::size_t last = k;
+        while (last + 1 < all.size() && is_below(all[last + 1], level) &&
+               next_in_column(all[last], all[last + 1]))
+            ++last;
+        const double x0 = u_axis.to_page(all[k].u - cells.du / 2);
+        const double x1 = u_axis.to_page(all[k].u + cells.du / 2);
+        const double y0 = v_axis.to_page(all[last].v + cells.dv / 2);
+        const double y1 = v_axis.to_page(all[k].v - cells.dv / 2);
+        path += 'M' + page_number(x0) + ' ' + page_number(y0) + 'H' + page_number(x1) + 'V' +
+                page_number(y1) + 'H' + page_number(x0) + 'Z';
+        k = last + 1;
+    }
+    if (path.empty()) return;
+    svg.raw("<path class=\"below-level\" d=\"" + path + "\" fill=\"url(#" + kHatchId +
+            ")\" stroke=\"none\" clip-path=\"url(#plot-area)\">" + below_level_title(data, level) +
+            "</path>");
+}
+
+// The same for a large grid: the hatching over the plot area, shown through a mask that is an
+// image of the cells below the level (white) among the others (transparent). Two colours
+// compress to a small fraction of the cells' own image.
+void draw_below_level_masked(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                             const Axis& u_axis, const Axis& v_axis, const Frame& frame,
+                             double level) {
+    bool any = false;
+    for (const HeatCell& cell : data.cells) any = any || is_below(cell, level);
+    if (!any) return;
+    const PaletteImage mask = cells_image(
+        data, cells, {PaletteColour{0, 0, 0, 0}, PaletteColour{255, 255, 255, 255}},
+        [level](const HeatCell& cell) { return static_cast<std::uint8_t>(is_below(cell, level)); });
+    const std::string box = " x=\"" + page_number(frame.left) + "\" y=\"" + page_number(frame.top) +
+                            "\" width=\"" + page_number(frame.width) + "\" height=\"" +
+                            page_number(frame.height) + "\"";
+    svg.raw(std::string("<mask id=\"") + kHatchMaskId + "\" maskUnits=\"userSpaceOnUse\"" + box +
+            ">" + image_element(mask, cells, u_axis, v_axis, " class=\"below-level-mask\"") +
+            "/></mask>");
+    svg.raw("<rect class=\"below-level\"" + box + " fill=\"url(#" + kHatchId + ")\" mask=\"url(#" +
+            kHatchMaskId + ")\" clip-path=\"url(#plot-area)\">" + below_level_title(data, level) +
+            "</rect>");
 }
 
 void draw_walls(SvgWriter& svg, const std::vector<WallPanel>& walls, const Axis& u_axis,
                 const Axis& v_axis) {
-    svg.open_group(
-        " class=\"walls\" clip-path=\"url(#plot-area)\" fill=\"#ffffff\" fill-opacity=\"0.85\" "
-        "stroke=\"#000000\" stroke-width=\"0.8\"");
+    svg.open_group(std::string(" class=\"walls\" clip-path=\"url(#plot-area)\" fill=\"") +
+                   kMapWallFill + "\" fill-opacity=\"0.85\" stroke=\"" + kMapWallStroke +
+                   "\" stroke-width=\"0.8\"");
     for (const WallPanel& wall : walls) {
         PlanRectangle box;
         if (!plan_rectangle(wall, box)) continue;
@@ -241,8 +375,8 @@ void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& c
         if (below(c, r - 1)) edge(ul, vl, uh, vl);
     }
     if (path.empty()) return;
-    svg.raw("<path class=\"contour\" d=\"" + path +
-            "\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2.2\" stroke-linecap=\"square\" "
+    svg.raw("<path class=\"contour\" d=\"" + path + "\" fill=\"none\" stroke=\"" + kLevelColour +
+            "\" stroke-width=\"2.2\" stroke-linecap=\"square\" "
             "clip-path=\"url(#plot-area)\"><title>" +
             escape_xml("Contour at " + number_text("%g", level) + " " + data.unit) +
             "</title></path>");
@@ -263,44 +397,111 @@ void draw_marks(SvgWriter& svg, const HeatMapOptions& options, const Axis& u_axi
     }
 }
 
-void draw_colour_bar(SvgWriter& svg, const Frame& frame, Range colours, bool has_no_data,
+// The colour bar: a continuous scale with round ticks, or its bands with a tick at each edge
+// (every second or third edge when there are many).
+void draw_colour_bar(SvgWriter& svg, const Frame& frame, const ColourScale& colours,
                      const std::string& title, const std::optional<double>& level) {
     const double left = kAreaLeft + kAreaWidth + 40;
-    const double step_height = frame.height / kBarSteps;
+    const Range range = colours.range;
+    const Axis bar{range, frame.top + frame.height, frame.top, false};
     svg.open_group(" class=\"colour-bar\" shape-rendering=\"crispEdges\"");
-    for (int k = 0; k < kBarSteps; ++k) {
-        const double t = (k + 0.5) / kBarSteps;
-        const double y = frame.top + frame.height - (k + 1) * step_height;
-        svg.rect(left, y, kBarWidth, step_height + 0.5, " fill=\"" + hex_colour(viridis(t)) + "\"");
+    std::vector<double> ticks;
+    double step = 1.0;
+    if (colours.step) {
+        step = *colours.step;
+        const int bands =
+            std::max(1, static_cast<int>(std::ceil((range.high - range.low) / step - 1e-9)));
+        const int every = (bands + 9) / 10;
+        for (int k = 0; k < bands; ++k) {
+            const double low = range.low + k * step, high = std::min(range.high, low + step);
+            svg.rect(left, bar.to_page(high), kBarWidth, bar.to_page(low) - bar.to_page(high),
+                     " class=\"bar-band\" fill=\"" +
+                         hex_colour(viridis(colours.position((low + high) / 2))) + "\"");
+        }
+        for (int k = 0; k <= bands; k += every)
+            ticks.push_back(std::min(range.high, range.low + k * step));
+    } else {
+        const double step_height = frame.height / kBarSteps;
+        for (int k = 0; k < kBarSteps; ++k) {
+            const double t = (k + 0.5) / kBarSteps;
+            const double y = frame.top + frame.height - (k + 1) * step_height;
+            svg.rect(left, y, kBarWidth, step_height + 0.5,
+                     " fill=\"" + hex_colour(viridis(t)) + "\"");
+        }
+        ticks = nice_ticks(range, 6);
+        step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
     }
     svg.close_group();
     svg.rect(left, frame.top, kBarWidth, frame.height, " fill=\"none\" stroke=\"#333333\"");
 
-    const Axis bar{colours, frame.top + frame.height, frame.top, false};
-    const std::vector<double> ticks = nice_ticks(colours, 6);
-    const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
     for (const double tick : ticks) {
         const double y = bar.to_page(tick);
         svg.line({left + kBarWidth, y}, {left + kBarWidth + 4, y}, " stroke=\"#333333\"");
         svg.text({left + kBarWidth + 7, y + 4}, tick_label(tick, step),
                  " class=\"bar-label\" font-size=\"11\"");
     }
-    if (level && *level >= colours.low && *level <= colours.high) {
+    if (level && *level >= range.low && *level <= range.high) {
         const double y = bar.to_page(*level);
         svg.line({left - 4, y}, {left + kBarWidth + 4, y},
-                 " class=\"bar-level\" stroke=\"#ffffff\" stroke-width=\"2.2\"");
+                 std::string(" class=\"bar-level\" stroke=\"") + kLevelColour +
+                     "\" stroke-width=\"2.2\"");
     }
     const PagePoint title_at{left + kBarWidth + 72, frame.top + frame.height / 2};
     svg.text(
         title_at, title,
         " class=\"bar-title\" text-anchor=\"middle\" font-size=\"12\" transform=\"rotate(-90 " +
             page_number(title_at.x) + " " + page_number(title_at.y) + ")\"");
-    if (has_no_data) {
-        const double y = frame.top + frame.height + 14;
+}
+
+// What the keys under the colour bar explain, a line each.
+struct Keys {
+    bool no_data = false;
+    bool inside_wall = false;
+    std::optional<double> level;
+    std::size_t lines() const {
+        return (no_data ? 1u : 0u) + (inside_wall ? 1u : 0u) + (level ? 2u : 0u);
+    }
+};
+
+Keys keys_of(const HeatMapData& data, const HeatMapOptions& options) {
+    Keys keys;
+    for (const HeatCell& cell : data.cells) {
+        keys.inside_wall = keys.inside_wall || cell.inside_wall;
+        keys.no_data = keys.no_data || (!cell.has_value && !cell.inside_wall);
+    }
+    keys.level = options.level;
+    return keys;
+}
+
+void draw_keys(SvgWriter& svg, const Frame& frame, const Keys& keys, const std::string& unit) {
+    const double left = kAreaLeft + kAreaWidth + 40;
+    double y = frame.top + frame.height + 14;
+    const auto label = [&](const std::string& text) {
+        svg.text({left + kBarWidth + 6, y + 10}, text, " font-size=\"11\"");
+        y += kKeyHeight;
+    };
+    if (keys.level) {
+        const std::string level = number_text("%g", *keys.level) + " " + unit;
+        svg.line({left, y + 6}, {left + kBarWidth, y + 6},
+                 std::string(" class=\"contour-key\" stroke=\"") + kLevelColour +
+                     "\" stroke-width=\"2.2\"");
+        label("contour at " + level);
+        svg.rect(left, y, kBarWidth, 12,
+                 std::string(" class=\"below-level-key\" fill=\"url(#") + kHatchId +
+                     ")\" stroke=\"#333333\"");
+        label("below " + level);
+    }
+    if (keys.no_data) {
         svg.rect(left, y, kBarWidth, 12,
                  std::string(" class=\"no-data-key\" fill=\"") + kNoDataColour +
                      "\" stroke=\"#333333\"");
-        svg.text({left + kBarWidth + 6, y + 10}, "no field (0 V/m)", " font-size=\"11\"");
+        label("no field (0 V/m)");
+    }
+    if (keys.inside_wall) {
+        svg.open_group(" class=\"inside-wall-key\"");
+        draw_inside_wall_cell(svg, left, y, left + kBarWidth, y + 12, "key", "inside a wall");
+        svg.close_group();
+        label("inside a wall");
     }
 }
 
@@ -391,19 +592,22 @@ std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& 
 
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options) {
-    bool has_no_data = false;
-    for (const HeatCell& cell : data.cells) has_no_data = has_no_data || !cell.has_value;
-    const Range colours =
-        usable_range(options.colours ? *options.colours : range_of(values_of(data)));
+    const Keys keys = keys_of(data, options);
+    const ColourScale colours{
+        usable_range(options.colours ? *options.colours : range_of(values_of(data))),
+        options.colour_step && *options.colour_step > 0 ? options.colour_step : std::nullopt};
 
     std::vector<std::string> titles = data.titles;
     if (titles.empty()) titles.push_back(data.file);
     titles.insert(titles.end(), options.run_lines.begin(), options.run_lines.end());
-    if (options.level) titles.push_back(coverage_text(data, *options.level));
+    if (options.level && options.coverage_title)
+        titles.push_back(coverage_text(data, *options.level));
     const CellGeometry cells = cell_geometry(data);
     const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18);
-    // Below the plot: tick labels, the axis title, the key of the cells without field, notes.
-    const double notes_top = frame.top + frame.height + 72;
+    // Below the plot: tick labels and the axis title; beside them the keys; then the notes.
+    const double notes_top =
+        std::max(frame.top + frame.height + 72,
+                 frame.top + frame.height + 28 + kKeyHeight * static_cast<double>(keys.lines()));
     const double page_height = notes_top + 16 * static_cast<double>(options.notes.size());
 
     SvgWriter svg(kPageWidth, page_height, data.file + ": " + titles.front());
@@ -413,18 +617,25 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
     const Axis v_axis{cells.v, frame.top + frame.height, frame.top, false};
     svg.raw("<defs><clipPath id=\"plot-area\"><rect x=\"" + page_number(frame.left) + "\" y=\"" +
             page_number(frame.top) + "\" width=\"" + page_number(frame.width) + "\" height=\"" +
-            page_number(frame.height) + "\"/></clipPath></defs>");
+            page_number(frame.height) + "\"/></clipPath>" +
+            (options.level ? hatch_pattern() : std::string()) + "</defs>");
 
-    if (data.cells.size() > kLargestVectorMap)
+    const bool as_image = data.cells.size() > kLargestVectorMap;
+    if (as_image)
         draw_cells_as_image(svg, data, cells, u_axis, v_axis, colours);
     else
         draw_cells(svg, data, cells, u_axis, v_axis, colours);
+    if (options.level && as_image)
+        draw_below_level_masked(svg, data, cells, u_axis, v_axis, frame, *options.level);
+    else if (options.level)
+        draw_below_level(svg, data, cells, u_axis, v_axis, *options.level);
     if (options.draw_walls) draw_walls(svg, walls, u_axis, v_axis);
     if (options.level) draw_contour(svg, data, cells, u_axis, v_axis, *options.level);
     draw_marks(svg, options, u_axis, v_axis);
     draw_axes(svg, frame, u_axis, v_axis, nice_ticks(cells.u, 6), nice_ticks(cells.v, 6),
               data.u_title + " (m)", data.v_title + " (m)");
-    draw_colour_bar(svg, frame, colours, has_no_data, data.colour_title, options.level);
+    draw_colour_bar(svg, frame, colours, data.colour_title, options.level);
+    draw_keys(svg, frame, keys, data.unit);
     for (std::size_t k = 0; k < options.notes.size(); ++k)
         svg.text({kAreaLeft, notes_top - 6 + 16 * static_cast<double>(k)}, options.notes[k],
                  " class=\"note\" font-size=\"12\"");

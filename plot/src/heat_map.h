@@ -25,6 +25,8 @@ struct HeatCell {
     double v = 0.0;
     bool has_value = false;  // false: no field (a receiver inside a wall)
     double value = 0.0;      // in the picture's unit
+    // A transmitter position inside a wall: drawn as such, never judged by a value.
+    bool inside_wall = false;
 };
 
 // What a heat map shows, in the unit of the picture.
@@ -38,6 +40,8 @@ struct HeatMapData {
     std::string colour_title;  // "Received power (dBm)"
     std::string unit;          // "dBm", shown in the hover text of each cell
     std::vector<HeatCell> cells;
+    // Empty, or one text per cell added to its hover text ("coverage 93.2 %").
+    std::vector<std::string> cell_notes;
 };
 
 // A point marked on the map, in metres along u and v.
@@ -52,7 +56,11 @@ struct HeatMapOptions {
     FieldConversion conversion{FieldUnit::Db};  // for tables of fields
     bool draw_walls = false;                    // overlay the walls (the grid lies in the xy plane)
     std::optional<Range> colours;               // the colour range; default: the values' range
-    std::optional<double> level;                // contour and coverage at this value
+    // Colours in bands of this size from the range's low end (whole bands of the range), so
+    // that values less than a band apart look alike; default: a continuous scale.
+    std::optional<double> colour_step;
+    std::optional<double> level;  // contour, hatching of the cells below, and coverage
+    bool coverage_title = true;   // the coverage at the level as a title line
     std::vector<std::string> run_lines;         // title lines about the run
     std::optional<MapMark> transmitter;
     std::vector<MapMark> best_positions;  // numbered circles
@@ -74,8 +82,12 @@ inline constexpr int kLargestImageSide = 4096;
 // without value has class "cell no-data". Above kLargestVectorMap cells, the cells are one
 // <image class="cells-image"> holding a PNG data: URI instead, a pixel per cell in 254 steps of
 // the scale, rows from the largest v down, cells without value in the grey of no field and
-// pixels of no cell transparent. The contour is a <path class="contour">, the
-// transmitter a <g class="transmitter-marker">, a best position a <g class="best-position">.
+// pixels of no cell transparent. The contour is a <path class="contour">; the cells below
+// the level are a <path class="below-level"> of rectangles filled with the hatch pattern
+// (a large grid: one <rect class="below-level"> masked by a PNG of those cells), with a key
+// under the colour bar. A transmitter position inside a wall is a <rect class="cell
+// inside-wall"> with a cross. The transmitter is a <g class="transmitter-marker">, a best
+// position a <g class="best-position">.
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,

@@ -1,5 +1,7 @@
 #include "html_index.h"
 
+#include <algorithm>
+#include <ostream>
 #include <sstream>
 
 #include "svg_writer.h"
@@ -22,7 +24,25 @@ constexpr const char* kStyle =
     "figure img { width: 560px; height: auto; border: 1px solid #dddddd; }\n"
     "figcaption { font-size: 13px; margin-top: 2px; }\n"
     "ul.notes { font-size: 13px; color: #8a4b00; }\n"
+    "details.details { margin-top: 16px; }\n"
+    "details.details summary { font-size: 15px; cursor: pointer; margin-bottom: 8px; }\n"
     "p.remark { font-size: 13px; margin: 2px 0 8px 0; max-width: 1140px; }\n";
+
+// The pictures of one part of the page (the report, or its details) as figures.
+void write_figures(std::ostream& page, const std::vector<Picture>& pictures, bool details) {
+    if (std::none_of(pictures.begin(), pictures.end(),
+                     [details](const Picture& p) { return p.detail == details; }))
+        return;
+    page << "<div class=\"pictures\">\n";
+    for (const Picture& picture : pictures) {
+        if (picture.detail != details) continue;
+        const std::string file = escape_xml(picture.file);
+        page << "<figure><a href=\"" << file << "\"><img src=\"" << file << "\" alt=\""
+             << escape_xml(picture.caption) << "\"/></a><figcaption>" << escape_xml(picture.caption)
+             << "</figcaption></figure>\n";
+    }
+    page << "</div>\n";
+}
 
 }  // namespace
 
@@ -49,20 +69,20 @@ std::string index_html(const std::string& heading, const std::vector<Picture>& p
     for (const std::string& remark : remarks)
         page << "<p class=\"remark\">" << escape_xml(remark) << "</p>\n";
 
-    page << "<div class=\"pictures\">\n";
-    for (const Picture& picture : pictures) {
-        const std::string file = escape_xml(picture.file);
-        page << "<figure><a href=\"" << file << "\"><img src=\"" << file << "\" alt=\""
-             << escape_xml(picture.caption) << "\"/></a><figcaption>" << escape_xml(picture.caption)
-             << "</figcaption></figure>\n";
-    }
-    page << "</div>\n";
+    write_figures(page, pictures, false);
     if (pictures.empty()) page << "<p>No picture could be made from this directory.</p>\n";
 
-    if (!notes.empty()) {
-        page << "<ul class=\"notes\">\n";
-        for (const std::string& note : notes) page << "<li>" << escape_xml(note) << "</li>\n";
-        page << "</ul>\n";
+    const bool details = !notes.empty() || std::any_of(pictures.begin(), pictures.end(),
+                                                       [](const Picture& p) { return p.detail; });
+    if (details) {
+        page << "<details class=\"details\">\n<summary>Details</summary>\n";
+        write_figures(page, pictures, true);
+        if (!notes.empty()) {
+            page << "<ul class=\"notes\">\n";
+            for (const std::string& note : notes) page << "<li>" << escape_xml(note) << "</li>\n";
+            page << "</ul>\n";
+        }
+        page << "</details>\n";
     }
     page << "</body>\n</html>\n";
     return page.str();

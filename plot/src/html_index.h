@@ -11,10 +11,13 @@ namespace wavix_plot {
 struct Picture {
     std::string file;     // "et.svg", beside the page
     std::string caption;  // "Total field, ET.TBL"
+    bool detail = false;  // for the specialist (a field component): in the Details section
 };
 
 // A well-formed XHTML page: the facts as a table, the remarks (units, coverage, best positions)
-// as paragraphs, every picture as an <img>, and the notes (files skipped or refused) as a list.
+// as paragraphs, every picture as an <img>. The pictures marked `detail` and the notes (files
+// skipped or refused) follow in a collapsed <details class="details"> section, "Details", so
+// that the page reads as a report and the specialist's material is one click away.
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
                        const std::vector<std::string>& notes);

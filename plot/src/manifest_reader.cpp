@@ -113,6 +113,31 @@ std::vector<ListedFile> files_of(const Json& root, const std::string& manifest) 
     return listed;
 }
 
+// "positions_inside_walls" of a transmitter grid of `positions` positions: their numbers,
+// from 1 in grid order; absent, none. Anything else is a damaged manifest, since the
+// positions it names are drawn apart from the others.
+std::vector<int> positions_inside_walls(const Json& grid, std::size_t positions,
+                                        const std::string& manifest) {
+    const Json* list = member(grid, "positions_inside_walls");
+    if (!list) return {};
+    std::vector<int> numbers;
+    const auto in_range = [positions](const Json& item) {
+        return item.is_number_integer() && item.get<std::int64_t>() >= 1 &&
+               item.get<std::int64_t>() <= static_cast<std::int64_t>(positions);
+    };
+    if (list->is_array())
+        for (const Json& item : *list) {
+            if (!in_range(item)) break;
+            numbers.push_back(item.get<int>());
+        }
+    if (!list->is_array() || numbers.size() != list->size())
+        throw MalformedFile(manifest, 0,
+                            "\"positions_inside_walls\" is no list of position numbers from 1 "
+                            "to " +
+                                std::to_string(positions));
+    return numbers;
+}
+
 // The library's message without its "[json.exception.parse_error.101] " tag and, for a
 // parse error, its "parse error at line 1, column 5: " position, which the reader tells itself.
 std::string library_message(const Json::exception& error) {
@@ -189,6 +214,8 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
         if (const Json* positions = member(*grid, "positions_m"); positions && positions->is_array())
             for (const Json& position : *positions)
                 if (const auto point = point_of(&position)) run.transmitters.push_back(*point);
+        run.transmitters_inside_walls =
+            positions_inside_walls(*grid, run.transmitters.size(), display_name);
     }
     run.receivers = receivers_of(member(root, "receivers"));
     run.images = count_of(root, "images");

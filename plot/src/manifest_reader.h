@@ -54,6 +54,9 @@ struct RunManifest {
     std::string source_kind;
     std::optional<Point3> source;      // single-transmitter runs
     std::vector<Point3> transmitters;  // transmitter-grid runs
+    // The positions of the grid that lie inside a wall: numbers from 1 in the order of
+    // `transmitters`.
+    std::vector<int> transmitters_inside_walls;
     std::string transmitter_plane;
     int transmitter_columns = 0;  // of the last transmitter grid, which MIF.TBL lays out
     int transmitter_rows = 0;
@@ -73,8 +76,9 @@ struct RunManifest {
 // The axes of a plane "xy", "xz" or "yz": u, v and the fixed one (0 = x, 1 = y, 2 = z).
 std::array<int, 3> plane_axes(const std::string& plane);
 
-// Reads a manifest; throws MalformedFile when it is no valid JSON, no object, or has no
-// "files" list or no "status".
+// Reads a manifest; throws MalformedFile when it is no valid JSON, no object, has no "files"
+// list or no "status", or a transmitter grid's "positions_inside_walls" is no list of its
+// position numbers.
 RunManifest read_manifest(const std::filesystem::path& path, const std::string& display_name);
 
 }  // namespace wavix_plot

@@ -45,6 +45,15 @@ double scale_bar_length(double span) {
     return decade;
 }
 
+// A transmitter position inside a wall: a black cross, unlike the red dot of the others.
+void draw_position_inside_wall(SvgWriter& svg, PagePoint at) {
+    svg.open_group(
+        " class=\"transmitter-position inside-wall\" stroke=\"#000000\" stroke-width=\"1.5\"");
+    svg.line({at.x - 3.5, at.y - 3.5}, {at.x + 3.5, at.y + 3.5}, "");
+    svg.line({at.x - 3.5, at.y + 3.5}, {at.x + 3.5, at.y - 3.5}, "");
+    svg.close_group();
+}
+
 std::vector<std::string> constructions_of(const RunManifest& run) {
     std::vector<std::string> names;
     for (const BuiltWall& wall : run.wall_list)
@@ -94,7 +103,7 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
     const Axis x_axis{x_range, frame.left, frame.left + frame.width, false};
     const Axis y_axis{y_range, frame.top + frame.height, frame.top, false};
     const std::vector<std::string> constructions = constructions_of(run);
-    const double legend_height = 30 + 20 * static_cast<double>(constructions.size() + 3);
+    const double legend_height = 30 + 20 * static_cast<double>(constructions.size() + 5);
     const double page_height = std::max(frame.top + frame.height + 90, top + legend_height);
 
     SvgWriter svg(kPageWidth, page_height, "Floor plan of " + run.deck);
@@ -141,9 +150,18 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
         else
             svg.line(a, b, style);
     }
-    for (const Point3& p : run.transmitters)
-        svg.circle({x_axis.to_page(p[0]), y_axis.to_page(p[1])}, 2.5,
-                   " class=\"transmitter-position\" fill=\"#d62728\"");
+    std::vector<bool> inside(run.transmitters.size(), false);
+    for (const int number : run.transmitters_inside_walls)
+        if (number >= 1 && static_cast<std::size_t>(number) <= inside.size())
+            inside[static_cast<std::size_t>(number - 1)] = true;
+    for (std::size_t k = 0; k < run.transmitters.size(); ++k) {
+        const Point3& p = run.transmitters[k];
+        const PagePoint at{x_axis.to_page(p[0]), y_axis.to_page(p[1])};
+        if (inside[k])
+            draw_position_inside_wall(svg, at);
+        else
+            svg.circle(at, 2.5, " class=\"transmitter-position\" fill=\"#d62728\"");
+    }
     if (run.source) {
         const Point3& p = *run.source;
         draw_transmitter_marker(svg, {x_axis.to_page(p[0]), y_axis.to_page(p[1])},
@@ -187,6 +205,16 @@ std::optional<std::string> plan_metres_svg(const RunManifest& run) {
         y += 22;
         draw_transmitter_marker(svg, {left + 11, y - 4}, "Transmitter");
         svg.text({left + 30, y}, "transmitter", " font-size=\"12\"");
+    }
+    if (!run.transmitters.empty()) {
+        y += 20;
+        svg.circle({left + 11, y - 4}, 2.5, " fill=\"#d62728\"");
+        svg.text({left + 30, y}, "transmitter position", " font-size=\"12\"");
+    }
+    if (!run.transmitters_inside_walls.empty()) {
+        y += 20;
+        draw_position_inside_wall(svg, {left + 11, y - 4});
+        svg.text({left + 30, y}, "transmitter position inside a wall", " font-size=\"12\"");
     }
     return svg.finish();
 }

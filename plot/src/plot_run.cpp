@@ -37,17 +37,19 @@ struct TableSource {
     const char* input;
     const char* picture;
     const char* caption;
+    bool detail;  // a picture for the specialist, in the page's Details
 };
 
-// The receiver tables, drawn on one colour range, Et first.
+// The receiver tables, Et first. Et is judged by the level and has a colour range of its own;
+// the components, a share of it each, share theirs and are details.
 constexpr TableSource kComponentTables[] = {
-    {"ET.TBL", "et.svg", "Total field Et over the receiver grid"},
-    {"EX.TBL", "ex.svg", "Field component |Ex| over the receiver grid"},
-    {"EY.TBL", "ey.svg", "Field component |Ey| over the receiver grid"},
-    {"EZ.TBL", "ez.svg", "Field component |Ez| over the receiver grid"},
+    {"ET.TBL", "et.svg", "Total field Et over the receiver grid", false},
+    {"EX.TBL", "ex.svg", "Field component |Ex| over the receiver grid", true},
+    {"EY.TBL", "ey.svg", "Field component |Ey| over the receiver grid", true},
+    {"EZ.TBL", "ez.svg", "Field component |Ez| over the receiver grid", true},
 };
-constexpr TableSource kTransmitterTable = {"MIF.TBL", "mif.svg",
-                                           "Largest receiver field for each transmitter position"};
+constexpr const char* kTotalField = "ET.TBL";
+constexpr TableSource kTransmitterTable = {"MIF.TBL", "mif.svg", "", true};
 
 std::string point_text(const Point3& p) {
     return "(" + number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) + ", " +
@@ -92,7 +94,8 @@ class PictureRun {
         -> std::optional<decltype(read(fs::path()))>;
     void nothing_to_draw(const std::string& input, const std::string& picture,
                          const std::string& reason);
-    bool emit(const std::string& picture, const std::string& caption, const std::string& svg);
+    bool emit(const std::string& picture, const std::string& caption, const std::string& svg,
+              bool detail = false);
     bool write_file(const std::string& name, const std::string& content);
     void forget_picture(const std::string& picture);
     void note(const std::string& text);
@@ -104,7 +107,8 @@ class PictureRun {
     std::string heading() const;
     std::vector<std::string> run_lines(const std::string& what) const;
     std::optional<MapMark> transmitter_mark(const HeatMapData& data) const;
-    std::string level_caption(const HeatMapData& data);
+    std::string level_caption(const HeatMapData& data) const;
+    std::optional<double> placement_level();
 
     bool draw_plan();
     bool draw_receiver_grid();
@@ -197,10 +201,10 @@ void PictureRun::nothing_to_draw(const std::string& input, const std::string& pi
 }
 
 bool PictureRun::emit(const std::string& picture, const std::string& caption,
-                      const std::string& svg) {
+                      const std::string& svg, bool detail) {
     if (!write_file(picture, svg)) return false;
     out_ << kTool << "wrote " << picture << '\n';
-    pictures_.push_back(Picture{picture, caption});
+    pictures_.push_back(Picture{picture, caption, detail});
     return true;
 }
 
@@ -346,12 +350,18 @@ std::optional<MapMark> PictureRun::transmitter_mark(const HeatMapData& data) con
                    "Transmitter at " + point_text(p)};
 }
 
-// The coverage at the chosen level, on the page and in the caption.
-std::string PictureRun::level_caption(const HeatMapData& data) {
+// The caption's word on the level: where the map is hatched.
+std::string PictureRun::level_caption(const HeatMapData& data) const {
     if (!options_.level) return "";
-    const std::string text = coverage_text(data, *options_.level);
-    remarks_.push_back(data.file + ": " + text + ".");
-    return "; " + text;
+    return "; hatched below " + number_text("%g", *options_.level) + " " + data.unit;
+}
+
+// The level on the placement map, whose powers are in dBm: the level when it is in dBm too.
+std::optional<double> PictureRun::placement_level() {
+    if (!options_.level || conversion_.unit == FieldUnit::Dbm) return options_.level;
+    note("placement.svg shows dBm: the level " + number_text("%g", *options_.level) + " " +
+         unit_label(conversion_.unit) + " is not drawn on it.");
+    return std::nullopt;
 }
 
 // With the manifest the plan is drawn in metres from it, and PLAN.LAB (plan, elevation and
@@ -383,7 +393,7 @@ bool PictureRun::draw_plan() {
 bool PictureRun::draw_receiver_grid() {
     std::vector<GridPicture> maps;
     std::optional<HeatMapData> mean;  // the local mean of Et beside the raw map
-    std::optional<Range> values;      // of every component: one colour range for all
+    std::optional<Range> total_values, component_values;  // the values of Et, of the components
     for (const TableSource& source : kComponentTables) {
         const auto table = load(source.input, source.picture, [this, &source](const fs::path& path) {
             FieldTable read = read_tbl_file(path, source.input);
@@ -396,27 +406,35 @@ bool PictureRun::draw_receiver_grid() {
             nothing_to_draw(source.input, source.picture, "holds no grid point");
             continue;
         }
-        if (source.input == std::string("ET.TBL") && options_.average_m > 0) {
+        const bool total = source.input == std::string(kTotalField);
+        if (total && options_.average_m > 0) {
             mean = local_mean_data(*table, options_.average_m, conversion_);
             if (!mean) note("ET.TBL is no regular grid: no et-mean.svg.");
         }
         // Only the cells are kept: a large grid must not lie in memory twice.
         GridPicture map{source, lies_in_xy_plane(*table), heat_map_data(*table, conversion_)};
+        std::optional<Range>& values = total ? total_values : component_values;
         if (const auto range = value_range(map.data))
             values = values ? Range{std::min(values->low, range->low),
                                     std::max(values->high, range->high)}
                             : *range;
+        if (total && options_.level)
+            remarks_.push_back(coverage_text(map.data, *options_.level) + " (total field Et, " +
+                               kTotalField + ").");
         maps.push_back(std::move(map));
     }
     if (!mean) forget_picture("et-mean.svg");
 
-    HeatMapOptions style;
-    style.conversion = conversion_;
-    style.colours = options_.range ? *options_.range : values.value_or(range_of({}));
-    style.level = options_.level;
     const std::string unit = unit_label(conversion_.unit);
-    for (std::size_t k = 0; k < maps.size(); ++k) {
-        GridPicture& map = maps[k];
+    for (const GridPicture& map : maps) {
+        const bool total = map.source.input == std::string(kTotalField);
+        HeatMapOptions style;
+        style.conversion = conversion_;
+        style.colours = options_.range
+                            ? *options_.range
+                            : (total ? total_values : component_values).value_or(range_of({}));
+        // The level is one of received power or field: it judges Et, not a component.
+        if (total) style.level = options_.level;
         if (map.in_xy_plane) {
             load_walls();
             style.draw_walls = walls_known_;
@@ -425,8 +443,12 @@ bool PictureRun::draw_receiver_grid() {
         style.transmitter = transmitter_mark(map.data);
         const std::string caption = std::string(map.source.caption) + ", " + unit + " (" +
                                     map.source.input + ")" + level_caption(map.data);
-        if (!emit(map.source.picture, caption, heat_map_svg(map.data, walls_, style))) return false;
-        if (k == 0 && mean) {
+        if (!emit(map.source.picture, caption, heat_map_svg(map.data, walls_, style),
+                  map.source.detail))
+            return false;
+        if (total && mean) {
+            // The coverage is Et's, stated once; the local mean is hatched by the same level.
+            style.coverage_title = false;
             style.transmitter = transmitter_mark(*mean);
             const std::string mean_caption =
                 mean->titles.back() + ", " + unit + level_caption(*mean);
@@ -457,9 +479,19 @@ bool PictureRun::draw_transmitter_grid() {
         style.draw_walls = walls_known_;
     }
     style.run_lines = run_lines("");
-    const std::string caption = std::string(source.caption) + ", " + unit_label(conversion_.unit) +
-                                " (" + source.input + ")";
-    return emit(source.picture, caption, heat_map_svg(*table, walls_, style));
+    // Each cell is the strongest single receiver for a transmitter there: bright near a
+    // receiver, which says little about where to put the transmitter.
+    const std::string title = std::string("Largest receiver ") +
+                              (conversion_.unit == FieldUnit::Dbm ? "power" : "field") +
+                              " reached from each transmitter position";
+    style.notes.push_back(
+        "Each position: the strongest single receiver. placement.svg ranks the "
+        "positions by the power 90 % of the receivers reach.");
+    HeatMapData data = heat_map_data(*table, conversion_);
+    data.titles.front() = title;
+    const std::string caption =
+        title + ", " + unit_label(conversion_.unit) + " (" + source.input + ")";
+    return emit(source.picture, caption, heat_map_svg(data, walls_, style), source.detail);
 }
 
 // The placement picture: the power that 90 % of the receivers reach, for each transmitter
@@ -475,21 +507,43 @@ bool PictureRun::draw_placement() {
     }
     const std::string plane = placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
     const double gain = options_.rx_gain_dbi;
-    HeatMapData data = placement_data(*rows, plane, gain);
+    PlacementExtras extras;
+    if (manifest_) extras.inside_walls = manifest_->transmitters_inside_walls;
+    // extras.coverage_percent: the share of the receivers at or above the level for each
+    // position, where a file of this run gives the receivers' fields per position.
+    const HeatMapData data = placement_data(*rows, plane, gain, extras);
     HeatMapOptions style;
     if (plane == "xy") {
         load_walls();
         style.draw_walls = walls_known_;
     }
+    style.level = placement_level();
+    style.coverage_title = false;
+    style.colours = placement_colours(data, style.level);
+    style.colour_step = kPlacementStepDb;
     style.run_lines = run_lines("transmitters in the " + plane + " plane");
+    std::string caption =
+        "Power reached by 90 % of the receivers for each transmitter position, "
+        "dBm in " +
+        number_text("%g", kPlacementStepDb) + " dB steps";
+    if (style.level) {
+        const std::string level = number_text("%g", *style.level) + " dBm";
+        style.run_lines.push_back("Level " + level +
+                                  ": hatched where fewer than 90 % of the "
+                                  "receivers reach it");
+        caption += "; level " + level + ", hatched below";
+    }
     style.notes.push_back("Best positions by the power 90 % of the receivers reach:");
-    for (const PositionStatistics& best : best_positions(*rows, kBestPositions)) {
+    for (const PositionStatistics& best :
+         best_positions(*rows, kBestPositions, extras.inside_walls)) {
         const std::string rank = std::to_string(style.best_positions.size() + 1);
-        const std::string text = rank + ". position " + std::to_string(best.number) + " at " +
-                                 point_text(best.position) + ": P90 " +
-                                 number_text("%.1f", best.p90 + gain) + " dBm, P50 " +
-                                 number_text("%.1f", best.p50 + gain) + " dBm, mean " +
-                                 number_text("%.1f", best.mean + gain) + " dBm";
+        std::string text = rank + ". position " + std::to_string(best.number) + " at " +
+                           point_text(best.position) + ": P90 " +
+                           number_text("%.1f", best.p90 + gain) + " dBm, P50 " +
+                           number_text("%.1f", best.p50 + gain) + " dBm, mean " +
+                           number_text("%.1f", best.mean + gain) + " dBm";
+        if (const std::string coverage = coverage_note(best.number, extras); !coverage.empty())
+            text += ", " + coverage;
         const int u = plane == "yz" ? 1 : 0, v = plane == "xy" ? 1 : 2;
         style.best_positions.push_back(MapMark{best.position[static_cast<std::size_t>(u)],
                                                best.position[static_cast<std::size_t>(v)], rank,
@@ -497,10 +551,8 @@ bool PictureRun::draw_placement() {
         style.notes.push_back(text);
         remarks_.push_back("Best transmitter position " + text);
     }
-    return emit("placement.svg",
-                "Power reached by 90 % of the receivers for each transmitter position, dBm "
-                "(XMITSTATS.DAT)",
-                heat_map_svg(data, walls_, style));
+    if (style.level) remarks_.push_back(placement_summary(data, *style.level));
+    return emit("placement.svg", caption + " (XMITSTATS.DAT)", heat_map_svg(data, walls_, style));
 }
 
 bool PictureRun::draw_curves() {
@@ -727,19 +779,27 @@ std::string usage_text() {
            "run's manifest wavix-run.json is there, only the files that run wrote are drawn;\n"
            "a manifest that cannot be read, or whose run has not ended normally, is an error.\n"
            "  plan.svg                  from PLAN.LAB\n"
-           "  et/ex/ey/ez.svg           from ET/EX/EY/EZ.TBL (walls from AllWalls.dat), one\n"
-           "                            colour range for all; et-mean.svg the local mean of Et\n"
-           "  mif.svg                   from MIF.TBL\n"
-           "  placement.svg             from XMITSTATS.DAT, the five best transmitter positions\n"
+           "  et.svg, et-mean.svg       from ET.TBL (walls from AllWalls.dat): Et and its local\n"
+           "                            mean, on one colour range\n"
+           "  ex/ey/ez.svg              from EX/EY/EZ.TBL, on a colour range of their own\n"
+           "  mif.svg                   from MIF.TBL: the largest receiver power reached from\n"
+           "                            each transmitter position\n"
+           "  placement.svg             from XMITSTATS.DAT: the power 90 % of the receivers\n"
+           "                            reach, in 3 dB steps, the five best positions numbered\n"
            "  rcvr.svg                  from RCVR.RPL\n"
            "  rays.svg                  from RAYS.RPL or RAYS.DAT\n"
+           "index.html shows the report; the component maps, mif.svg and the notes about files\n"
+           "are in its collapsed Details section.\n"
            "Options:\n"
            "  --unit dbm|dbuv|db|vm  received power in dBm (default; needs the manifest's\n"
            "                         frequency), field in dBuV/m, dB re 1 V/m or V/m\n"
            "  --linear               the same as --unit vm\n"
            "  --rx-gain DBI          receiving antenna gain added to the power (default 0 dBi)\n"
            "  --range MIN MAX        colour range of the receiver maps, in the unit\n"
-           "  --level X              contour at X, with the share of receivers at or above it\n"
+           "  --level X              contour at X over Et, the area below it hatched, and the\n"
+           "                         share of receivers at or above it (coverage); on\n"
+           "                         placement.svg (dBm) the positions whose 90 % power is\n"
+           "                         below X hatched\n"
            "  --average METRES       side of the local-mean window (default 1 m; 0: no map)\n"
            "  --export               also write receivers.csv, et.vti (receiver grid) or\n"
            "                         xmitstats.csv (transmitter grid)\n"

@@ -11,6 +11,7 @@
 #include "colour_map.h"
 #include "support/png_reader.h"
 #include "support/run_fixtures.h"
+#include "support/svg_areas.h"
 #include "support/xml_checker.h"
 #include "svg_writer.h"
 
@@ -129,6 +130,106 @@ TEST(HeatMap, ContourRunsBetweenTheCellsAboveAndBelowTheLevel) {
     EXPECT_NE(none.root.all_text().find("Coverage: 0.0 %"), std::string::npos);
 }
 
+double db_field(double db) {
+    return std::pow(10.0, db / 20);
+}
+
+// A 3 x 3 grid, 1 m apart, in dB re 1 V/m by column (v upwards); 0 V/m is a receiver in a wall.
+TEST(HeatMap, HatchesExactlyTheCellsBelowTheLevel) {
+    const double level = -10;
+    const double db[3][3] = {{-5, -15, -25}, {-20, NAN, -12}, {-30, -8, -40}};
+    std::vector<GridPoint> points;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            points.push_back({1.0 * c, 1.0 * r, std::isnan(db[c][r]) ? 0.0 : db_field(db[c][r])});
+    HeatMapOptions options;
+    options.level = level;
+    const XmlDocument doc = parsed(heat_map_svg(table_of(points), {}, options));
+    const auto hatched = doc.root.find_all("path", "below-level");
+    ASSERT_EQ(hatched.size(), 1u);
+    // Filled with the hatch pattern defined in the document, in the level's colour.
+    const std::string fill = hatched[0]->attribute("fill");
+    const auto patterns = doc.root.find_all("pattern");
+    ASSERT_EQ(patterns.size(), 1u);
+    EXPECT_EQ(fill, "url(#" + patterns[0]->attribute("id") + ")");
+    EXPECT_EQ(patterns[0]->find_all("line")[0]->attribute("stroke"), wavix_plot::kLevelColour);
+
+    const std::vector<PageBox> boxes = path_boxes(hatched[0]->attribute("d"));
+    // Below -10: -15 and -25 of the first column (next to each other: one rectangle), -20
+    // and -12 of the second (apart: the receiver without field between them is not hatched),
+    // -30 and -40 of the third.
+    EXPECT_EQ(boxes.size(), 5u);
+    const auto cells = doc.root.find_all("rect", "cell");
+    ASSERT_EQ(cells.size(), 9u);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const double value = db[k / 3][k % 3];
+        EXPECT_EQ(any_holds(boxes, centre_of(*cells[k])), value < level)
+            << "cell " << k << ", " << value << " dB";
+    }
+    // The keys tell the contour and the hatching.
+    EXPECT_NE(doc.root.all_text().find("contour at -10 dB re 1 V/m"), std::string::npos);
+    EXPECT_NE(doc.root.all_text().find("below -10 dB re 1 V/m"), std::string::npos);
+    EXPECT_EQ(doc.root.find_all("rect", "below-level-key").size(), 1u);
+
+    // Nothing below the level: no hatching; without a level neither pattern nor hatching.
+    options.level = -50;
+    EXPECT_TRUE(parsed(heat_map_svg(table_of(points), {}, options))
+                    .root.find_all("path", "below-level")
+                    .empty());
+    const XmlDocument plain = parsed(heat_map_svg(table_of(points), {}, HeatMapOptions{}));
+    EXPECT_TRUE(plain.root.find_all("pattern").empty());
+    EXPECT_TRUE(plain.root.find_all("rect", "below-level-key").empty());
+}
+
+// The contour and the hatching must read against the walls drawn over the map, the
+// construction colours of the plan, the grey of no field and every colour of the scale.
+TEST(ColourMap, TheLevelColourIsNoWallColourAndNotOnTheScale) {
+    const auto rgb = [](const std::string& hex) {
+        return wavix_plot::Rgb{std::stoi(hex.substr(1, 2), nullptr, 16),
+                               std::stoi(hex.substr(3, 2), nullptr, 16),
+                               std::stoi(hex.substr(5, 2), nullptr, 16)};
+    };
+    const auto distance = [](wavix_plot::Rgb a, wavix_plot::Rgb b) {
+        return std::hypot(a.red - b.red, a.green - b.green, a.blue - b.blue);
+    };
+    const wavix_plot::Rgb level = rgb(wavix_plot::kLevelColour);
+    std::vector<std::string> others = {wavix_plot::kMapWallFill, wavix_plot::kMapWallStroke,
+                                       wavix_plot::kNoDataColour};
+    others.insert(others.end(), wavix_plot::kCategoryColours.begin(),
+                  wavix_plot::kCategoryColours.end());
+    for (const std::string& other : others) EXPECT_GT(distance(level, rgb(other)), 120) << other;
+    for (int k = 0; k <= 1000; ++k)
+        EXPECT_GT(distance(level, wavix_plot::viridis(k / 1000.0)), 120) << k;
+}
+
+// Placement-style bands: values less than a band apart in one colour, a tick at each edge.
+TEST(HeatMap, AStepScaleColoursWholeBands) {
+    wavix_plot::HeatMapData data;
+    data.file = "XMITSTATS.DAT";
+    data.unit = "dBm";
+    const double values[] = {-50.5, -49.2, -48.2, -41.7};
+    for (int k = 0; k < 4; ++k) data.cells.push_back({1.0 * k, 0.0, true, values[k]});
+    HeatMapOptions options;
+    options.colours = wavix_plot::Range{-64, -40};
+    options.colour_step = 3;
+    options.level = -46;
+    const XmlDocument doc = parsed(wavix_plot::heat_map_svg(data, {}, options));
+    const auto cells = doc.root.find_all("rect", "cell");
+    ASSERT_EQ(cells.size(), 4u);
+    // -50.5 and -49.2 lie in the band -52 to -49, the fifth of eight: its middle's colour.
+    EXPECT_EQ(cells[0]->attribute("fill"), cells[1]->attribute("fill"));
+    EXPECT_EQ(cells[0]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(4.5 / 8)));
+    EXPECT_EQ(cells[2]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(5.5 / 8)));
+    EXPECT_EQ(cells[3]->attribute("fill"), wavix_plot::hex_colour(wavix_plot::viridis(7.5 / 8)));
+    EXPECT_EQ(doc.root.find_all("rect", "bar-band").size(), 8u);
+    std::vector<std::string> labels;
+    for (const XmlElement* label : doc.root.find_all("text", "bar-label"))
+        labels.push_back(label->text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"-64", "-61", "-58", "-55", "-52", "-49", "-46",
+                                                "-43", "-40"}));
+    EXPECT_EQ(doc.root.find_all("line", "bar-level").size(), 1u);
+}
+
 TEST(HeatMap, AFixedColourRangeClampsTheColours) {
     HeatMapOptions options;
     options.colours = wavix_plot::Range{-20, -10};
@@ -240,39 +341,53 @@ std::vector<std::uint8_t> from_base64(const std::string& text) {
     return bytes;
 }
 
+constexpr int kLargeColumns = 601, kLargeRows = 420;  // 252420 cells, just above the threshold
+
+// Values rise with u from 0 to 1; the cell at the first column and top row has none.
+wavix_plot::HeatMapData large_grid() {
+    wavix_plot::HeatMapData data;
+    data.file = "ET.TBL";
+    data.titles = {"Large grid"};
+    data.unit = "dB";
+    for (int c = 0; c < kLargeColumns; ++c)
+        for (int r = 0; r < kLargeRows; ++r) {
+            const bool none = c == 0 && r == kLargeRows - 1;
+            data.cells.push_back(
+                {0.1 * c, 0.1 * r, !none, static_cast<double>(c) / (kLargeColumns - 1)});
+        }
+    return data;
+}
+
+// The PNG image of a data: URI.
+RgbImage embedded_image(const std::string& href) {
+    const std::string prefix = "data:image/png;base64,";
+    EXPECT_EQ(href.rfind(prefix, 0), 0u);
+    ScratchDirectory dir;
+    const std::vector<std::uint8_t> png = from_base64(href.substr(prefix.size()));
+    write_file(dir / "cells.png", std::string(png.begin(), png.end()));
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(read_png((dir / "cells.png").string(), image, error)) << error;
+    return image;
+}
+
 }  // namespace
 
 // Above the cell threshold the cells are one PNG image, a pixel per cell, with the largest v
 // at the top; the rest of the picture (axes, colour bar) stays vector.
 TEST(HeatMap, ALargeGridIsOneEmbeddedImageWithAPixelPerCell) {
-    const int columns = 601, rows = 420;  // 252420 cells, just above the threshold
+    const int columns = kLargeColumns, rows = kLargeRows;
     ASSERT_GT(static_cast<std::size_t>(columns * rows), wavix_plot::kLargestVectorMap);
-    wavix_plot::HeatMapData data;
-    data.file = "ET.TBL";
-    data.titles = {"Large grid"};
-    data.unit = "dB";
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r) {
-            // Values rise with u from 0 to 1; the cell at the first column and top row has none.
-            const bool none = c == 0 && r == rows - 1;
-            data.cells.push_back({0.1 * c, 0.1 * r, !none, static_cast<double>(c) / (columns - 1)});
-        }
+    const wavix_plot::HeatMapData data = large_grid();
     HeatMapOptions options;
     const XmlDocument doc = parsed(wavix_plot::heat_map_svg(data, {}, options));
     EXPECT_TRUE(doc.root.find_all("rect", "cell").empty());
     const auto images = doc.root.find_all("image", "cells-image");
     ASSERT_EQ(images.size(), 1u);
     const std::string href = images[0]->attribute("href");
-    const std::string prefix = "data:image/png;base64,";
-    ASSERT_EQ(href.rfind(prefix, 0), 0u);
     EXPECT_LT(href.size(), 2'000'000u);
 
-    ScratchDirectory dir;
-    const std::vector<std::uint8_t> png = from_base64(href.substr(prefix.size()));
-    write_file(dir / "cells.png", std::string(png.begin(), png.end()));
-    RgbImage image;
-    std::string error;
-    ASSERT_TRUE(read_png((dir / "cells.png").string(), image, error)) << error;
+    const RgbImage image = embedded_image(href);
     ASSERT_EQ(image.width, columns);
     ASSERT_EQ(image.height, rows);
     const auto pixel = [&image](int x, int y) {
@@ -294,4 +409,37 @@ TEST(HeatMap, ALargeGridIsOneEmbeddedImageWithAPixelPerCell) {
         EXPECT_NEAR(number(images[0], key), number(frames[0], key), 0.02) << key;
     EXPECT_NEAR(number(images[0], "width") / number(images[0], "height"),
                 static_cast<double>(columns) / rows, 0.01);
+}
+
+// A large grid is hatched through a mask: an image of the cells below the level, white, over
+// the same extent as the cells' image, small beside it.
+TEST(HeatMap, ALargeGridIsHatchedThroughAMaskOfTheCellsBelowTheLevel) {
+    const wavix_plot::HeatMapData data = large_grid();
+    HeatMapOptions options;
+    options.level = 0.5;
+    const XmlDocument doc = parsed(wavix_plot::heat_map_svg(data, {}, options));
+    const auto hatched = doc.root.find_all("rect", "below-level");
+    ASSERT_EQ(hatched.size(), 1u);
+    const auto masks = doc.root.find_all("mask");
+    ASSERT_EQ(masks.size(), 1u);
+    EXPECT_EQ(hatched[0]->attribute("mask"), "url(#" + masks[0]->attribute("id") + ")");
+    const auto mask_images = masks[0]->find_all("image", "below-level-mask");
+    ASSERT_EQ(mask_images.size(), 1u);
+    const auto cells_image = doc.root.find_all("image", "cells-image")[0];
+    for (const char* key : {"x", "y", "width", "height"})
+        EXPECT_EQ(mask_images[0]->attribute(key), cells_image->attribute(key)) << key;
+    EXPECT_LT(mask_images[0]->attribute("href").size(), 100'000u);
+
+    const RgbImage mask = embedded_image(mask_images[0]->attribute("href"));
+    ASSERT_EQ(mask.width, kLargeColumns);
+    ASSERT_EQ(mask.height, kLargeRows);
+    std::size_t wrong = 0;
+    for (int x = 0; x < mask.width; ++x)
+        for (int y = 0; y < mask.height; ++y) {
+            const bool white = mask.rgb[(static_cast<std::size_t>(y) * mask.width + x) * 3] == 255;
+            const bool has_value = !(x == 0 && y == 0);  // the cell without field, top left
+            const bool below = has_value && static_cast<double>(x) / (kLargeColumns - 1) < 0.5;
+            wrong += white != below;
+        }
+    EXPECT_EQ(wrong, 0u);
 }

@@ -191,6 +191,47 @@ TEST(Manifest, TheOneLineOfALargeBuildingIsRead) {
     EXPECT_EQ(run.transmitters.size(), 1000u);
 }
 
+// "positions_inside_walls" names positions of the grid by their number from 1; absent, none
+// lies in a wall. Since those positions are drawn apart, anything else is refused.
+TEST(Manifest, PositionsInsideWallsAreReadStrictly) {
+    std::string positions;
+    for (int i = 0; i < 20; ++i) positions += std::string(i ? ", " : "") + "[1, 2, 3]";
+    const auto manifest_with = [&positions](const std::string& member) {
+        return "{\"status\": \"normal end\", \"files\": [], \"transmitter_grid\": "
+               "{\"positions_m\": [" +
+               positions + "]" + member + "}}";
+    };
+    ScratchDirectory dir;
+    const auto read = [&dir](const std::string& text) {
+        write_file(dir / "wavix-run.json", text);
+        return wavix_plot::read_manifest(dir / "wavix-run.json", "wavix-run.json");
+    };
+    EXPECT_EQ(read(manifest_with(", \"positions_inside_walls\": [3, 17, 1, 20]"))
+                  .transmitters_inside_walls,
+              (std::vector<int>{3, 17, 1, 20}));
+    EXPECT_TRUE(read(manifest_with("")).transmitters_inside_walls.empty());
+    EXPECT_TRUE(
+        read(manifest_with(", \"positions_inside_walls\": []")).transmitters_inside_walls.empty());
+    const char* refused[] = {"0",    "21",   "-3",  "3.0", "2.5",       "\"3\"",
+                             "true", "null", "[3]", "1e2", "4294967299"};
+    for (const char* item : refused)
+        for (const std::string& list :
+             {"[" + std::string(item) + "]", "[1, " + std::string(item) + ", 2]"})
+            try {
+                read(manifest_with(", \"positions_inside_walls\": " + list));
+                ADD_FAILURE() << list;
+            } catch (const wavix_plot::MalformedFile& problem) {
+                EXPECT_EQ(std::string(problem.what()),
+                          "wavix-run.json: \"positions_inside_walls\" is no list of position "
+                          "numbers from 1 to 20")
+                    << list;
+            }
+    for (const char* member : {"3", "\"3, 17\"", "{\"3\": 1}", "null"})
+        EXPECT_THROW(read(manifest_with(", \"positions_inside_walls\": " + std::string(member))),
+                     wavix_plot::MalformedFile)
+            << member;
+}
+
 TEST(Manifest, OnlyTheFilesOfTheRunAreDrawn) {
     ScratchDirectory dir;
     write_sample_run_with_manifest(dir.path());

@@ -78,6 +78,34 @@ TEST(PlanInMetres, WallsByConstructionAndTheDoorwayOpen) {
     EXPECT_NEAR(std::stod(walls[0]->attribute("width")), 4 * bar, 0.05);
 }
 
+// The positions of a transmitter grid: red dots, those inside a wall black crosses, each with
+// a key.
+TEST(PlanInMetres, TransmitterPositionsInsideAWallAreCrossesOfTheirOwn) {
+    std::string text = manifest_with_walls();
+    text.insert(text.find("\"elapsed_s\""),
+                "\"transmitter_grid\": {\"plane\": \"xy\", \"positions_m\": [[1, 1, 2], "
+                "[2, 1, 2], [4, 1, 2], [5, 1, 2]], \"positions_inside_walls\": [3]}, ");
+    ScratchDirectory dir;
+    write_file(dir / "wavix-run.json", text);
+    const auto svg_text =
+        wavix_plot::plan_metres_svg(wavix_plot::read_manifest(dir / "wavix-run.json", "m"));
+    ASSERT_TRUE(svg_text.has_value());
+    const XmlDocument svg = parse_xml(*svg_text);
+    ASSERT_TRUE(svg.well_formed) << svg.error;
+    EXPECT_EQ(svg.root.find_all("circle", "transmitter-position").size(), 3u);
+    const auto crosses = svg.root.find_all("g", "inside-wall");
+    ASSERT_EQ(crosses.size(), 2u);  // position 3 on the plan, and its key
+    // Position 3 at x = 4 m lies on the partition's line: the cross's centre is the wall's.
+    const auto lines = crosses[0]->find_all("line");
+    ASSERT_EQ(lines.size(), 2u);
+    const double x =
+        (std::stod(lines[0]->attribute("x1")) + std::stod(lines[0]->attribute("x2"))) / 2;
+    const auto walls = svg.root.find_all("rect", "wall");
+    EXPECT_NEAR(
+        x, std::stod(walls[2]->attribute("x")) + std::stod(walls[2]->attribute("width")) / 2, 0.05);
+    EXPECT_NE(svg.root.all_text().find("transmitter position inside a wall"), std::string::npos);
+}
+
 TEST(PlanInMetres, ThePageShowsThePlanAndTheProgramsDrawing) {
     ScratchDirectory dir;
     PlanScene scene;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -43,11 +45,14 @@ XmlDocument parsed_file(const fs::path& path) {
     return doc;
 }
 
-std::vector<std::string> image_sources(const XmlDocument& page) {
+std::vector<std::string> image_sources_in(const XmlElement& part) {
     std::vector<std::string> sources;
-    for (const XmlElement* img : page.root.find_all("img"))
-        sources.push_back(img->attribute("src"));
+    for (const XmlElement* img : part.find_all("img")) sources.push_back(img->attribute("src"));
     return sources;
+}
+
+std::vector<std::string> image_sources(const XmlDocument& page) {
+    return image_sources_in(page.root);
 }
 
 // Rows of the facts table: label -> value.
@@ -91,7 +96,15 @@ TEST(PlotRun, DrawsEveryPictureOfARunAndShowsThemOnOnePage) {
 
     const XmlDocument page = parsed_file(dir / "index.html");
     EXPECT_EQ(page.root.name, "html");
-    EXPECT_EQ(image_sources(page), pictures);
+    // The report first; the field components and the transmitter grid's largest powers are
+    // details.
+    EXPECT_EQ(image_sources(page),
+              (std::vector<std::string>{"plan.svg", "et.svg", "et-mean.svg", "rcvr.svg", "rays.svg",
+                                        "ex.svg", "ey.svg", "ez.svg", "mif.svg"}));
+    const auto details = page.root.find_all("details", "details");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(image_sources_in(*details[0]),
+              (std::vector<std::string>{"ex.svg", "ey.svg", "ez.svg", "mif.svg"}));
     const auto facts = fact_rows(page);
     EXPECT_EQ(facts.at("Input File"), "office.wvi");
     EXPECT_EQ(facts.at("Date"), "17-Feb-2003");
@@ -139,20 +152,161 @@ std::vector<std::string> bar_labels(const fs::path& picture) {
     return labels;
 }
 
-TEST(PlotRun, ComponentsShareOneColourRangeUnlessOneIsGiven) {
+// The colour range of a map: its colour bar's lowest and highest label.
+std::pair<double, double> bar_ends(const fs::path& picture) {
+    const std::vector<std::string> labels = bar_labels(picture);
+    EXPECT_GE(labels.size(), 2u) << picture;
+    if (labels.size() < 2) return {0, 0};
+    return {std::stod(labels.front()), std::stod(labels.back())};
+}
+
+TEST(PlotRun, EtHasAColourRangeOfItsOwnAndTheComponentsShareOneUnlessOneIsGiven) {
     ScratchDirectory dir;
     write_sample_run_with_manifest(dir.path());
+    // Components far weaker than Et, as a tenth of it each: on Et's range they would sit at
+    // its dark end.
+    for (const char* component : {"EX", "EY", "EZ"}) {
+        const std::string file = std::string(component) + ".TBL";
+        write_file(dir / file,
+                   receiver_table(file, component, sample_grid(),
+                                  [](double x, double y) { return 0.1 * sample_field(x, y); }));
+    }
     EXPECT_EQ(run_in(dir.path()).status, 0);
     const std::vector<std::string> et = bar_labels(dir / "et.svg");
+    const std::vector<std::string> ex = bar_labels(dir / "ex.svg");
     EXPECT_GE(et.size(), 3u);
-    for (const char* picture : {"ex.svg", "ey.svg", "ez.svg", "et-mean.svg"})
-        EXPECT_EQ(bar_labels(dir / picture), et) << picture;
+    EXPECT_EQ(bar_labels(dir / "et-mean.svg"), et);
+    for (const char* picture : {"ey.svg", "ez.svg"})
+        EXPECT_EQ(bar_labels(dir / picture), ex) << picture;
+    // A tenth of the field is 20 dB down: the ranges are apart by about that much.
+    EXPECT_NEAR(bar_ends(dir / "et.svg").second - bar_ends(dir / "ex.svg").second, 20, 5);
+    EXPECT_LT(bar_ends(dir / "ex.svg").second, bar_ends(dir / "et.svg").first + 15);
+
     PlotOptions options;
     options.range = wavix_plot::Range{-60, -20};
     EXPECT_EQ(run_in(dir.path(), options).status, 0);
-    EXPECT_EQ(
-        bar_labels(dir / "ey.svg"),
-        (std::vector<std::string>{"-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25", "-20"}));
+    for (const char* picture : {"et.svg", "ey.svg"})
+        EXPECT_EQ(bar_labels(dir / picture),
+                  (std::vector<std::string>{"-60", "-55", "-50", "-45", "-40", "-35", "-30", "-25",
+                                            "-20"}))
+            << picture;
+}
+
+// The level judges the total field: Et's coverage is stated once on the page (and in et.svg's
+// own title), Et and its local mean are hatched below it, the components are not judged.
+TEST(PlotRun, CoverageIsStatedOnceForTheTotalField) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    PlotOptions options;
+    options.level = -25;
+    EXPECT_EQ(run_in(dir.path(), options).status, 0);
+    const std::string page = parsed_file(dir / "index.html").root.all_text();
+    const std::size_t first = page.find("Coverage: ");
+    ASSERT_NE(first, std::string::npos) << page;
+    EXPECT_EQ(page.find("Coverage: ", first + 1), std::string::npos) << page;
+    EXPECT_NE(page.find("of the receivers at or above -25 dBm (total field Et, ET.TBL)."),
+              std::string::npos)
+        << page;
+    const auto text_of = [&dir](const char* picture) {
+        return parsed_file(dir / picture).root.all_text();
+    };
+    EXPECT_NE(text_of("et.svg").find("Coverage: "), std::string::npos);
+    for (const char* picture : {"et-mean.svg", "ex.svg", "ey.svg", "ez.svg"})
+        EXPECT_EQ(text_of(picture).find("Coverage: "), std::string::npos) << picture;
+    for (const char* picture : {"et.svg", "et-mean.svg"}) {
+        const XmlDocument doc = parsed_file(dir / picture);
+        EXPECT_EQ(doc.root.find_all("path", "contour").size(), 1u) << picture;
+        EXPECT_EQ(doc.root.find_all("path", "below-level").size(), 1u) << picture;
+    }
+    for (const char* picture : {"ex.svg", "ey.svg", "ez.svg"}) {
+        const XmlDocument doc = parsed_file(dir / picture);
+        EXPECT_TRUE(doc.root.find_all("path", "contour").empty()) << picture;
+        EXPECT_TRUE(doc.root.find_all("path", "below-level").empty()) << picture;
+    }
+}
+
+// Every colour a wall is drawn in, on the plan and over the heat maps, is far from the
+// contour's, so that the line is never taken for a wall.
+TEST(PlotRun, TheContourIsInAColourNoWallIsDrawnIn) {
+    std::string walls = "\"wall_list\": [";
+    const char* constructions[] = {"BRICK 24 cm", "GLASS 1 cm", "WOOD 4 cm", "CONCRETE 20 cm",
+                                   "GYPSUM 1 cm", "METAL 1 mm", "TILE 2 cm", "STONE 30 cm",
+                                   "CORK 2 cm",   "FOAM 10 cm", "STEEL 1 cm"};
+    for (int k = 0; k < 11; ++k)
+        walls += std::string(k ? ", " : "") + "{\"construction\": \"" + constructions[k] +
+                 "\", \"point1_m\": [" + std::to_string(k * 0.9) + ", 0, 0], \"point2_m\": [" +
+                 std::to_string(k * 0.9) + ", 5, 3], \"thickness_m\": 0.1, \"normal\": [1, 0, 0]}";
+    walls += "]";
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    write_file(dir / "wavix-run.json", manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT",
+                                                      "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"},
+                                                     "normal end", walls));
+    PlotOptions options;
+    options.level = -25;
+    EXPECT_EQ(run_in(dir.path(), options).status, 0);
+    const auto rgb = [](const std::string& hex) {
+        EXPECT_EQ(hex.size(), 7u) << hex;
+        return std::array<int, 3>{std::stoi(hex.substr(1, 2), nullptr, 16),
+                                  std::stoi(hex.substr(3, 2), nullptr, 16),
+                                  std::stoi(hex.substr(5, 2), nullptr, 16)};
+    };
+    std::vector<std::string> wall_colours;
+    const XmlDocument plan = parsed_file(dir / "plan.svg");
+    for (const XmlElement* wall : plan.root.find_all("rect", "wall"))
+        for (const char* key : {"fill", "stroke"}) wall_colours.push_back(wall->attribute(key));
+    const XmlDocument et = parsed_file(dir / "et.svg");
+    for (const XmlElement* group : et.root.find_all("g", "walls"))
+        for (const char* key : {"fill", "stroke"}) wall_colours.push_back(group->attribute(key));
+    std::sort(wall_colours.begin(), wall_colours.end());
+    wall_colours.erase(std::unique(wall_colours.begin(), wall_colours.end()), wall_colours.end());
+    EXPECT_GE(wall_colours.size(), 12u);  // ten construction colours, white and black
+    const auto contours = et.root.find_all("path", "contour");
+    ASSERT_EQ(contours.size(), 1u);
+    const std::array<int, 3> contour = rgb(contours[0]->attribute("stroke"));
+    for (const std::string& colour : wall_colours) {
+        const std::array<int, 3> wall = rgb(colour);
+        EXPECT_GT(std::hypot(contour[0] - wall[0], contour[1] - wall[1], contour[2] - wall[2]), 120)
+            << colour;
+    }
+}
+
+// The page reads as a report: the specialist's pictures (field components, the largest power
+// of each transmitter position) and the notes about files follow in a section that is
+// collapsed until opened.
+TEST(PlotRun, DetailsAreCollapsedAndHoldTheComponentsTheLargestPowersAndTheNotes) {
+    ScratchDirectory dir;
+    write_sample_run_with_manifest(dir.path());
+    const ToolRun run = run_in(dir.path());
+    EXPECT_EQ(run.status, 0);
+    const XmlDocument page = parsed_file(dir / "index.html");
+    const auto details = page.root.find_all("details");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_TRUE(details[0]->attribute("open").empty());
+    ASSERT_EQ(details[0]->find_all("summary").size(), 1u);
+    EXPECT_EQ(details[0]->find_all("summary")[0]->text, "Details");
+    // Every note is in it: "MIF.TBL was not written by this run ..." and the others.
+    EXPECT_NE(run.out.find("MIF.TBL was not written by this run"), std::string::npos);
+    EXPECT_EQ(page.root.find_all("li").size(), details[0]->find_all("li").size());
+    EXPECT_NE(details[0]->all_text().find("MIF.TBL was not written by this run"),
+              std::string::npos);
+    EXPECT_EQ(image_sources_in(*details[0]),
+              (std::vector<std::string>{"ex.svg", "ey.svg", "ez.svg"}));
+
+    // mif.svg, titled for what it shows, goes there too.
+    write_transmitter_table(dir.path());
+    write_file(dir / "wavix-run.json",
+               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL",
+                              "ET.TBL", "MIF.TBL"}));
+    EXPECT_EQ(run_in(dir.path()).status, 0);
+    const XmlDocument again = parsed_file(dir / "index.html");
+    const auto sources = image_sources_in(*again.root.find_all("details")[0]);
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), "mif.svg"), 1);
+    const XmlDocument mif = parsed_file(dir / "mif.svg");
+    const auto titles = mif.root.find_all("text", "title");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles[0]->text, "Largest receiver power reached from each transmitter position");
+    EXPECT_EQ(mif.root.all_text().find("Electric Field Strengths"), std::string::npos);
 }
 
 TEST(PlotRun, MissingFilesAreNotedAndThePageIsStillWritten) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "plot_run.h"
 #include "support/png_reader.h"
 #include "support/run_fixtures.h"
+#include "support/svg_areas.h"
 #include "support/xml_checker.h"
 
 namespace {
@@ -117,25 +119,41 @@ std::vector<std::pair<double, double>> segment_midpoints(const std::string& d) {
     return points;
 }
 
+// The level's magenta, also where a thin line of it is blended with the cell below: red and
+// blue well above green. Neither the scale, the walls nor the transmitter marker come near.
+bool is_level_colour(const Pixel& p) {
+    return p.r > 150 && p.b > 150 && p.g + 100 < std::min(p.r, p.b);
+}
+
+struct PaintedMap {
+    XmlDocument svg;
+    RgbImage image;
+};
+
+// et.svg of the sample run (walls drawn) with a level, as a browser paints it.
+PaintedMap painted_et_map(const fs::path& run, double level) {
+    write_sample_run_with_manifest(run);
+    std::ostringstream out, err;
+    wavix_plot::PlotOptions options;
+    options.directory = run;
+    options.level = level;
+    EXPECT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    PaintedMap map{parse_xml(read_file(run / "et.svg")), {}};
+    EXPECT_TRUE(map.svg.well_formed);
+    const int width = std::stoi(map.svg.root.attribute("width"));
+    const int height = std::stoi(map.svg.root.attribute("height"));
+    ScratchDirectory work;
+    map.image = screenshot(run / "et.svg", work.path(), width, height);
+    return map;
+}
+
 TEST(HeatMapInBrowser, TheTransmitterMarkerAndTheContourArePainted) {
     if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
     ScratchDirectory run;
-    write_sample_run_with_manifest(run.path());
-    // No white walls: white inside the map is the contour.
-    fs::remove(run / "AllWalls.dat");
-    write_file(run / "wavix-run.json",
-               manifest_text({"PLAN.LAB", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"}));
-    std::ostringstream out, err;
-    wavix_plot::PlotOptions options;
-    options.directory = run.path();
-    options.level = -25;
-    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
-    const XmlDocument svg = parse_xml(read_file(run / "et.svg"));
-    ASSERT_TRUE(svg.well_formed);
-    const int width = std::stoi(svg.root.attribute("width"));
-    const int height = std::stoi(svg.root.attribute("height"));
-    ScratchDirectory work;
-    const RgbImage image = screenshot(run / "et.svg", work.path(), width, height);
+    const PaintedMap map = painted_et_map(run.path(), -25);
+    const XmlDocument& svg = map.svg;
+    const RgbImage& image = map.image;
+    ASSERT_FALSE(svg.root.find_all("rect", "wall").empty());
 
     // The marker: red around its centre.
     const auto markers = svg.root.find_all("g", "transmitter-marker");
@@ -150,17 +168,83 @@ TEST(HeatMapInBrowser, TheTransmitterMarkerAndTheContourArePainted) {
         }
     EXPECT_GT(red, 20);
 
-    // The contour: white where its segments are drawn, over the coloured cells.
+    // The contour: in the level's colour where its segments are drawn, over the coloured
+    // cells and the white walls alike.
     const auto contours = svg.root.find_all("path", "contour");
     ASSERT_EQ(contours.size(), 1u);
     const auto midpoints = segment_midpoints(contours[0]->attribute("d"));
     ASSERT_GT(midpoints.size(), 20u);
-    std::size_t white = 0;
-    for (const auto& [x, y] : midpoints) {
-        const Pixel p = pixel_at(image, x, y);
-        white += p.r > 215 && p.g > 215 && p.b > 215;
+    std::size_t magenta = 0;
+    for (const auto& [x, y] : midpoints) magenta += is_level_colour(pixel_at(image, x, y));
+    EXPECT_GT(magenta, midpoints.size() * 8 / 10);
+}
+
+// The share of pixels in the level's colour inside a box, kept 3 px clear of its edges (where
+// the contour runs).
+struct Share {
+    long level_coloured = 0;
+    long all = 0;
+};
+
+void count_inside(const RgbImage& image, const PageBox& box, Share& share) {
+    const double left = std::min(box.left, box.right) + 3,
+                 right = std::max(box.left, box.right) - 3;
+    const double top = std::min(box.top, box.bottom) + 3,
+                 bottom = std::max(box.top, box.bottom) - 3;
+    for (double y = top; y < bottom; ++y)
+        for (double x = left; x < right; ++x) {
+            ++share.all;
+            share.level_coloured += is_level_colour(pixel_at(image, x, y));
+        }
+}
+
+TEST(HeatMapInBrowser, TheAreaBelowTheLevelIsHatchedAndNoOtherCell) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    ScratchDirectory run;
+    const PaintedMap map = painted_et_map(run.path(), -25);
+    const auto hatched = map.svg.root.find_all("path", "below-level");
+    ASSERT_EQ(hatched.size(), 1u);
+    const std::vector<PageBox> boxes = path_boxes(hatched[0]->attribute("d"));
+    ASSERT_FALSE(boxes.empty());
+    Share below, above;
+    for (const PageBox& box : boxes) count_inside(map.image, box, below);
+    for (const XmlElement* cell : map.svg.root.find_all("rect", "cell")) {
+        if (cell->has_class("no-data") || any_holds(boxes, centre_of(*cell))) continue;
+        const double x = std::stod(cell->attribute("x")), y = std::stod(cell->attribute("y"));
+        count_inside(map.image,
+                     {x, y, x + std::stod(cell->attribute("width")),
+                      y + std::stod(cell->attribute("height"))},
+                     above);
     }
-    EXPECT_GT(white, midpoints.size() * 8 / 10);
+    ASSERT_GT(below.all, 2000);
+    ASSERT_GT(above.all, 2000);
+    // Lines 1.5 px wide every 6 px: a fifth of the area, less their blended edges.
+    EXPECT_GT(below.level_coloured, below.all / 10);
+    EXPECT_LT(above.level_coloured, above.all / 200 + 1);
+}
+
+// The Details section is collapsed: its pictures are not painted until it is opened. A run of
+// the field components alone puts every heat map there.
+TEST(IndexInBrowser, TheDetailsAreCollapsedUntilOpened) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    ScratchDirectory run;
+    write_sample_run(run.path());
+    for (const char* file : {"ET.TBL", "PLAN.LAB", "RCVR.RPL", "RAYS.RPL"}) fs::remove(run / file);
+    std::ostringstream out, err;
+    wavix_plot::PlotOptions options;
+    options.directory = run.path();
+    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    std::string page = read_file(run / "index.html");
+    const std::string collapsed = "<details class=\"details\">";
+    const std::size_t at = page.find(collapsed);
+    ASSERT_NE(at, std::string::npos);
+    write_file(run / "opened.html",
+               page.replace(at, collapsed.size(), "<details class=\"details\" open=\"open\">"));
+    ScratchDirectory work;
+    const Colours shut = colours_of(screenshot(run / "index.html", work.path()));
+    const Colours open = colours_of(screenshot(run / "opened.html", work.path()));
+    EXPECT_LT(shut.chromatic_pixels, 10000);
+    EXPECT_GT(open.chromatic_pixels, 40000);
 }
 
 }  // namespace
