@@ -86,29 +86,60 @@ double scale_position(double value, Range colours) {
     return (value - colours.low) / (colours.high - colours.low);
 }
 
+// The colour of a cell with a value: its place on the scale, or its category.
+class CellColours {
+  public:
+    CellColours(Range colours, const std::vector<ColourKey>& categories)
+        : colours_(colours), categories_(categories) {}
+
+    const ColourKey* category(double value) const {
+        const double index = std::round(value);
+        if (categories_.empty() || !(index >= 0) || index >= static_cast<double>(categories_.size()))
+            return nullptr;
+        return &categories_[static_cast<std::size_t>(index)];
+    }
+    std::string colour(double value) const {
+        if (const ColourKey* key = category(value)) return key->colour;
+        return hex_colour(viridis(scale_position(value, colours_)));
+    }
+    // The 254 colours of a large map's image after transparency and no field.
+    std::vector<Rgb> image_colours() const;
+    std::uint8_t image_index(double value) const;
+
+  private:
+    Range colours_;
+    const std::vector<ColourKey>& categories_;
+};
+
 // Each cell is stroked in its own colour a little beyond its edges, so that neighbours overlap
 // and no background shows between them at any zoom.
 void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                const Axis& u_axis, const Axis& v_axis, Range colours) {
+                const Axis& u_axis, const Axis& v_axis, const CellColours& colours) {
     svg.open_group(" class=\"cells\" clip-path=\"url(#plot-area)\" stroke-width=\"0.6\"");
-    for (const HeatCell& cell : data.cells) {
+    for (std::size_t k = 0; k < data.cells.size(); ++k) {
+        const HeatCell& cell = data.cells[k];
         const double x0 = u_axis.to_page(cell.u - cells.du / 2);
         const double x1 = u_axis.to_page(cell.u + cells.du / 2);
         const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
         const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
         const std::string where = position_text(data, cell.u, cell.v);
+        const std::string note =
+            k < data.cell_notes.size() && !data.cell_notes[k].empty() ? ", " + data.cell_notes[k]
+                                                                      : "";
         if (!cell.has_value) {
             svg.rect(x0, y0, x1 - x0, y1 - y0,
                      std::string(" class=\"cell no-data\" fill=\"") + kNoDataColour +
                          "\" stroke=\"" + kNoDataColour + "\"",
-                     where + ": no field");
+                     where + ": no field" + note);
             continue;
         }
-        const std::string colour = hex_colour(viridis(scale_position(cell.value, colours)));
+        const std::string colour = colours.colour(cell.value);
+        const ColourKey* key = colours.category(cell.value);
         svg.rect(x0, y0, x1 - x0, y1 - y0,
                  " class=\"cell\" fill=\"" + colour + "\" stroke=\"" + colour + "\" data-value=\"" +
                      value_text(cell.value) + "\"",
-                 where + ": " + number_text("%.4g", cell.value) + " " + data.unit);
+                 where + ": " +
+                     (key ? key->label : number_text("%.4g", cell.value) + " " + data.unit) + note);
     }
     svg.close_group();
 }
@@ -137,33 +168,46 @@ PaletteColour palette_colour(Rgb colour) {
                          static_cast<std::uint8_t>(colour.blue), 255};
 }
 
-std::vector<PaletteColour> cells_palette() {
-    const auto channel = [](int first) {
-        return std::stoi(std::string(kNoDataColour).substr(static_cast<std::size_t>(first), 2),
-                         nullptr, 16);
+// The colour "#rrggbb".
+Rgb rgb_of(const std::string& hex) {
+    const auto channel = [&hex](std::size_t first) {
+        return std::stoi(hex.substr(first, 2), nullptr, 16);
     };
-    std::vector<PaletteColour> palette = {
-        PaletteColour{255, 255, 255, 0}, palette_colour(Rgb{channel(1), channel(3), channel(5)})};
-    for (int k = 0; k < kImageSteps; ++k)
-        palette.push_back(palette_colour(viridis(static_cast<double>(k) / (kImageSteps - 1))));
-    return palette;
+    return Rgb{channel(1), channel(3), channel(5)};
 }
 
-std::uint8_t palette_index(double position) {
-    const double step = std::round(std::clamp(position, 0.0, 1.0) * (kImageSteps - 1));
+std::vector<Rgb> CellColours::image_colours() const {
+    std::vector<Rgb> colours;
+    for (const ColourKey& key : categories_) colours.push_back(rgb_of(key.colour));
+    for (int k = 0; categories_.empty() && k < kImageSteps; ++k)
+        colours.push_back(viridis(static_cast<double>(k) / (kImageSteps - 1)));
+    return colours;
+}
+
+std::uint8_t CellColours::image_index(double value) const {
+    if (category(value)) return static_cast<std::uint8_t>(2 + std::lround(value));
+    const double step =
+        std::round(std::clamp(scale_position(value, colours_), 0.0, 1.0) * (kImageSteps - 1));
     return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
+}
+
+std::vector<PaletteColour> cells_palette(const CellColours& colours) {
+    std::vector<PaletteColour> palette = {PaletteColour{255, 255, 255, 0},
+                                          palette_colour(rgb_of(kNoDataColour))};
+    for (const Rgb colour : colours.image_colours()) palette.push_back(palette_colour(colour));
+    return palette;
 }
 
 // The cells of a large grid as one image, a pixel per cell, stretched over the cells' extent.
 void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                         const Axis& u_axis, const Axis& v_axis, Range colours) {
+                         const Axis& u_axis, const Axis& v_axis, const CellColours& colours) {
     const int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
-    PaletteImage image(columns, rows, cells_palette());
+    PaletteImage image(columns, rows, cells_palette(colours));
     for (const HeatCell& cell : data.cells) {
         const int column = pixel_of(cell.u, cells.u, columns);
         const int row = rows - 1 - pixel_of(cell.v, cells.v, rows);
         image.set(column, row,
-                  cell.has_value ? palette_index(scale_position(cell.value, colours)) : 1);
+                  cell.has_value ? colours.image_index(cell.value) : 1);
     }
     const double x0 = u_axis.to_page(cells.u.low), x1 = u_axis.to_page(cells.u.high);
     const double y0 = v_axis.to_page(cells.v.high), y1 = v_axis.to_page(cells.v.low);
@@ -304,6 +348,69 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, Range colours, bool has
     }
 }
 
+// The key of a map of categories in place of the colour bar: a swatch and a label each.
+void draw_legend(SvgWriter& svg, const Frame& frame, const std::vector<ColourKey>& categories,
+                 bool has_no_data) {
+    const double left = kAreaLeft + kAreaWidth + 24;
+    const double step =
+        std::min(18.0, frame.height / static_cast<double>(categories.size() + (has_no_data ? 1 : 0)));
+    svg.open_group(" class=\"legend\" font-size=\"11\"");
+    double y = frame.top;
+    const auto entry = [&](const std::string& colour, const std::string& label) {
+        svg.open_group(" class=\"legend-entry\"");
+        svg.rect(left, y, 12, std::min(12.0, step - 2),
+                 " fill=\"" + colour + "\" stroke=\"#333333\" stroke-width=\"0.5\"");
+        svg.text({left + 18, y + std::min(10.0, step - 3)}, label, " class=\"legend-label\"");
+        svg.close_group();
+        y += step;
+    };
+    for (const ColourKey& key : categories) entry(key.colour, key.label);
+    if (has_no_data) entry(kNoDataColour, "no field (0 V/m)");
+    svg.close_group();
+}
+
+// Diagonal hatching over the cells below `level`, one rectangle per run of such cells along v.
+void draw_hatching(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
+                   const Axis& u_axis, const Axis& v_axis, double level) {
+    std::string path;
+    const HeatCell* run_first = nullptr;
+    const HeatCell* run_last = nullptr;
+    const auto close_run = [&] {
+        if (!run_first) return;
+        const double x0 = u_axis.to_page(run_first->u - cells.du / 2);
+        const double x1 = u_axis.to_page(run_first->u + cells.du / 2);
+        const double y0 = v_axis.to_page(run_last->v + cells.dv / 2);
+        const double y1 = v_axis.to_page(run_first->v - cells.dv / 2);
+        for (const auto& [command, value] : {std::pair{'M', x0}, std::pair{' ', y0},
+                                             std::pair{'H', x1}, std::pair{'V', y1},
+                                             std::pair{'H', x0}}) {
+            path += command;
+            path += page_number(value);
+        }
+        path += 'Z';
+        run_first = run_last = nullptr;
+    };
+    for (const HeatCell& cell : data.cells) {
+        const bool below = cell.has_value && cell.value < level;
+        const bool next_in_run = run_last && cell.u == run_last->u &&
+                                 std::abs(cell.v - run_last->v - cells.dv) < 1e-6 * cells.dv;
+        if (!below || !next_in_run) close_run();
+        if (!below) continue;
+        if (!run_first) run_first = &cell;
+        run_last = &cell;
+    }
+    close_run();
+    if (path.empty()) return;
+    svg.raw("<defs><pattern id=\"below-level-hatch\" patternUnits=\"userSpaceOnUse\" width=\"6\" "
+            "height=\"6\" patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" "
+            "fill=\"#ffffff\" fill-opacity=\"0.25\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
+            "stroke=\"#404040\" stroke-width=\"1.5\"/></pattern></defs>");
+    svg.raw("<path class=\"below-level\" d=\"" + path +
+            "\" fill=\"url(#below-level-hatch)\" stroke=\"none\" clip-path=\"url(#plot-area)\">"
+            "<title>" +
+            escape_xml("Below " + number_text("%g", level) + " " + data.unit) + "</title></path>");
+}
+
 // The last title line: which table, and which component, since the titles are alike for all four.
 std::string source_line(const FieldTable& table) {
     for (const RunFact& fact : table.facts)
@@ -415,16 +522,22 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
             page_number(frame.top) + "\" width=\"" + page_number(frame.width) + "\" height=\"" +
             page_number(frame.height) + "\"/></clipPath></defs>");
 
+    const CellColours cell_colours(colours, options.categories);
     if (data.cells.size() > kLargestVectorMap)
-        draw_cells_as_image(svg, data, cells, u_axis, v_axis, colours);
+        draw_cells_as_image(svg, data, cells, u_axis, v_axis, cell_colours);
     else
-        draw_cells(svg, data, cells, u_axis, v_axis, colours);
+        draw_cells(svg, data, cells, u_axis, v_axis, cell_colours);
+    if (options.level && options.hatch_below_level)
+        draw_hatching(svg, data, cells, u_axis, v_axis, *options.level);
     if (options.draw_walls) draw_walls(svg, walls, u_axis, v_axis);
     if (options.level) draw_contour(svg, data, cells, u_axis, v_axis, *options.level);
     draw_marks(svg, options, u_axis, v_axis);
     draw_axes(svg, frame, u_axis, v_axis, nice_ticks(cells.u, 6), nice_ticks(cells.v, 6),
               data.u_title + " (m)", data.v_title + " (m)");
-    draw_colour_bar(svg, frame, colours, has_no_data, data.colour_title, options.level);
+    if (options.categories.empty())
+        draw_colour_bar(svg, frame, colours, has_no_data, data.colour_title, options.level);
+    else
+        draw_legend(svg, frame, options.categories, has_no_data);
     for (std::size_t k = 0; k < options.notes.size(); ++k)
         svg.text({kAreaLeft, notes_top - 6 + 16 * static_cast<double>(k)}, options.notes[k],
                  " class=\"note\" font-size=\"12\"");

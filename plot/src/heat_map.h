@@ -38,6 +38,13 @@ struct HeatMapData {
     std::string colour_title;  // "Received power (dBm)"
     std::string unit;          // "dBm", shown in the hover text of each cell
     std::vector<HeatCell> cells;
+    std::vector<std::string> cell_notes;  // empty, or one per cell: added to its hover text
+};
+
+// A colour of a map of categories and what it stands for.
+struct ColourKey {
+    std::string colour;  // "#rrggbb"
+    std::string label;   // "AP 1, channel 6"
 };
 
 // A point marked on the map, in metres along u and v.
@@ -57,6 +64,10 @@ struct HeatMapOptions {
     std::optional<MapMark> transmitter;
     std::vector<MapMark> best_positions;  // numbered circles
     std::vector<std::string> notes;       // lines below the picture
+    // A map of categories: each cell's value is the index of its colour here, and a legend
+    // replaces the colour bar. Empty: the values on the colour scale.
+    std::vector<ColourKey> categories;
+    bool hatch_below_level = false;  // hatch the cells below `level`
 };
 
 // The cells of a table of fields in the unit of `conversion`: a zero field has no value.
@@ -76,6 +87,8 @@ inline constexpr int kLargestImageSide = 4096;
 // the scale, rows from the largest v down, cells without value in the grey of no field and
 // pixels of no cell transparent. The contour is a <path class="contour">, the
 // transmitter a <g class="transmitter-marker">, a best position a <g class="best-position">.
+// A map of categories has a <g class="legend"> of <g class="legend-entry"> instead of the
+// colour bar; the hatching below the level is a <path class="below-level">.
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "page_section.h"
 #include "run_facts.h"
 
 namespace wavix_plot {
@@ -14,9 +15,11 @@ struct Picture {
 };
 
 // A well-formed XHTML page: the facts as a table, the remarks (units, coverage, best positions)
-// as paragraphs, every picture as an <img>, and the notes (files skipped or refused) as a list.
+// as paragraphs, the sections, every picture as an <img>, and the notes (files skipped or
+// refused) as a list.
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
-                       const std::vector<std::string>& notes);
+                       const std::vector<std::string>& notes,
+                       const std::vector<PageSection>& sections = {});
 
 }  // namespace wavix_plot

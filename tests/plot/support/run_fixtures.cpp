@@ -1,8 +1,10 @@
 #include "run_fixtures.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -439,6 +441,30 @@ std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field) {
         }
     }
     return out.str();
+}
+
+std::string npy_file(std::size_t rows, std::size_t columns, const std::vector<float>& values,
+                     int major, const std::string& descr, const std::string& shape) {
+    const std::string shape_text = shape.empty() ? "(" + std::to_string(rows) + ", " +
+                                                       std::to_string(columns) + ")"
+                                                 : shape;
+    std::string header = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': " +
+                         shape_text + ", }";
+    const std::size_t prefix = 6 + 2 + (major == 1 ? 2 : 4);
+    while ((prefix + header.size() + 1) % 64 != 0) header += ' ';
+    header += '\n';
+    std::string bytes = "\x93NUMPY";
+    bytes += static_cast<char>(major);
+    bytes += '\0';
+    for (std::size_t k = 0; k < prefix - 8; ++k)
+        bytes += static_cast<char>((header.size() >> (8 * k)) & 0xFF);
+    bytes += header;
+    for (const float value : values) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>((word >> (8 * k)) & 0xFF);
+    }
+    return bytes;
 }
 
 namespace {

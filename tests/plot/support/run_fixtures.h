@@ -125,6 +125,14 @@ inline constexpr double kSampleWavelength = 0.124913521;
 // The sample run with its manifest and RCVR.DAT.
 void write_sample_run_with_manifest(const std::filesystem::path& directory);
 
+// A NumPy array file: the magic, format version `major`.0, the header dictionary
+// {'descr': ..., 'fortran_order': False, 'shape': (rows, columns), } padded with blanks to a
+// multiple of 64 bytes and ended by a newline, then the values as little-endian float32.
+// `shape` replaces the shape's text when not empty ("(2, 3, 4)").
+std::string npy_file(std::size_t rows, std::size_t columns, const std::vector<float>& values,
+                     int major = 1, const std::string& descr = "<f4",
+                     const std::string& shape = "");
+
 // The grid of the sample run and its field (V/m), for checks.
 GridLayout sample_grid();
 double sample_field(double x, double y);
