@@ -18,55 +18,6 @@ namespace {
 using namespace plot_test;
 namespace fs = std::filesystem;
 
-constexpr double kWavelength = 0.124913521;
-constexpr double kEta0 = 376.730286;
-
-// The field (V/m) of a received power (dBm) of an isotropic antenna:
-// P = E^2 lambda^2 / (8 pi eta0), in mW.
-float field_of_dbm(double dbm) {
-    const double pi = 3.14159265358979323846;
-    const double watts = std::pow(10.0, dbm / 10) / 1000;
-    return static_cast<float>(std::sqrt(watts * 8 * pi * kEta0) / kWavelength);
-}
-
-// Three positions over a 5 x 2 grid of receivers 1 m apart at z = 1 m; receivers 0-2, 3-5 and
-// 6-8 are rooms A, B, C, receiver 9 lies inside a wall. Position 1 (in A) gives -60 dBm in A
-// and -65 dBm at receivers 3, 4; position 2 (in B) -60 dBm in B and -65 dBm at 2 and 6;
-// position 3 (in C) -60 dBm in C; -80 dBm elsewhere.
-void write_three_rooms(const fs::path& dir, const std::vector<std::string>& files = {
-                                                "XMITFIELDS.npy", "XMITSTATS.DAT"}) {
-    const double own = -60, near = -65, far = -80;
-    const std::vector<std::vector<double>> dbm = {
-        {own, own, own, near, near, far, far, far, far},
-        {far, far, near, own, own, own, near, far, far},
-        {far, far, far, far, far, far, own, own, own},
-    };
-    std::vector<float> fields;
-    for (const auto& row : dbm) {
-        for (const double p : row) fields.push_back(field_of_dbm(p));
-        fields.push_back(0.0f);
-    }
-    write_file(dir / "XMITFIELDS.npy", npy_file(3, 10, fields));
-    std::ostringstream stats;
-    stats << "CM XMITSTATS.DAT\n";
-    for (int p = 0; p < 3; ++p)
-        stats << fortran_i(p + 1, 8) << fortran_f(1 + 2 * p, 10, 3) << fortran_f(1, 10, 3)
-              << fortran_f(2.5, 10, 3) << fortran_f(-80, 10, 2) << fortran_f(-80, 10, 2)
-              << fortran_f(-70, 10, 2) << fortran_f(-70, 10, 2) << fortran_f(-60, 10, 2) << '\n';
-    write_file(dir / "XMITSTATS.DAT", stats.str());
-    std::string listed;
-    for (const std::string& file : files) listed += (listed.empty() ? "\"" : ", \"") + file + "\"";
-    write_file(dir / "wavix-run.json",
-               "{\"status\": \"normal end\", \"deck\": \"rooms.wvi\", \"frequency_mhz\": 2400, "
-               "\"wavelength_m\": 0.124913521, \"eta0_ohm\": 376.730286, \"transmitter_grid\": "
-               "{\"plane\": \"xy\", \"columns\": 3, \"rows\": 1, \"positions_m\": [[1, 1, 2.5], "
-               "[3, 1, 2.5], [5, 1, 2.5]]}, \"receivers\": {\"kind\": \"grid\", \"count\": 10, "
-               "\"first_m\": [0, 0, 1], \"last_m\": [4, 1, 1], \"separation_m\": 1, \"plane\": "
-               "\"xy\", \"columns\": 5, \"rows\": 2, \"fixed_axis\": \"z\", "
-               "\"fixed_coordinate_m\": 1}, \"images\": 10, \"walls\": 0, \"files\": [" +
-                   listed + "]}\n");
-}
-
 struct ToolRun {
     int status = -1;
     std::string out, err;
@@ -102,7 +53,7 @@ int exit_status_of(const std::string& command) {
 
 TEST(AccessPointRun, ExecutableWritesThePlanOfTheGreedyChoice) {
     ScratchDirectory dir;
-    write_three_rooms(dir.path());
+    write_three_rooms_run(dir.path());
     const std::string exe = WAVIX_PLOT_EXE;
     ASSERT_EQ(exit_status_of("'" + exe + "' --aps 3 '" + dir.path().string() + "' > '" +
                              (dir / "out.txt").string() + "' 2>&1"),
@@ -122,7 +73,7 @@ TEST(AccessPointRun, ExecutableWritesThePlanOfTheGreedyChoice) {
 
 TEST(AccessPointRun, MapsLegendAndPageShowThePlan) {
     ScratchDirectory dir;
-    write_three_rooms(dir.path());
+    write_three_rooms_run(dir.path());
     const ToolRun run = plot(dir.path(), {"--aps", "2", "--channels", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(dir / "aps.csv"),
@@ -171,7 +122,7 @@ TEST(AccessPointRun, MapsLegendAndPageShowThePlan) {
 
 TEST(AccessPointRun, PlacementHoverTextsTellTheCoverageOfEachPosition) {
     ScratchDirectory dir;
-    write_three_rooms(dir.path());
+    write_three_rooms_run(dir.path());
     ASSERT_EQ(plot(dir.path(), {}).status, 0);
     const XmlDocument placement = parsed(dir / "placement.svg");
     const auto cells = placement.root.find_all("rect", "cell");
@@ -187,7 +138,7 @@ TEST(AccessPointRun, PlacementHoverTextsTellTheCoverageOfEachPosition) {
 
 TEST(AccessPointRun, GivenPositionsAndRefusals) {
     ScratchDirectory dir;
-    write_three_rooms(dir.path());
+    write_three_rooms_run(dir.path());
     // At -62 dBm each position reaches only its own room: no overlap, one channel for both.
     ToolRun run = plot(dir.path(), {"--ap-positions", "2,3", "--level", "-62"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -216,7 +167,7 @@ TEST(AccessPointRun, GivenPositionsAndRefusals) {
 
     // A run that did not write the fields.
     ScratchDirectory other;
-    write_three_rooms(other.path(), {"XMITSTATS.DAT"});
+    write_three_rooms_run(other.path(), {"XMITSTATS.DAT"});
     run = plot(other.path(), {"--aps", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("--aps and --ap-positions need XMITFIELDS.npy"), std::string::npos)
