@@ -1,6 +1,7 @@
 #include "access_point_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -12,14 +13,16 @@ PositionCoverage::PositionCoverage(const FloatMatrix& fields, const FieldConvers
                                    double level_dbm)
     : fields_(fields),
       power_(power),
-      reaches_(fields.values.size(), 0),
+      words_((fields.columns + kBits - 1) / kBits),
+      reach_bits_(fields.rows * words_, 0),
       counted_(fields.columns, 0) {
     for (std::size_t p = 0; p < positions(); ++p)
         for (std::size_t r = 0; r < receivers(); ++r) {
             const float field = fields.at(p, r);
             if (!(field > 0)) continue;
             counted_[r] = 1;
-            reaches_[p * receivers() + r] = power_.value_of(field) >= level_dbm;
+            if (power_.value_of(field) >= level_dbm)
+                reach_bits_[p * words_ + r / kBits] |= std::uint64_t{1} << (r % kBits);
         }
     counted_receivers_ = static_cast<std::size_t>(std::count(counted_.begin(), counted_.end(), 1));
 }
@@ -31,38 +34,47 @@ double PositionCoverage::power_dbm(std::size_t p, std::size_t r) const {
 
 std::size_t PositionCoverage::overlap(std::size_t a, std::size_t b) const {
     std::size_t both = 0;
-    for (std::size_t r = 0; r < receivers(); ++r) both += reaches(a, r) && reaches(b, r);
+    for (std::size_t w = 0; w < words_; ++w)
+        both += static_cast<std::size_t>(std::popcount(row(a)[w] & row(b)[w]));
     return both;
+}
+
+std::size_t PositionCoverage::reached_beyond(std::size_t p,
+                                             const std::vector<std::uint64_t>& already) const {
+    std::size_t reached = 0;
+    for (std::size_t w = 0; w < words_; ++w)
+        reached += static_cast<std::size_t>(std::popcount(row(p)[w] & ~already[w]));
+    return reached;
+}
+
+void PositionCoverage::add_reached(std::size_t p, std::vector<std::uint64_t>& set) const {
+    for (std::size_t w = 0; w < words_; ++w) set[w] |= row(p)[w];
 }
 
 std::vector<double> coverage_per_position(const PositionCoverage& coverage) {
     std::vector<double> shares(coverage.positions(), 0.0);
     if (coverage.counted_receivers() == 0) return shares;
-    for (std::size_t p = 0; p < coverage.positions(); ++p) {
-        std::size_t reached = 0;
-        for (std::size_t r = 0; r < coverage.receivers(); ++r) reached += coverage.reaches(p, r);
-        shares[p] = static_cast<double>(reached) / static_cast<double>(coverage.counted_receivers());
-    }
+    const std::vector<std::uint64_t> none(coverage.words(), 0);
+    for (std::size_t p = 0; p < coverage.positions(); ++p)
+        shares[p] = static_cast<double>(coverage.reached_beyond(p, none)) /
+                    static_cast<double>(coverage.counted_receivers());
     return shares;
 }
 
 std::vector<std::size_t> choose_positions(const PositionCoverage& coverage, std::size_t count) {
     std::vector<std::size_t> chosen;
     std::vector<unsigned char> taken(coverage.positions(), 0);
-    std::vector<unsigned char> covered(coverage.receivers(), 0);
+    std::vector<std::uint64_t> covered(coverage.words(), 0);
     while (chosen.size() < count && chosen.size() < coverage.positions()) {
         std::size_t best = coverage.positions(), best_gain = 0;
         for (std::size_t p = 0; p < coverage.positions(); ++p) {
             if (taken[p]) continue;
-            std::size_t gain = 0;
-            for (std::size_t r = 0; r < coverage.receivers(); ++r)
-                gain += !covered[r] && coverage.reaches(p, r);
+            const std::size_t gain = coverage.reached_beyond(p, covered);
             if (best == coverage.positions() || gain > best_gain) best = p, best_gain = gain;
         }
         taken[best] = 1;
         chosen.push_back(best);
-        for (std::size_t r = 0; r < coverage.receivers(); ++r)
-            covered[r] = covered[r] || coverage.reaches(best, r);
+        coverage.add_reached(best, covered);
     }
     return chosen;
 }
@@ -144,11 +156,11 @@ AccessPointPlan evaluate_plan(const PositionCoverage& coverage,
     const double counted = static_cast<double>(std::max<std::size_t>(plan.counted, 1));
     plan.coverage = static_cast<double>(covered) / counted;
     // The receivers the first k access points reach at the level.
-    std::vector<unsigned char> reached(coverage.receivers(), 0);
+    std::vector<std::uint64_t> reached(coverage.words(), 0);
     std::size_t reached_count = 0;
     for (const std::size_t p : positions) {
-        for (std::size_t r = 0; r < coverage.receivers(); ++r)
-            if (!reached[r] && coverage.reaches(p, r)) reached[r] = 1, ++reached_count;
+        reached_count += coverage.reached_beyond(p, reached);
+        coverage.add_reached(p, reached);
         plan.cumulative_coverage.push_back(static_cast<double>(reached_count) / counted);
     }
     plan.median_sinr_db = upper_median(sinrs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "field_units.h"
@@ -30,16 +31,28 @@ class PositionCoverage {
     bool counted(std::size_t receiver) const { return counted_[receiver] != 0; }
     std::size_t counted_receivers() const { return counted_receivers_; }
     // The power of position p at receiver r reaches the level.
-    bool reaches(std::size_t p, std::size_t r) const { return reaches_[p * receivers() + r] != 0; }
+    bool reaches(std::size_t p, std::size_t r) const {
+        return (row(p)[r / kBits] >> (r % kBits)) & 1u;
+    }
     // The power of position p at receiver r in dBm; -infinity where it has no field.
     double power_dbm(std::size_t p, std::size_t r) const;
     // Receivers that both positions reach at the level.
     std::size_t overlap(std::size_t a, std::size_t b) const;
+    // Receivers position p reaches at the level, leaving out those marked in `already` (a set
+    // of receivers as words(): bit r % 64 of word r / 64).
+    std::size_t reached_beyond(std::size_t p, const std::vector<std::uint64_t>& already) const;
+    // Marks in `set` the receivers position p reaches at the level.
+    void add_reached(std::size_t p, std::vector<std::uint64_t>& set) const;
+    std::size_t words() const { return words_; }
 
   private:
+    static constexpr std::size_t kBits = 64;
+    const std::uint64_t* row(std::size_t p) const { return reach_bits_.data() + p * words_; }
+
     const FloatMatrix& fields_;
     FieldConversion power_;
-    std::vector<unsigned char> reaches_;
+    std::size_t words_ = 0;                   // per position, a bit per receiver
+    std::vector<std::uint64_t> reach_bits_;  // positions x words_
     std::vector<unsigned char> counted_;
     std::size_t counted_receivers_ = 0;
 };
