@@ -61,7 +61,8 @@ inline constexpr int kExitBadCommandLine = 2;
 // kExitFailed when one was not: the directory is not there or not writable, the manifest is
 // unreadable or tells a run that did not end normally (without `unfinished`), a file is
 // refused (malformed, cut short, not this run's, too large), a file the manifest lists is
-// missing, or --export finds nothing to export.
+// missing, --export finds nothing to export, or an access-point plan asked for cannot be made
+// (no XMITFIELDS.npy, positions out of range).
 int make_pictures(const PlotOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole tool: the command line, then make_pictures.
