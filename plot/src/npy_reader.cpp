@@ -43,7 +43,7 @@ class HeaderParser {
         while (!take('}')) {
             const std::string key = quoted();
             expect(':');
-            if (entries.count(key)) fail("the header names '" + key + "' twice");
+            if (entries.count(key)) fail("the header names " + in_quotes(key) + " twice");
             entries[key] = value();
             if (!take(',')) {
                 expect('}');
@@ -141,7 +141,7 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
     const auto entry = [&](const char* key) -> const HeaderValue& {
         const auto found = entries.find(key);
         if (found == entries.end())
-            throw MalformedFile(file, 0, std::string("the header has no '") + key + "'");
+            throw MalformedFile(file, 0, std::string("the header has no \"") + key + "\"");
         return found->second;
     };
     if (entries.size() != 3)
@@ -150,8 +150,8 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
     const HeaderValue& type = entry("descr");
     if (type.shape || type.text != "<f4")
         throw MalformedFile(file, 0,
-                            "holds values of type '" + type.text +
-                                "', not '<f4' (little-endian single precision)");
+                            "holds values of type " + in_quotes(type.text) +
+                                ", not '<f4' (little-endian single precision)");
     if (entry("fortran_order").text != "False")
         throw MalformedFile(file, 0, "is not in C order (fortran_order is not False)");
     const HeaderValue& shape = entry("shape");
@@ -183,6 +183,11 @@ FloatMatrix read_npy_matrix(const std::filesystem::path& path, const std::string
     const std::string_view header = std::string_view(bytes).substr(header_start, header_length);
     if (header.empty() || header.back() != '\n')
         throw MalformedFile(display_name, 0, "has a header that does not end its line");
+    for (const char c : header.substr(0, header.size() - 1))
+        if (c < ' ' || c > '~')
+            throw MalformedFile(display_name, 0,
+                                "has a header byte " + hex_byte(static_cast<unsigned char>(c)) +
+                                    " that is no printable ASCII character");
     const std::vector<std::size_t> shape = declared_shape(header, display_name);
 
     FloatMatrix matrix;

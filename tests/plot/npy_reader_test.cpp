@@ -53,6 +53,8 @@ TEST(NpyReader, RefusesEveryOtherLayoutNamingTheFile) {
     bad_magic[1] = 'n';
     std::string no_newline = good;
     no_newline[good.size() - kValues.size() * 4 - 1] = ' ';
+    std::string foreign_byte = good;
+    foreign_byte[foreign_byte.find("<f4") + 1] = '\xCB';
     std::string huge_header = good;
     huge_header[8] = '\xFF', huge_header[9] = '\xFF';
     const struct {
@@ -60,8 +62,8 @@ TEST(NpyReader, RefusesEveryOtherLayoutNamingTheFile) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"big-endian", npy_file(2, 3, kValues, 1, ">f4"), "type '>f4', not '<f4'"},
-        {"double", npy_file(2, 3, kValues, 1, "<f8"), "type '<f8'"},
+        {"big-endian", npy_file(2, 3, kValues, 1, ">f4"), "type \">f4\", not '<f4'"},
+        {"double", npy_file(2, 3, kValues, 1, "<f8"), "type \"<f8\""},
         {"three dimensions", npy_file(2, 3, kValues, 1, "<f4", "(1, 2, 3)"), "no two-dimensional"},
         {"one dimension", npy_file(2, 3, kValues, 1, "<f4", "(6,)"), "no two-dimensional"},
         {"short data", good.substr(0, good.size() - 1), "23 bytes of data"},
@@ -75,6 +77,7 @@ TEST(NpyReader, RefusesEveryOtherLayoutNamingTheFile) {
         {"cut in the prefix", good.substr(0, 9), "no NumPy array file"},
         {"header length beyond the file", huge_header, "ends inside its header"},
         {"header line not ended", no_newline, "does not end its line"},
+        {"byte beyond ASCII", foreign_byte, "header byte 0xCB that is no printable ASCII"},
         {"negative field", npy_file(2, 3, {0, 1, 2, -3, 4, 5}), "row 2, column 1 holds no field"},
         {"not a number", npy_file(1, 2, {1, std::nanf("")}), "row 1, column 2"},
         {"empty", "", "no NumPy array file"},
@@ -91,7 +94,7 @@ TEST(NpyReader, RefusesEveryOtherLayoutNamingTheFile) {
     const std::string extra_key = npy_file(2, 3, kValues, 1, "<f4", "(2, 3), 'extra': (1,)");
     EXPECT_NE(refusal(extra_key).find("other keys"), std::string::npos) << refusal(extra_key);
     const std::string doubled = npy_file(2, 3, kValues, 1, "<f4", "(2, 3), 'shape': (2, 3)");
-    EXPECT_NE(refusal(doubled).find("names 'shape' twice"), std::string::npos) << refusal(doubled);
+    EXPECT_NE(refusal(doubled).find("names \"shape\" twice"), std::string::npos) << refusal(doubled);
 }
 
 TEST(NpyReader, ShapeMustBeTheRunsPositionsByReceivers) {
