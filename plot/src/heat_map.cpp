@@ -101,6 +101,32 @@ struct ColourScale {
     }
 };
 
+// The colour of a cell with a value: its place on the scale, or its category.
+class CellColours {
+  public:
+    CellColours(ColourScale scale, const std::vector<ColourKey>& categories)
+        : scale_(scale), categories_(categories) {}
+
+    const ColourKey* category(double value) const {
+        const double index = std::round(value);
+        if (categories_.empty() || !(index >= 0) || index >= static_cast<double>(categories_.size()))
+            return nullptr;
+        return &categories_[static_cast<std::size_t>(index)];
+    }
+    std::string colour(double value) const {
+        if (const ColourKey* key = category(value)) return key->colour;
+        return hex_colour(viridis(scale_.position(value)));
+    }
+    // The colours of a large map's image after transparency and no field: the categories, or
+    // the scale in kImageSteps steps.
+    std::vector<Rgb> image_colours() const;
+    std::uint8_t image_index(double value) const;
+
+  private:
+    ColourScale scale_;
+    const std::vector<ColourKey>& categories_;
+};
+
 bool is_below(const HeatCell& cell, double level) {
     return cell.has_value && cell.value < level;
 }
@@ -124,7 +150,7 @@ void draw_inside_wall_cell(SvgWriter& svg, double x0, double y0, double x1, doub
 // Each cell is stroked in its own colour a little beyond its edges, so that neighbours overlap
 // and no background shows between them at any zoom.
 void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                const Axis& u_axis, const Axis& v_axis, const ColourScale& colours) {
+                const Axis& u_axis, const Axis& v_axis, const CellColours& colours) {
     svg.open_group(" class=\"cells\" clip-path=\"url(#plot-area)\" stroke-width=\"0.6\"");
     for (std::size_t k = 0; k < data.cells.size(); ++k) {
         const HeatCell& cell = data.cells[k];
@@ -148,11 +174,14 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
                      where + ": no field" + cell_note);
             continue;
         }
-        const std::string colour = hex_colour(viridis(colours.position(cell.value)));
+        const std::string colour = colours.colour(cell.value);
+        const ColourKey* key = colours.category(cell.value);
         svg.rect(x0, y0, x1 - x0, y1 - y0,
                  " class=\"cell\" fill=\"" + colour + "\" stroke=\"" + colour + "\" data-value=\"" +
                      value_text(cell.value) + "\"",
-                 where + ": " + number_text("%.4g", cell.value) + " " + data.unit + cell_note);
+                 where + ": " +
+                     (key ? key->label : number_text("%.4g", cell.value) + " " + data.unit) +
+                     cell_note);
     }
     svg.close_group();
 }
@@ -181,21 +210,33 @@ PaletteColour palette_colour(Rgb colour) {
                          static_cast<std::uint8_t>(colour.blue), 255};
 }
 
-std::vector<PaletteColour> cells_palette() {
-    const auto channel = [](int first) {
-        return std::stoi(std::string(kNoDataColour).substr(static_cast<std::size_t>(first), 2),
-                         nullptr, 16);
+// The colour "#rrggbb".
+Rgb rgb_of(const std::string& hex) {
+    const auto channel = [&hex](std::size_t first) {
+        return std::stoi(hex.substr(first, 2), nullptr, 16);
     };
-    std::vector<PaletteColour> palette = {
-        PaletteColour{255, 255, 255, 0}, palette_colour(Rgb{channel(1), channel(3), channel(5)})};
-    for (int k = 0; k < kImageSteps; ++k)
-        palette.push_back(palette_colour(viridis(static_cast<double>(k) / (kImageSteps - 1))));
-    return palette;
+    return Rgb{channel(1), channel(3), channel(5)};
 }
 
-std::uint8_t palette_index(double position) {
-    const double step = std::round(std::clamp(position, 0.0, 1.0) * (kImageSteps - 1));
+std::vector<Rgb> CellColours::image_colours() const {
+    std::vector<Rgb> colours;
+    for (const ColourKey& key : categories_) colours.push_back(rgb_of(key.colour));
+    for (int k = 0; categories_.empty() && k < kImageSteps; ++k)
+        colours.push_back(viridis(static_cast<double>(k) / (kImageSteps - 1)));
+    return colours;
+}
+
+std::uint8_t CellColours::image_index(double value) const {
+    if (category(value)) return static_cast<std::uint8_t>(2 + std::lround(value));
+    const double step = std::round(std::clamp(scale_.position(value), 0.0, 1.0) * (kImageSteps - 1));
     return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
+}
+
+std::vector<PaletteColour> cells_palette(const CellColours& colours) {
+    std::vector<PaletteColour> palette = {PaletteColour{255, 255, 255, 0},
+                                          palette_colour(rgb_of(kNoDataColour))};
+    for (const Rgb colour : colours.image_colours()) palette.push_back(palette_colour(colour));
+    return palette;
 }
 
 // The cells of a large grid as an image, a pixel per cell, each of the palette colour that
@@ -229,10 +270,10 @@ std::string image_element(const PaletteImage& image, const CellGeometry& cells, 
 // The cells of a large grid as one image. A transmitter position inside a wall takes the grey
 // of no field there: a grid that large is one of receivers.
 void draw_cells_as_image(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
-                         const Axis& u_axis, const Axis& v_axis, const ColourScale& colours) {
+                         const Axis& u_axis, const Axis& v_axis, const CellColours& colours) {
     const PaletteImage image =
-        cells_image(data, cells, cells_palette(), [&colours](const HeatCell& cell) {
-            return cell.has_value ? palette_index(colours.position(cell.value)) : std::uint8_t{1};
+        cells_image(data, cells, cells_palette(colours), [&colours](const HeatCell& cell) {
+            return cell.has_value ? colours.image_index(cell.value) : std::uint8_t{1};
         });
     svg.raw(image_element(image, cells, u_axis, v_axis,
                           " class=\"cells-image\" clip-path=\"url(#plot-area)\"") +
@@ -453,6 +494,23 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, const ColourScale& colo
             page_number(title_at.x) + " " + page_number(title_at.y) + ")\"");
 }
 
+// The key of a map of categories in place of the colour bar: a swatch and a label each.
+void draw_legend(SvgWriter& svg, const Frame& frame, const std::vector<ColourKey>& categories) {
+    const double left = kAreaLeft + kAreaWidth + 24;
+    const double step = std::min(18.0, frame.height / static_cast<double>(categories.size()));
+    svg.open_group(" class=\"legend\" font-size=\"11\"");
+    double y = frame.top;
+    for (const ColourKey& key : categories) {
+        svg.open_group(" class=\"legend-entry\"");
+        svg.rect(left, y, 12, std::min(12.0, step - 2),
+                 " fill=\"" + key.colour + "\" stroke=\"#333333\" stroke-width=\"0.5\"");
+        svg.text({left + 18, y + std::min(10.0, step - 3)}, key.label, " class=\"legend-label\"");
+        svg.close_group();
+        y += step;
+    }
+    svg.close_group();
+}
+
 // What the keys under the colour bar explain, a line each.
 struct Keys {
     bool no_data = false;
@@ -621,10 +679,11 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
             (options.level ? hatch_pattern() : std::string()) + "</defs>");
 
     const bool as_image = data.cells.size() > kLargestVectorMap;
+    const CellColours cell_colours(colours, options.categories);
     if (as_image)
-        draw_cells_as_image(svg, data, cells, u_axis, v_axis, colours);
+        draw_cells_as_image(svg, data, cells, u_axis, v_axis, cell_colours);
     else
-        draw_cells(svg, data, cells, u_axis, v_axis, colours);
+        draw_cells(svg, data, cells, u_axis, v_axis, cell_colours);
     if (options.level && as_image)
         draw_below_level_masked(svg, data, cells, u_axis, v_axis, frame, *options.level);
     else if (options.level)
@@ -634,7 +693,10 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
     draw_marks(svg, options, u_axis, v_axis);
     draw_axes(svg, frame, u_axis, v_axis, nice_ticks(cells.u, 6), nice_ticks(cells.v, 6),
               data.u_title + " (m)", data.v_title + " (m)");
-    draw_colour_bar(svg, frame, colours, data.colour_title, options.level);
+    if (options.categories.empty())
+        draw_colour_bar(svg, frame, colours, data.colour_title, options.level);
+    else
+        draw_legend(svg, frame, options.categories);
     draw_keys(svg, frame, keys, data.unit);
     for (std::size_t k = 0; k < options.notes.size(); ++k)
         svg.text({kAreaLeft, notes_top - 6 + 16 * static_cast<double>(k)}, options.notes[k],

@@ -44,6 +44,12 @@ struct HeatMapData {
     std::vector<std::string> cell_notes;
 };
 
+// A colour of a map of categories and what it stands for.
+struct ColourKey {
+    std::string colour;  // "#rrggbb"
+    std::string label;   // "AP 1, channel 6"
+};
+
 // A point marked on the map, in metres along u and v.
 struct MapMark {
     double u = 0.0;
@@ -65,6 +71,9 @@ struct HeatMapOptions {
     std::optional<MapMark> transmitter;
     std::vector<MapMark> best_positions;  // numbered circles
     std::vector<std::string> notes;       // lines below the picture
+    // A map of categories: each cell's value is the index of its colour here, and a legend
+    // replaces the colour bar. Empty: the values on the colour scale.
+    std::vector<ColourKey> categories;
 };
 
 // The cells of a table of fields in the unit of `conversion`: a zero field has no value.
@@ -87,7 +96,8 @@ inline constexpr int kLargestImageSide = 4096;
 // (a large grid: one <rect class="below-level"> masked by a PNG of those cells), with a key
 // under the colour bar. A transmitter position inside a wall is a <rect class="cell
 // inside-wall"> with a cross. The transmitter is a <g class="transmitter-marker">, a best
-// position a <g class="best-position">.
+// position a <g class="best-position">. A map of categories has a <g class="legend"> of
+// <g class="legend-entry"> instead of the colour bar.
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,

@@ -26,7 +26,12 @@ constexpr const char* kStyle =
     "ul.notes { font-size: 13px; color: #8a4b00; }\n"
     "details.details { margin-top: 16px; }\n"
     "details.details summary { font-size: 15px; cursor: pointer; margin-bottom: 8px; }\n"
-    "p.remark { font-size: 13px; margin: 2px 0 8px 0; max-width: 1140px; }\n";
+    "p.remark { font-size: 13px; margin: 2px 0 8px 0; max-width: 1140px; }\n"
+    "h2 { font-size: 16px; margin: 14px 0 6px 0; }\n"
+    "table.section { border-collapse: collapse; font-size: 13px; margin: 0 0 10px 0; }\n"
+    "table.section caption { text-align: left; font-size: 13px; padding-bottom: 2px; }\n"
+    "table.section th, table.section td { border: 1px solid #dddddd; padding: 1px 8px; "
+    "text-align: right; }\n";
 
 // The pictures of one part of the page (the report, or its details) as figures.
 void write_figures(std::ostream& page, const std::vector<Picture>& pictures, bool details) {
@@ -48,7 +53,8 @@ void write_figures(std::ostream& page, const std::vector<Picture>& pictures, boo
 
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
-                       const std::vector<std::string>& notes) {
+                       const std::vector<std::string>& notes,
+                       const std::vector<PageSection>& sections) {
     std::ostringstream page;
     page << "<!DOCTYPE html>\n"
          << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
@@ -68,6 +74,8 @@ std::string index_html(const std::string& heading, const std::vector<Picture>& p
 
     for (const std::string& remark : remarks)
         page << "<p class=\"remark\">" << escape_xml(remark) << "</p>\n";
+
+    for (const PageSection& section : sections) page << section_html(section);
 
     write_figures(page, pictures, false);
     if (pictures.empty()) page << "<p>No picture could be made from this directory.</p>\n";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "page_section.h"
 #include "run_facts.h"
 
 namespace wavix_plot {
@@ -15,11 +16,13 @@ struct Picture {
 };
 
 // A well-formed XHTML page: the facts as a table, the remarks (units, coverage, best positions)
-// as paragraphs, every picture as an <img>. The pictures marked `detail` and the notes (files
-// skipped or refused) follow in a collapsed <details class="details"> section, "Details", so
-// that the page reads as a report and the specialist's material is one click away.
+// as paragraphs, the sections, every picture as an <img>. The pictures marked `detail` and the
+// notes (files skipped or refused) follow in a collapsed <details class="details"> section,
+// "Details", so that the page reads as a report and the specialist's material is one click
+// away.
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
-                       const std::vector<std::string>& notes);
+                       const std::vector<std::string>& notes,
+                       const std::vector<PageSection>& sections = {});
 
 }  // namespace wavix_plot

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "access_point_pictures.h"
 #include "coefficient_plot.h"
 #include "curves.h"
 #include "derived_maps.h"
@@ -12,6 +13,7 @@
 #include "heat_map.h"
 #include "html_index.h"
 #include "manifest_reader.h"
+#include "npy_reader.h"
 #include "plan_metres.h"
 #include "plan_picture.h"
 #include "rpl_reader.h"
@@ -58,6 +60,12 @@ std::string point_text(const Point3& p) {
 
 int axis_of(const std::string& name) {
     return name == "x" ? 0 : name == "y" ? 1 : name == "z" ? 2 : -1;
+}
+
+// The same conversion to received power in dBm, whatever unit the heat maps show.
+FieldConversion dbm_conversion(FieldConversion conversion) {
+    conversion.unit = FieldUnit::Dbm;
+    return conversion;
 }
 
 // A heat map of the receiver grid, ready to draw.
@@ -114,6 +122,9 @@ class PictureRun {
     bool draw_receiver_grid();
     bool draw_transmitter_grid();
     bool draw_placement();
+    bool draw_access_points();
+    const FloatMatrix* transmitter_fields();
+    double access_point_level() const;
     bool draw_curves();
     bool draw_wall_types();
     bool written_here(const std::string& input) const;
@@ -132,6 +143,9 @@ class PictureRun {
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
+    std::optional<FloatMatrix> transmitter_fields_;
+    bool transmitter_fields_loaded_ = false;
+    std::vector<PageSection> sections_;
     bool failed_ = false;  // a file was refused or an asked-for output could not be made
 };
 
@@ -509,15 +523,23 @@ bool PictureRun::draw_placement() {
     const double gain = options_.rx_gain_dbi;
     PlacementExtras extras;
     if (manifest_) extras.inside_walls = manifest_->transmitters_inside_walls;
-    // extras.coverage_percent: the share of the receivers at or above the level for each
-    // position, where a file of this run gives the receivers' fields per position.
+    // With a level, each position's share of the receivers at or above it, from the
+    // receivers' fields per position (XMITFIELDS.npy) when the run wrote them.
+    const std::optional<double> level = placement_level();
+    if (level) {
+        if (const FloatMatrix* fields = transmitter_fields()) {
+            for (const double share : coverage_per_position(
+                     PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
+                extras.coverage_percent.push_back(100 * share);
+        }
+    }
     const HeatMapData data = placement_data(*rows, plane, gain, extras);
     HeatMapOptions style;
     if (plane == "xy") {
         load_walls();
         style.draw_walls = walls_known_;
     }
-    style.level = placement_level();
+    style.level = level;
     style.coverage_title = false;
     style.colours = placement_colours(data, style.level);
     style.colour_step = kPlacementStepDb;
@@ -553,6 +575,94 @@ bool PictureRun::draw_placement() {
     }
     if (style.level) remarks_.push_back(placement_summary(data, *style.level));
     return emit("placement.svg", caption + " (XMITSTATS.DAT)", heat_map_svg(data, walls_, style));
+}
+
+// The level of the access-point plan and of the coverage per position: --level when the heat
+// maps are in dBm.
+double PictureRun::access_point_level() const {
+    return options_.level && options_.unit == FieldUnit::Dbm ? *options_.level
+                                                             : kDefaultAccessPointLevelDbm;
+}
+
+// XMITFIELDS.npy of a transmitter-grid run whose manifest gives the frequency, read once; nothing
+// when the run did not write it or it is refused.
+const FloatMatrix* PictureRun::transmitter_fields() {
+    if (!transmitter_fields_loaded_ && manifest_ && manifest_->wavelength_m > 0 &&
+        manifest_->lists(kTransmitterFields)) {
+        transmitter_fields_loaded_ = true;
+        const RunManifest& run = *manifest_;
+        transmitter_fields_ = load(
+            kTransmitterFields,
+            options_.wants_access_points() ? "aps.csv" : "coverage per position in placement.svg",
+            [&run](const fs::path& path) {
+                FloatMatrix read = read_npy_matrix(path, kTransmitterFields);
+                check_matrix_shape(read, run.transmitters.size(),
+                                   static_cast<std::size_t>(run.receivers.count),
+                                   kTransmitterFields,
+                                   "transmitter positions x receivers of the run");
+                return read;
+            });
+    }
+    return transmitter_fields_ ? &*transmitter_fields_ : nullptr;
+}
+
+// The access points chosen or given on the command line, from XMITFIELDS.npy: aps.csv, the maps
+// of the plan and its section of the page.
+bool PictureRun::draw_access_points() {
+    const char* const outputs[] = {"aps.csv", "best-server.svg", "sinr.svg", "rate.svg",
+                                   "coverage.svg"};
+    for (const char* output : outputs) forget_picture(output);
+    if (!options_.wants_access_points()) return true;
+    const char* const needs = "--aps and --ap-positions need ";
+    if (!manifest_ || !(manifest_->wavelength_m > 0)) {
+        refuse(std::string(needs) + kManifest + " (positions, receivers, frequency): no aps.csv.");
+        return true;
+    }
+    if (!manifest_->lists(kTransmitterFields)) {
+        refuse(std::string(needs) + kTransmitterFields +
+               ", the field of every receiver for every transmitter position, which this run "
+               "did not write (" + kManifest + "): no aps.csv.");
+        return true;
+    }
+    const FloatMatrix* fields = transmitter_fields();
+    if (!fields) return true;  // refused, and said so
+    const int positions = static_cast<int>(fields->rows);
+    const std::vector<int>& given = options_.ap_positions;
+    if (options_.access_points && *options_.access_points > positions) {
+        refuse("--aps " + std::to_string(*options_.access_points) + ": the run has only " +
+               std::to_string(positions) + " transmitter positions; no aps.csv.");
+        return true;
+    }
+    for (const int number : given)
+        if (number > positions) {
+            refuse("--ap-positions: position " + std::to_string(number) + " is not one of the " +
+                   "run's " + std::to_string(positions) + " transmitter positions; no aps.csv.");
+            return true;
+        }
+    const AccessPointSettings settings{access_point_level(), options_.noise_dbm, options_.channels};
+    const PositionCoverage coverage(*fields, dbm_conversion(conversion_), settings.level_dbm);
+    std::vector<std::size_t> chosen;
+    for (const int number : given) chosen.push_back(static_cast<std::size_t>(number - 1));
+    if (options_.access_points)
+        chosen = choose_positions(coverage, static_cast<std::size_t>(*options_.access_points));
+    const AccessPointPlan plan = evaluate_plan(coverage, chosen, settings);
+    if (!write_file("aps.csv", access_points_csv(plan, *manifest_))) return false;
+    out_ << kTool << "wrote aps.csv\n";
+    AccessPointScene scene;
+    if (manifest_->receivers.plane == "xy") {
+        load_walls();
+        if (walls_known_) scene.walls = &walls_;
+    }
+    scene.run_lines = run_lines("access points from " + std::string(kTransmitterFields));
+    const std::vector<AccessPointFigure> figures =
+        access_point_figures(coverage, plan, settings, *manifest_, scene);
+    if (figures.empty()) note("the run's receivers are no grid: no maps of the access points.");
+    for (const AccessPointFigure& figure : figures)
+        if (!emit(figure.file, figure.caption, figure.svg)) return false;
+    sections_.push_back(access_point_section(
+        plan, settings, *manifest_,
+        options_.access_points ? "chosen for coverage, one at a time" : "given by --ap-positions"));
+    return true;
 }
 
 bool PictureRun::draw_curves() {
@@ -639,8 +749,7 @@ bool PictureRun::export_files() {
         written.push_back(name);
         return true;
     };
-    FieldConversion power = conversion_;
-    power.unit = FieldUnit::Dbm;
+    const FieldConversion power = dbm_conversion(conversion_);
     if (!manifest_ || !(power.wavelength_m > 0)) {
         refuse("--export needs " + std::string(kManifest) +
                " (receiver positions and frequency): nothing exported.");
@@ -685,12 +794,12 @@ int PictureRun::run() {
     }
     choose_conversion();
     const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
-                    draw_placement() && draw_curves() && draw_wall_types() &&
+                    draw_placement() && draw_access_points() && draw_curves() && draw_wall_types() &&
                     (!options_.export_files || export_files());
     if (!ok) return kExitFailed;
 
     const std::string page =
-        index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_);
+        index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_, sections_);
     if (!write_file("index.html", page)) return kExitFailed;
     out_ << kTool << "wrote index.html with " << pictures_.size() << " picture(s)\n";
     if (failed_) {
@@ -715,6 +824,45 @@ std::optional<double> number_after(const std::vector<std::string>& arguments, st
         }
     command.error = option + " needs a number";
     return std::nullopt;
+}
+
+// The whole number after an option, from 1 to `largest`.
+std::optional<int> count_after(const std::vector<std::string>& arguments, std::size_t& k,
+                               int largest, CommandLine& command) {
+    const std::string& option = arguments[k];
+    if (k + 1 < arguments.size())
+        if (const auto value = parse_integer(arguments[k + 1]); value && *value >= 1 &&
+                                                               *value <= largest) {
+            ++k;
+            return static_cast<int>(*value);
+        }
+    command.error = option + " needs a whole number from 1 to " + std::to_string(largest);
+    return std::nullopt;
+}
+
+// "3,17,42": position numbers from 1 on, each once.
+std::vector<int> position_list(const std::vector<std::string>& arguments, std::size_t& k,
+                               CommandLine& command) {
+    std::vector<int> numbers;
+    const std::string& list = k + 1 < arguments.size() ? arguments[k + 1] : std::string();
+    for (const std::string_view item : split_items(list)) {
+        const auto number = parse_integer(item);
+        if (!number || *number < 1) {
+            command.error = "--ap-positions needs position numbers from 1 on, such as 3,17,42";
+            return {};
+        }
+        if (std::find(numbers.begin(), numbers.end(), *number) != numbers.end()) {
+            command.error = "--ap-positions names position " + std::to_string(*number) + " twice";
+            return {};
+        }
+        numbers.push_back(static_cast<int>(*number));
+    }
+    if (numbers.empty() || numbers.size() > static_cast<std::size_t>(kMostAccessPoints))
+        command.error = "--ap-positions needs 1 to " + std::to_string(kMostAccessPoints) +
+                        " position numbers, such as 3,17,42";
+    else
+        ++k;
+    return numbers;
 }
 
 }  // namespace
@@ -758,6 +906,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             if (low && !high) command.error = "--range needs two numbers, MIN and MAX";
         } else if (argument == "--export") {
             options.export_files = true;
+        } else if (argument == "--aps") {
+            options.access_points = count_after(arguments, k, kMostAccessPoints, command);
+        } else if (argument == "--ap-positions") {
+            options.ap_positions = position_list(arguments, k, command);
+        } else if (argument == "--channels") {
+            if (const auto channels = count_after(arguments, k, 1000, command))
+                options.channels = *channels;
+        } else if (argument == "--noise") {
+            if (const auto noise = number_after(arguments, k, command)) options.noise_dbm = *noise;
         } else if (argument.size() > 1 && argument[0] == '-') {
             command.error = "unknown option " + argument;
         } else if (directory_given) {
@@ -769,6 +926,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             directory_given = true;
         }
     }
+    if (command.error.empty() && options.access_points && !options.ap_positions.empty())
+        command.error = "--aps and --ap-positions exclude each other";
+    if (command.error.empty() && options.wants_access_points() && options.level &&
+        options.unit != FieldUnit::Dbm)
+        command.error = "--aps and --ap-positions read --level in dBm: not with --unit other "
+                        "than dbm";
     return command;
 }
 
@@ -803,6 +966,13 @@ std::string usage_text() {
            "  --average METRES       side of the local-mean window (default 1 m; 0: no map)\n"
            "  --export               also write receivers.csv, et.vti (receiver grid) or\n"
            "                         xmitstats.csv (transmitter grid)\n"
+           "  --aps K                plan K Wi-Fi access points among the transmitter positions\n"
+           "                         (XMITFIELDS.npy), each adding the most receivers at the\n"
+           "                         level (--level, default -67 dBm): aps.csv, best-server.svg,\n"
+           "                         sinr.svg, rate.svg, coverage.svg and a section of the page\n"
+           "  --ap-positions N,N,..  the same for the given positions (numbers from 1)\n"
+           "  --channels N           channels the access points share (default 3)\n"
+           "  --noise DBM            noise floor for SINR and rate (default -95 dBm)\n"
            "  --unfinished           draw the files of a run whose manifest does not tell a\n"
            "                         normal end (still running, fatal stop, interrupted)\n"
            "  --version              show the version\n"

@@ -21,7 +21,20 @@ struct PlotOptions {
     double average_m = 1.0;           // side of the local-mean window; 0: no local-mean map
     bool export_files = false;        // also write receivers.csv, xmitstats.csv, et.vti
     bool unfinished = false;          // draw a run that did not end normally
+    // An access-point plan from a transmitter-grid run's XMITFIELDS.npy: --aps chooses this
+    // many positions, --ap-positions gives them (1-based); at most one of the two.
+    std::optional<int> access_points;
+    std::vector<int> ap_positions;
+    int channels = 3;         // Wi-Fi channels shared by the access points
+    double noise_dbm = -95.0;  // the receivers' noise floor
+
+    bool wants_access_points() const { return access_points || !ap_positions.empty(); }
 };
+
+// The coverage level of the access-point plan when --level gives none, dBm.
+inline constexpr double kDefaultAccessPointLevelDbm = -67.0;
+// The most access points a plan may have.
+inline constexpr int kMostAccessPoints = 200;
 
 struct CommandLine {
     PlotOptions options;
@@ -48,7 +61,8 @@ inline constexpr int kExitBadCommandLine = 2;
 // kExitFailed when one was not: the directory is not there or not writable, the manifest is
 // unreadable or tells a run that did not end normally (without `unfinished`), a file is
 // refused (malformed, cut short, not this run's, too large), a file the manifest lists is
-// missing, or --export finds nothing to export.
+// missing, --export finds nothing to export, or an access-point plan asked for cannot be made
+// (no XMITFIELDS.npy, positions out of range).
 int make_pictures(const PlotOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole tool: the command line, then make_pictures.

@@ -20,13 +20,13 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+}  // namespace
+
 std::string hex_byte(unsigned char byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
     return text;
 }
-
-}  // namespace
 
 MalformedFile::MalformedFile(std::string file, int line, const std::string& problem)
     : std::runtime_error(describe(file, line, problem)), file_(std::move(file)), line_(line) {}

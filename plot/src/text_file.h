@@ -84,6 +84,9 @@ bool has_keyword(std::string_view record, std::string_view keyword);
 // The text of a record after its keyword, without surrounding blanks.
 std::string text_after(std::string_view record, std::size_t keyword_length);
 
+// A byte for a message: "0x0D".
+std::string hex_byte(unsigned char byte);
+
 // Quotes a piece of a record for a message, cut to a readable length.
 std::string in_quotes(std::string_view text);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <sstream>
 
 #include "colour_map.h"
 #include "support/png_reader.h"
@@ -443,3 +445,63 @@ TEST(HeatMap, ALargeGridIsHatchedThroughAMaskOfTheCellsBelowTheLevel) {
         }
     EXPECT_EQ(wrong, 0u);
 }
+
+namespace {
+
+using wavix_plot::ColourKey;
+
+// A grid of `columns` x `rows` cells 1 m apart, column after column, with the values of `value`.
+wavix_plot::HeatMapData grid_data(int columns, int rows,
+                                  const std::function<double(int, int)>& value) {
+    wavix_plot::HeatMapData data;
+    data.file = "XMITFIELDS.npy";
+    data.titles = {"Categories"};
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) data.cells.push_back({1.0 * c, 1.0 * r, true, value(c, r)});
+    return data;
+}
+
+TEST(HeatMap, CategoriesColourTheCellsAndALegendReplacesTheColourBar) {
+    HeatMapOptions options;
+    options.categories = {ColourKey{"#1f77b4", "AP 1, channel 1"},
+                          ColourKey{"#ff7f0e", "AP 2, channel 2"},
+                          ColourKey{"#e6e6e6", "below -67 dBm"}};
+    const auto category = [](int c, int r) { return static_cast<double>((c + r) % 3); };
+    wavix_plot::HeatMapData small = grid_data(2, 3, category);
+    small.cells[5].has_value = false;
+    const XmlDocument doc = parsed(wavix_plot::heat_map_svg(small, {}, options));
+    const auto cells = doc.root.find_all("rect", "cell");
+    ASSERT_EQ(cells.size(), 6u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        const ColourKey& key = options.categories[static_cast<std::size_t>(small.cells[k].value)];
+        EXPECT_EQ(cells[k]->attribute("fill"), key.colour) << k;
+        EXPECT_NE(cells[k]->find_all("title")[0]->text.find(key.label), std::string::npos) << k;
+    }
+    std::vector<std::string> labels;
+    for (const XmlElement* label : doc.root.find_all("text", "legend-label"))
+        labels.push_back(label->text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"AP 1, channel 1", "AP 2, channel 2",
+                                                "below -67 dBm"}));
+    EXPECT_TRUE(doc.root.find_all("g", "colour-bar").empty());
+    EXPECT_EQ(doc.root.find_all("rect", "no-data-key").size(), 1u);
+
+    // A grid drawn as one image takes the same colours.
+    const int columns = 600, rows = 420;
+    const XmlDocument large =
+        parsed(wavix_plot::heat_map_svg(grid_data(columns, rows, category), {}, options));
+    const std::string href = large.root.find_all("image", "cells-image")[0]->attribute("href");
+    ScratchDirectory dir;
+    const std::vector<std::uint8_t> png = from_base64(href.substr(href.find(',') + 1));
+    write_file(dir / "cells.png", std::string(png.begin(), png.end()));
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(read_png((dir / "cells.png").string(), image, error)) << error;
+    for (const auto& [c, r] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{7, 3}}) {
+        const std::size_t at = (static_cast<std::size_t>(rows - 1 - r) * image.width +
+                                static_cast<std::size_t>(c)) * 3;
+        EXPECT_EQ(wavix_plot::hex_colour({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]}),
+                  options.categories[static_cast<std::size_t>(category(c, r))].colour);
+    }
+}
+
+}  // namespace

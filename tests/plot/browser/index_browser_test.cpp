@@ -247,4 +247,35 @@ TEST(IndexInBrowser, TheDetailsAreCollapsedUntilOpened) {
     EXPECT_GT(open.chromatic_pixels, 40000);
 }
 
+TEST(HeatMapInBrowser, TheBestServerLegendIsPaintedInTheAccessPointsColours) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    ScratchDirectory run;
+    write_three_rooms_run(run.path());
+    std::ostringstream out, err;
+    wavix_plot::PlotOptions options;
+    options.directory = run.path();
+    options.access_points = 2;
+    ASSERT_EQ(wavix_plot::make_pictures(options, out, err), 0) << err.str();
+    const XmlDocument svg = parse_xml(read_file(run / "best-server.svg"));
+    ASSERT_TRUE(svg.well_formed);
+    ScratchDirectory work;
+    const RgbImage image = screenshot(run / "best-server.svg", work.path(),
+                                      std::stoi(svg.root.attribute("width")),
+                                      std::stoi(svg.root.attribute("height")));
+    const auto entries = svg.root.find_all("g", "legend-entry");
+    ASSERT_EQ(entries.size(), 3u);  // AP 1, AP 2, below the level
+    for (const XmlElement* entry : entries) {
+        const XmlElement* swatch = entry->find_all("rect")[0];
+        const std::string fill = swatch->attribute("fill");
+        const Pixel p = pixel_at(image, std::stod(swatch->attribute("x")) + 6,
+                                 std::stod(swatch->attribute("y")) + 5);
+        const Pixel expected{std::stoi(fill.substr(1, 2), nullptr, 16),
+                             std::stoi(fill.substr(3, 2), nullptr, 16),
+                             std::stoi(fill.substr(5, 2), nullptr, 16)};
+        EXPECT_NEAR(p.r, expected.r, 3) << fill;
+        EXPECT_NEAR(p.g, expected.g, 3) << fill;
+        EXPECT_NEAR(p.b, expected.b, 3) << fill;
+    }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "run_fixtures.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -439,6 +441,78 @@ std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field) {
         }
     }
     return out.str();
+}
+
+namespace {
+
+// The field (V/m) of a received power (dBm) of an isotropic antenna at 2400 MHz:
+// P = E^2 lambda^2 / (8 pi eta0), in mW.
+float field_of_dbm(double dbm) {
+    const double pi = 3.14159265358979323846, eta0 = 376.730286;
+    const double watts = std::pow(10.0, dbm / 10) / 1000;
+    return static_cast<float>(std::sqrt(watts * 8 * pi * eta0) / kSampleWavelength);
+}
+
+}  // namespace
+
+void write_three_rooms_run(const fs::path& dir, const std::vector<std::string>& files) {
+    const double own = -60, near = -65, far = -80;
+    const std::vector<std::vector<double>> dbm = {
+        {own, own, own, near, near, far, far, far, far},
+        {far, far, near, own, own, own, near, far, far},
+        {far, far, far, far, far, far, own, own, own},
+    };
+    std::vector<float> fields;
+    for (const auto& row : dbm) {
+        for (const double p : row) fields.push_back(field_of_dbm(p));
+        fields.push_back(0.0f);
+    }
+    write_file(dir / "XMITFIELDS.npy", npy_file(3, 10, fields));
+    std::ostringstream stats;
+    stats << "CM XMITSTATS.DAT\n";
+    for (int p = 0; p < 3; ++p)
+        stats << fortran_i(p + 1, 8) << fortran_f(1 + 2 * p, 10, 3) << fortran_f(1, 10, 3)
+              << fortran_f(2.5, 10, 3) << fortran_f(-80, 10, 2) << fortran_f(-80, 10, 2)
+              << fortran_f(-70, 10, 2) << fortran_f(-70, 10, 2) << fortran_f(-60, 10, 2) << '\n';
+    write_file(dir / "XMITSTATS.DAT", stats.str());
+    std::string listed;
+    for (const std::string& file : files) listed += (listed.empty() ? "\"" : ", \"") + file + "\"";
+    write_file(dir / "wavix-run.json",
+               "{\"status\": \"normal end\", \"deck\": \"rooms.wvi\", \"frequency_mhz\": 2400, "
+               "\"wavelength_m\": 0.124913521, \"eta0_ohm\": 376.730286, \"transmitter_grid\": "
+               "{\"plane\": \"xy\", \"columns\": 3, \"rows\": 1, \"positions_m\": [[1, 1, 2.5], "
+               "[3, 1, 2.5], [5, 1, 2.5]]}, \"receivers\": {\"kind\": \"grid\", \"count\": 10, "
+               "\"first_m\": [0, 0, 1], \"last_m\": [4, 1, 1], \"separation_m\": 1, \"plane\": "
+               "\"xy\", \"columns\": 5, \"rows\": 2, \"fixed_axis\": \"z\", "
+               "\"fixed_coordinate_m\": 1}, \"images\": 10, \"walls\": 0, \"files\": [" +
+                   listed + "]}\n");
+}
+
+std::string npy_file(std::size_t rows, std::size_t columns, const std::vector<float>& values,
+                     int major, const std::string& descr, const std::string& shape) {
+    std::string header = "{'descr': '";
+    header += descr;
+    header += "', 'fortran_order': False, 'shape': ";
+    if (shape.empty())
+        header += '(' + std::to_string(rows) + ", " + std::to_string(columns) + ')';
+    else
+        header += shape;
+    header += ", }";
+    const std::size_t prefix = 6 + 2 + (major == 1 ? 2 : 4);
+    while ((prefix + header.size() + 1) % 64 != 0) header += ' ';
+    header += '\n';
+    std::string bytes = "\x93NUMPY";
+    bytes += static_cast<char>(major);
+    bytes += '\0';
+    for (std::size_t k = 0; k < prefix - 8; ++k)
+        bytes += static_cast<char>((header.size() >> (8 * k)) & 0xFF);
+    bytes += header;
+    for (const float value : values) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>((word >> (8 * k)) & 0xFF);
+    }
+    return bytes;
 }
 
 namespace {

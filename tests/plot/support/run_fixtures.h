@@ -125,6 +125,23 @@ inline constexpr double kSampleWavelength = 0.124913521;
 // The sample run with its manifest and RCVR.DAT.
 void write_sample_run_with_manifest(const std::filesystem::path& directory);
 
+// A NumPy array file: the magic, format version `major`.0, the header dictionary
+// {'descr': ..., 'fortran_order': False, 'shape': (rows, columns), } padded with blanks to a
+// multiple of 64 bytes and ended by a newline, then the values as little-endian float32.
+// `shape` replaces the shape's text when not empty ("(2, 3, 4)").
+std::string npy_file(std::size_t rows, std::size_t columns, const std::vector<float>& values,
+                     int major = 1, const std::string& descr = "<f4",
+                     const std::string& shape = "");
+
+// Three positions over a 5 x 2 grid of receivers 1 m apart at z = 1 m; receivers 0-2, 3-5 and
+// 6-8 are rooms A, B, C, receiver 9 lies inside a wall. Position 1 (in A) gives -60 dBm in A
+// and -65 dBm at receivers 3, 4; position 2 (in B) -60 dBm in B and -65 dBm at 2 and 6;
+// position 3 (in C) -60 dBm in C; -80 dBm elsewhere.
+// Writes XMITFIELDS.npy, XMITSTATS.DAT and wavix-run.json listing `files`.
+void write_three_rooms_run(const std::filesystem::path& dir,
+                           const std::vector<std::string>& files = {"XMITFIELDS.npy",
+                                                                    "XMITSTATS.DAT"});
+
 // The grid of the sample run and its field (V/m), for checks.
 GridLayout sample_grid();
 double sample_field(double x, double y);
