@@ -61,9 +61,10 @@ namespace {
 enum class POINT { IN_REACH, OUT_OF_REACH, IMAGE_ON_TARGET };
 
 // FIND_REFLECTION_POINT on a face normal to axis A: whether the point lies between the
-// image and the target.
+// image and the target. Inlined: it is the innermost work of every walk up the tree.
 template <int A>
-POINT reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+[[gnu::always_inline]] inline POINT reflection_point_on(const IMAGE_RECORD& image,
+                                                        const Vec3& target, Vec3& rpoint) {
     const Vec3 p0 = image.LOCATION;
     Vec3 d = target - p0;
     const REAL length = VECTOR_OPERATIONS::MAG(d);
