@@ -62,13 +62,13 @@ inline Vec3 CROSS(const Vec3& a, const Vec3& b) {
 inline REAL MAG(const Vec3& a) {
     return REAL(std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z));
 }
-// e . r with complex e and real r; nothing is conjugated.
+// e . r with complex e and real r; nothing is conjugated. The real and imaginary parts
+// go through the same double-precision sum side by side, in one pair of lanes.
 inline COMPLEX CDOT(const CVec3& e, const Vec3& r) {
-    const double re =
-        double(e.x.real()) * r.x + double(e.y.real()) * r.y + double(e.z.real()) * r.z;
-    const double im =
-        double(e.x.imag()) * r.x + double(e.y.imag()) * r.y + double(e.z.imag()) * r.z;
-    return {REAL(re), REAL(im)};
+    typedef double PAIR __attribute__((vector_size(2 * sizeof(double))));
+    auto pair = [](COMPLEX z) { return PAIR{z.real(), z.imag()}; };
+    const PAIR sum = pair(e.x) * double(r.x) + pair(e.y) * double(r.y) + pair(e.z) * double(r.z);
+    return {REAL(sum[0]), REAL(sum[1])};
 }
 // Whether two numbers are the same to the last bit (signed zeros told apart): values
 // worked out from them are then the same too.

@@ -32,17 +32,29 @@ void enclose(PANEL_BOX& box, const PANEL_BOX& other) {
 
 }  // namespace
 
-// The cut's largest value over the box, against the sizes of its terms: a clip evaluates
-// the cut on points of a face (within the box, to rounding) in double, so its error is a
-// few units in the last place of those sizes, far below 1e-9 of them. scale: the largest
-// magnitude of a coordinate of the box (or more).
+namespace {
+
+// The cut's largest value over the box.
+double highest_over(const PANEL_BOX& box, const AFFINE& cut) {
+    double highest = cut.W0;
+    for (int c = 0; c < 3; ++c) highest += cut.W[c] * (cut.W[c] > 0 ? box.HI[c] : box.LO[c]);
+    return highest;
+}
+
+// The value below which a box's highest value lies outside the cut: a clip evaluates the
+// cut on points of a face (within the box, to rounding) in double, so its error is a few
+// units in the last place of the sizes of the cut's terms, far below 1e-9 of them.
+// scale: the largest magnitude of a coordinate of the box (or more).
+double outside_limit(const AFFINE& cut, double scale) {
+    double size = std::fabs(cut.W0);
+    for (int c = 0; c < 3; ++c) size += std::fabs(cut.W[c]) * scale;
+    return -1e-9 * size - 1e-12;
+}
+
+}  // namespace
+
 bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut, double scale) {
-    double highest = cut.W0, size = std::fabs(cut.W0);
-    for (int c = 0; c < 3; ++c) {
-        highest += cut.W[c] * (cut.W[c] > 0 ? box.HI[c] : box.LO[c]);
-        size += std::fabs(cut.W[c]) * scale;
-    }
-    return highest < -1e-9 * size - 1e-12;
+    return highest_over(box, cut) < outside_limit(cut, scale);
 }
 
 bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut) {
@@ -115,15 +127,19 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
     // there again (up to 64 cuts are followed so; any further one is always tested).
     using MASK = std::uint64_t;
     const int followed = int(std::min<std::size_t>(cuts.size(), 64));
-    // Whether the box is wholly outside a cut of mask; the cuts keeping it whole leave
-    // the mask.
-    auto outside = [&](const PANEL_BOX& box, MASK& mask) {
+    // Each cut's limit is the same for every box (the index's scale): worked out once.
+    thread_local std::vector<double> limits;
+    limits.clear();
+    for (const AFFINE& cut : cuts) limits.push_back(outside_limit(cut, scale_));
+    // Whether the box is wholly outside a cut of mask; with KEEP, the cuts keeping it
+    // whole leave the mask.
+    auto outside = [&]<bool KEEP>(const PANEL_BOX& box, MASK& mask) {
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             const bool tested = k >= 64 || (mask >> k & 1u);
             if (!tested) continue;
             const AFFINE& cut = cuts[k];
-            if (OUTSIDE_CUT(box, cut, scale_)) return true;
-            if (k >= 64) continue;
+            if (highest_over(box, cut) < limits[k]) return true;
+            if (!KEEP || k >= 64) continue;
             double lowest = cut.W0;
             for (int c = 0; c < 3; ++c) lowest += cut.W[c] * (cut.W[c] > 0 ? box.LO[c] : box.HI[c]);
             if (lowest > 0) mask &= ~(MASK(1) << k);
@@ -138,12 +154,11 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
         auto [at, mask] = stack.back();
         stack.pop_back();
         const NODE& node = nodes_[std::size_t(at)];
-        if (outside(node.box, mask)) continue;
+        if (outside.template operator()<true>(node.box, mask)) continue;
         if (node.left < 0) {
             for (int k = node.first; k < node.first + node.count; ++k) {
                 const int iw = order_[std::size_t(k)];
-                MASK own = mask;
-                if (!outside(box(iw), own)) walls.push_back(iw);
+                if (!outside.template operator()<false>(box(iw), mask)) walls.push_back(iw);
             }
             continue;
         }

@@ -242,6 +242,40 @@ struct LEVEL_POLYGONS {
 
 }  // namespace
 
+std::uint64_t BEAM_TABLE::reaching(int image, const BOX_SET& boxes) const {
+    // Four boxes at a time through the planes, as outside() computes each one, until
+    // every one of the four lies outside a plane.
+    typedef REAL FOUR __attribute__((vector_size(4 * sizeof(REAL))));
+    typedef std::int32_t FOUR_MASK __attribute__((vector_size(4 * sizeof(std::int32_t))));
+    auto load = [](const std::array<REAL, BOX_SET::MAX>& values, int first) {
+        FOUR v;
+        __builtin_memcpy(&v, &values[std::size_t(first)], sizeof v);
+        return v;
+    };
+    const BEAM_PLANE* first_plane = PLANES.data() + FIRST[image];
+    const BEAM_PLANE* last_plane = PLANES.data() + FIRST[image + 1];
+    std::uint64_t reached = 0;
+    for (int first = 0; first < boxes.COUNT; first += 4) {
+        const FOUR cx = load(boxes.CX, first), cy = load(boxes.CY, first),
+                   cz = load(boxes.CZ, first);
+        const FOUR hx = load(boxes.HX, first), hy = load(boxes.HY, first),
+                   hz = load(boxes.HZ, first);
+        FOUR_MASK out = {0, 0, 0, 0};
+        for (const BEAM_PLANE* q = first_plane; q != last_plane; ++q) {
+            const FOUR highest = q->NX * cx + q->NY * cy + q->NZ * cz + q->D +
+                                 (std::fabs(q->NX) * hx + std::fabs(q->NY) * hy +
+                                  std::fabs(q->NZ) * hz);
+            out |= highest < 0.0f;
+            if ((out[0] & out[1] & out[2] & out[3]) != 0) break;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (out[i] == 0) reached |= std::uint64_t(1) << (first + i);
+        }
+    }
+    // Lanes beyond the set's boxes.
+    return boxes.COUNT >= 64 ? reached : reached & ((std::uint64_t(1) << boxes.COUNT) - 1);
+}
+
 // Why the culling is conservative. A valid path of image n has its last reflection point
 // on the image's face inside the image's beam (the cross-section of the rays that pass
 // every window on the way, kept a little wide by the tree; see images/beams.h), and the

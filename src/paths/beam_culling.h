@@ -5,6 +5,7 @@
 // skipped at the cost of a few plane tests.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -63,6 +64,21 @@ struct BEAM_PLANE {
     REAL NX = 0, NY = 0, NZ = 0, D = 0;
 };
 
+// Up to MAX boxes (centre, half extent) tested against an image's beam together, a
+// coordinate per array so that several boxes go through a plane at once.
+struct BOX_SET {
+    static constexpr int MAX = 64;
+    int COUNT = 0;
+    alignas(16) std::array<REAL, MAX> CX{}, CY{}, CZ{}, HX{}, HY{}, HZ{};
+    void add(const Vec3& center, const Vec3& half) {
+        CX[COUNT] = center.x, CY[COUNT] = center.y, CZ[COUNT] = center.z;
+        HX[COUNT] = half.x, HY[COUNT] = half.y, HZ[COUNT] = half.z;
+        ++COUNT;
+    }
+    Vec3 center(int b) const { return {CX[b], CY[b], CZ[b]}; }
+    Vec3 half(int b) const { return {HX[b], HY[b], HZ[b]}; }
+};
+
 struct BEAM_TABLE {
     std::vector<std::int64_t> FIRST;  // planes of image k: [FIRST[k], FIRST[k + 1])
     std::vector<BEAM_PLANE> PLANES;
@@ -90,6 +106,9 @@ struct BEAM_TABLE {
     bool outside(int image, const RECEIVER_TILE& tile) const {
         return outside(image, tile.CENTER, tile.HALF);
     }
+    // The boxes of the set that the image's beam may reach: bit b for box b, set when
+    // outside(image, box b) is false.
+    std::uint64_t reaching(int image, const BOX_SET& boxes) const;
 };
 
 // Whether every point of the box (centre, half extent) lies farther than reach from apex:

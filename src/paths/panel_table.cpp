@@ -18,6 +18,7 @@ PANEL MAKE_PANEL(int iw) {
         panel.LAYERED = &plan.LAYERED_WALLS[entry.INDEX - 1];
     }
     const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(iw);
+    panel.NORMAL = (panel.SOLID ? panel.SOLID->GEOMETRY : panel.LAYERED->GEOMETRY).NORMAL;
     const int a = WALL::NORMAL_AXIS(g);
     panel.AXIS = a < 0 ? 2 : a;
     panel.LO = g.POINT1;

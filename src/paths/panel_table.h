@@ -23,7 +23,9 @@ struct PANEL {
     // Panels of one class have records that give the same coefficients to the last bit
     // (the same wall type); numbered from 0 in the order of their first panel.
     int CLASS = 0;
-    const Vec3& normal() const { return SOLID ? SOLID->GEOMETRY.NORMAL : LAYERED->GEOMETRY.NORMAL; }
+    // The record's normal, copied so that a wall interaction reads it without a lookup.
+    Vec3 NORMAL;
+    const Vec3& normal() const { return NORMAL; }
 };
 
 // Panel iw (1-based) of the current floor plan (of class 0).

@@ -61,9 +61,10 @@ namespace {
 enum class POINT { IN_REACH, OUT_OF_REACH, IMAGE_ON_TARGET };
 
 // FIND_REFLECTION_POINT on a face normal to axis A: whether the point lies between the
-// image and the target.
+// image and the target. Inlined: it is the innermost work of every walk up the tree.
 template <int A>
-POINT reflection_point_on(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoint) {
+[[gnu::always_inline]] inline POINT reflection_point_on(const IMAGE_RECORD& image,
+                                                        const Vec3& target, Vec3& rpoint) {
     const Vec3 p0 = image.LOCATION;
     Vec3 d = target - p0;
     const REAL length = VECTOR_OPERATIONS::MAG(d);
@@ -414,6 +415,7 @@ struct ReceiverLoop {
     // Groups culled together, and the images that may reach each one's box (in check
     // mode also the others).
     static constexpr int GROUPS_AT_ONCE = 64;
+    static_assert(GROUPS_AT_ONCE <= BOX_SET::MAX && GROUP_SIDE * GROUP_SIDE <= BOX_SET::MAX);
     std::vector<GROUP_IMAGES> group_images;
     // Read once for the loop: whether beams cull, whether culled images are traced in
     // check mode, and, when the tree is pruned below the cutoff, each image's reach (the
@@ -471,20 +473,35 @@ struct ReceiverLoop {
         CONSOLE::set_thread_console(nullptr);
     }
 
-    // Files image k among the images of the box (centre, half extent): kept when its beam
-    // may reach the box, culled (listed in check mode) when it cannot, and left out when
-    // the box lies beyond its reach (never the direct ray): such an image is neither
-    // traced nor checked there.
-    void sort_image(int k, const Vec3& center, const Vec3& half, GROUP_IMAGES& images) const {
-        if (!reach.empty() && k > 0 &&
-            BEYOND_REACH(nodes[std::size_t(k)].IMAGE.LOCATION, reach[std::size_t(k)], center,
-                         half)) {
+    // Files image k among the images of each box of the set (images[b] for box b): kept
+    // when its beam may reach the box, culled (listed in check mode) when it cannot, and
+    // left out when the box lies beyond its reach (never the direct ray): such an image
+    // is neither traced nor checked there.
+    void sort_image(int k, const BOX_SET& boxes, std::span<GROUP_IMAGES> images) const {
+        const std::uint64_t every = boxes.COUNT >= 64 ? ~std::uint64_t(0)
+                                                      : (std::uint64_t(1) << boxes.COUNT) - 1;
+        const std::uint64_t reached = culling ? tables.BEAMS.reaching(k, boxes) : every;
+        if (reach.empty() || k == 0) {
+            for (std::uint64_t left = reached; left != 0; left &= left - 1) {
+                images[std::size_t(std::countr_zero(left))].kept.push_back(k);
+            }
+            if (check) {
+                for (std::uint64_t left = every & ~reached; left != 0; left &= left - 1) {
+                    images[std::size_t(std::countr_zero(left))].culled.push_back(k);
+                }
+            }
             return;
         }
-        if (!culling || !tables.BEAMS.outside(k, center, half)) {
-            images.kept.push_back(k);
-        } else if (check) {
-            images.culled.push_back(k);
+        const Vec3& apex = nodes[std::size_t(k)].IMAGE.LOCATION;
+        for (int b = 0; b < boxes.COUNT; ++b) {
+            if (BEYOND_REACH(apex, reach[std::size_t(k)], boxes.center(b), boxes.half(b))) {
+                continue;
+            }
+            if ((reached >> b) & 1) {
+                images[std::size_t(b)].kept.push_back(k);
+            } else if (check) {
+                images[std::size_t(b)].culled.push_back(k);
+            }
         }
     }
 
@@ -502,12 +519,12 @@ struct ReceiverLoop {
             return;
         }
         const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
-        for (const int k : tables.IMAGES_NEWEST_FIRST) {
-            for (int g = 0; g < count; ++g) {
-                const TILE_GROUP& group = groups[std::size_t(first + g)];
-                sort_image(k, group.CENTER, group.HALF, group_images[std::size_t(g)]);
-            }
+        BOX_SET boxes;
+        for (int g = 0; g < count; ++g) {
+            const TILE_GROUP& group = groups[std::size_t(first + g)];
+            boxes.add(group.CENTER, group.HALF);
         }
+        for (const int k : tables.IMAGES_NEWEST_FIRST) sort_image(k, boxes, group_images);
     }
 
     // The images that may reach each tile of the group: among those of the group, those
@@ -521,11 +538,9 @@ struct ReceiverLoop {
             if (check) tile.culled = images.culled;
         }
         const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
-        for (const int k : images.kept) {
-            for (int t = 0; t < count; ++t) {
-                sort_image(k, tiles[t].CENTER, tiles[t].HALF, scratch.tile_images[std::size_t(t)]);
-            }
-        }
+        BOX_SET boxes;
+        for (int t = 0; t < count; ++t) boxes.add(tiles[t].CENTER, tiles[t].HALF);
+        for (const int k : images.kept) sort_image(k, boxes, scratch.tile_images);
         for (int t = 0; t < count; ++t) {
             const std::int64_t receivers_in_tile = std::int64_t(tiles[t].RECEIVERS.size());
             scratch.counts.CANDIDATES +=

@@ -308,6 +308,40 @@ TEST_F(ReceiverLoopTest, BeamCullingNeverSkipsAReceiverThatMakesAPath) {
     EXPECT_GT(culled, long(0.6 * 400 * nodes.size()));
 }
 
+TEST_F(ReceiverLoopTest, ASetOfBoxesIsCulledAsEachBoxAlone) {
+    // Sets of every size, boxes from points to a few metres, some holding an image.
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
+    const BEAM_TABLE beams = BEAM_TABLE::build(nodes, {-1, -1, -0.5f}, {9, 7, 3.5f}, 1 << 24);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> extent(0.0f, 2.0f);
+    long reached = 0;
+    for (int count = 1; count <= BOX_SET::MAX; count += count < 8 ? 1 : 7) {
+        BOX_SET boxes;
+        std::vector<std::pair<Vec3, Vec3>> each;
+        for (int b = 0; b < count; ++b) {
+            const Vec3 center = b % 5 == 4 ? nodes[std::size_t(b) % nodes.size()].IMAGE.LOCATION
+                                           : random_point(random);
+            const Vec3 half = b % 3 == 0 ? Vec3{} : Vec3{extent(random), extent(random), extent(random)};
+            boxes.add(center, half);
+            each.emplace_back(center, half);
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const std::uint64_t bits = beams.reaching(int(i), boxes);
+            if (count < 64) {
+                ASSERT_EQ(bits >> count, 0u) << count;
+            }
+            for (int b = 0; b < count; ++b) {
+                const bool reaches = (bits >> b) & 1;
+                reached += reaches;
+                ASSERT_EQ(reaches, !beams.outside(int(i), each[std::size_t(b)].first,
+                                                  each[std::size_t(b)].second))
+                    << "image " << i << " box " << b << " of " << count;
+            }
+        }
+    }
+    EXPECT_GT(reached, 1000);
+}
+
 TEST_F(ReceiverLoopTest, ATileHoldingAnImageIsNeverCulledForIt) {
     // A receiver on an image is a stop, which culling must leave to the path code.
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
