@@ -151,14 +151,23 @@ std::string tree_text(const TREE_SIZE& size) {
     return out.str();
 }
 
-// The pruned tree of a deck whose exact tree is large, and the line that asks for it.
+// The margin of the pruning, as the check names it: "20 dB".
+std::string margin_text() {
+    std::ostringstream out;
+    out << THE_IMAGE_TREE::state().PRUNE_MARGIN_DB << " dB";
+    return out.str();
+}
+
+// The pruned tree of a deck whose exact tree is large (with the default margin), and the
+// line that asks for it.
 void suggest_pruning(const TREE_SIZE& pruned, double loop_seconds) {
-    DECK_DIAGNOSTICS::NOTE("check: with PRUNE_BELOW_CUTOFF: " + tree_text(pruned) +
-                           "; receiver loop at most about " + seconds_text(loop_seconds));
+    DECK_DIAGNOSTICS::NOTE("check: with PRUNE_BELOW_CUTOFF (margin " + margin_text() +
+                           "): " + tree_text(pruned) + "; receiver loop at most about " +
+                           seconds_text(loop_seconds));
     DECK_DIAGNOSTICS::NOTE(
         "check: the exact tree is large: the line PRUNE_BELOW_CUTOFF keeps only the images "
-        "whose paths can reach the cutoff field (it drops paths weaker than the cutoff, "
-        "which the exact mode sums; see 'PRUNE_BELOW_CUTOFF' in docs/deck.md)");
+        "whose paths can reach the cutoff field lowered by a margin (it drops paths weaker "
+        "than that, which the exact mode sums; see 'PRUNE_BELOW_CUTOFF' in docs/deck.md)");
 }
 
 }  // namespace
@@ -203,7 +212,8 @@ void SIZE_THE_IMAGE_TREE() {
     verdict();
     std::ostringstream tree_line;
     tree_line << "check: image tree" << (grid_run ? " at the first transmitter position" : "")
-              << (pruned ? " (pruned below the cutoff)" : "") << ": " << tree_text(size);
+              << (pruned ? " (pruned below the cutoff, margin " + margin_text() + ")" : "") << ": "
+              << tree_text(size);
     DECK_DIAGNOSTICS::NOTE(tree_line.str());
     std::ostringstream loop_line;
     loop_line << "check: receiver loop: " << receivers << " receivers x "
