@@ -59,6 +59,13 @@ std::string with_thousands(std::int64_t n) {
     return text;
 }
 
+// The margin of the pruning, as the check names it: "18 dB".
+std::string margin_text() {
+    std::ostringstream out;
+    out << THE_IMAGE_TREE::state().PRUNE_MARGIN_DB << " dB";
+    return out.str();
+}
+
 // The tree passed the check's budget: what was made by then, and the run it announces.
 [[noreturn]] void report_budget_passed(double receivers_per_second) {
     const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
@@ -82,7 +89,11 @@ std::string with_thousands(std::int64_t n) {
     estimate << "check: estimate: the whole tree is larger still, so a run would need more than "
              << megabytes(double(tree.MEMORY_BUDGET)) << " for it and more than "
              << seconds_text(double(images) / receivers_per_second)
-             << " for the receiver loop; a lower ETHRESHOLD (fewer dB) keeps fewer images";
+             << " for the receiver loop; a lower ETHRESHOLD (fewer dB)"
+             << (tree.PRUNE_BELOW_CUTOFF
+                     ? " or a smaller margin of PRUNE_BELOW_CUTOFF (now " + margin_text() + ")"
+                     : std::string())
+             << " keeps fewer images";
     DECK_DIAGNOSTICS::NOTE(estimate.str());
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: the image tree passed the memory budget of the "
                                   "check.")});
@@ -148,13 +159,6 @@ std::string tree_text(const TREE_SIZE& size) {
         << (size.counting_stopped ? " (the check's memory budget stopped it there)" : "") << " in "
         << (size.counting_stopped ? "at least " : "") << size.levels << " levels, "
         << megabytes(size.bytes) << ", built in " << seconds_text(size.seconds);
-    return out.str();
-}
-
-// The margin of the pruning, as the check names it: "20 dB".
-std::string margin_text() {
-    std::ostringstream out;
-    out << THE_IMAGE_TREE::state().PRUNE_MARGIN_DB << " dB";
     return out.str();
 }
 
