@@ -134,7 +134,7 @@ TEST(PruneBelowCutoff, AMarginKeepsThePathsWithinItBelowTheCutoff) {
     EXPECT_LT(images(by_default), images(exact));
 }
 
-TEST(PruneBelowCutoff, ANegativeMarginStopsTheRunWithTheLineNamed) {
+TEST(PruneBelowCutoff, AWrongMarginIsExplainedWithTheLineNamed) {
     const RUN negative(with_line("PRUNE_BELOW_CUTOFF -6"));
     EXPECT_EQ(negative.result.status, 1);
     const std::string& out = negative.result.output;
@@ -147,6 +147,17 @@ TEST(PruneBelowCutoff, ANegativeMarginStopsTheRunWithTheLineNamed) {
     EXPECT_TRUE(std::regex_search(err, std::regex("deck.wvi:[0-9]+: .*a margin of -6 dB is not allowed")))
         << err;
     EXPECT_FALSE(std::filesystem::exists(negative.dir.path / "RCVR.DAT"));
+
+    // A mistyped margin is no number: the line keeps the default margin, with a warning.
+    const RUN mistyped(with_line("PRUNE_BELOW_CUTOFF 1O"));
+    EXPECT_EQ(mistyped.result.status, 0);
+    EXPECT_TRUE(std::regex_search(mistyped.dir.read("console.err"),
+                                  std::regex("deck.wvi:[0-9]+: warning: '1O' is not a number, so "
+                                             "it is read as a comment and PRUNE_BELOW_CUTOFF "
+                                             "keeps its default margin of 18 dB")))
+        << mistyped.dir.read("console.err");
+    EXPECT_NE(mistyped.dir.read("wavix-run.json").find("\"pruning_margin_db\": 18,"),
+              std::string::npos);
 }
 
 TEST(PruneBelowCutoff, WallsThatAreNotPassiveKeepTheExactTreeWithAWarning) {
