@@ -9,7 +9,7 @@ half-wave dipole hangs in the corridor near the middle of the floor; the receive
 0.5 m grid at 1.2 m over the whole floor. The floor has 6N + 4 panels: 4 outer walls,
 floor and ceiling, 2(N - 1) partitions and 4N corridor-wall stretches beside the doors.
 
-    bench/office_floor.py N [THRESHOLD_DB] [--prune] > deck.wvi
+    bench/office_floor.py N [THRESHOLD_DB] [--prune [MARGIN_DB]] > deck.wvi
 """
 
 import argparse
@@ -32,8 +32,8 @@ def office_floor(offices, threshold_db, prune):
         "WALL_TYPE OUTER    SOLID   CONCRETE 25",
         "WALL_TYPE DRYWALL  LAYERED 3 GYPSUM 1.25 AIR 9 GYPSUM 1.25",
     ]
-    if prune:
-        lines.append("PRUNE_BELOW_CUTOFF")
+    if prune is not None:
+        lines.append("PRUNE_BELOW_CUTOFF" + ("" if prune == "" else f" {prune}"))
     points = 0
 
     def wall(corner1, corner2, wall_type):
@@ -81,7 +81,8 @@ def main():
     parser.add_argument("offices", type=int, help="offices on each side of the corridor")
     parser.add_argument("threshold", type=float, nargs="?", default=20.0,
                         help="ETHRESHOLD, dB (default 20)")
-    parser.add_argument("--prune", action="store_true", help="add PRUNE_BELOW_CUTOFF")
+    parser.add_argument("--prune", nargs="?", const="", default=None, metavar="MARGIN_DB",
+                        help="add PRUNE_BELOW_CUTOFF, with the margin (dB) when given")
     args = parser.parse_args()
     if args.offices < 1:
         parser.error("at least one office a side")

@@ -59,6 +59,13 @@ std::string with_thousands(std::int64_t n) {
     return text;
 }
 
+// The margin of the pruning, as the check names it: "18 dB".
+std::string margin_text() {
+    std::ostringstream out;
+    out << THE_IMAGE_TREE::state().PRUNE_MARGIN_DB << " dB";
+    return out.str();
+}
+
 // The tree passed the check's budget: what was made by then, and the run it announces.
 [[noreturn]] void report_budget_passed(double receivers_per_second) {
     const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
@@ -82,7 +89,11 @@ std::string with_thousands(std::int64_t n) {
     estimate << "check: estimate: the whole tree is larger still, so a run would need more than "
              << megabytes(double(tree.MEMORY_BUDGET)) << " for it and more than "
              << seconds_text(double(images) / receivers_per_second)
-             << " for the receiver loop; a lower ETHRESHOLD (fewer dB) keeps fewer images";
+             << " for the receiver loop; a lower ETHRESHOLD (fewer dB)"
+             << (tree.PRUNE_BELOW_CUTOFF
+                     ? " or a smaller margin of PRUNE_BELOW_CUTOFF (now " + margin_text() + ")"
+                     : std::string())
+             << " keeps fewer images";
     DECK_DIAGNOSTICS::NOTE(estimate.str());
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: the image tree passed the memory budget of the "
                                   "check.")});
@@ -151,14 +162,16 @@ std::string tree_text(const TREE_SIZE& size) {
     return out.str();
 }
 
-// The pruned tree of a deck whose exact tree is large, and the line that asks for it.
+// The pruned tree of a deck whose exact tree is large (with the default margin), and the
+// line that asks for it.
 void suggest_pruning(const TREE_SIZE& pruned, double loop_seconds) {
-    DECK_DIAGNOSTICS::NOTE("check: with PRUNE_BELOW_CUTOFF: " + tree_text(pruned) +
-                           "; receiver loop at most about " + seconds_text(loop_seconds));
+    DECK_DIAGNOSTICS::NOTE("check: with PRUNE_BELOW_CUTOFF (margin " + margin_text() +
+                           "): " + tree_text(pruned) + "; receiver loop at most about " +
+                           seconds_text(loop_seconds));
     DECK_DIAGNOSTICS::NOTE(
         "check: the exact tree is large: the line PRUNE_BELOW_CUTOFF keeps only the images "
-        "whose paths can reach the cutoff field (it drops paths weaker than the cutoff, "
-        "which the exact mode sums; see 'PRUNE_BELOW_CUTOFF' in docs/deck.md)");
+        "whose paths can reach the cutoff field lowered by a margin (it drops paths weaker "
+        "than that, which the exact mode sums; see 'PRUNE_BELOW_CUTOFF' in docs/deck.md)");
 }
 
 }  // namespace
@@ -203,7 +216,8 @@ void SIZE_THE_IMAGE_TREE() {
     verdict();
     std::ostringstream tree_line;
     tree_line << "check: image tree" << (grid_run ? " at the first transmitter position" : "")
-              << (pruned ? " (pruned below the cutoff)" : "") << ": " << tree_text(size);
+              << (pruned ? " (pruned below the cutoff, margin " + margin_text() + ")" : "") << ": "
+              << tree_text(size);
     DECK_DIAGNOSTICS::NOTE(tree_line.str());
     std::ostringstream loop_line;
     loop_line << "check: receiver loop: " << receivers << " receivers x "

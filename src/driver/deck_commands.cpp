@@ -43,8 +43,9 @@ const std::array<Command, THE_INPUT_FILE::NUM_KEYWORDS> COMMANDS = {{
     {"RAYLIST", {}, 0, 0, "", "RAYLIST"},
     {"REFANGLE", {}, 0, 0, "", "REFANGLE"},
     {"REFFREQ", {}, 8, 120, "RR", "REFFREQ start stop   (MHz, from column 8)"},
-    {"PRUNE_BELOW_CUTOFF", {}, 0, 0, "",
-     "PRUNE_BELOW_CUTOFF   (drop the paths whose field bound stays below the cutoff)"},
+    {"PRUNE_BELOW_CUTOFF", {}, 19, 80, "r",
+     "PRUNE_BELOW_CUTOFF [m]   (drop the paths whose field bound stays m dB below the cutoff; "
+     "m from column 19, default 18)"},
     {"ITU_MATERIAL", {}, 13, 80, "NW",
      "ITU_MATERIAL name kind   (an ITU-R P.2040-3 material, e.g. concrete, after FREQUENCY)"},
 }};

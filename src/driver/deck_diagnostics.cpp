@@ -18,6 +18,7 @@
 #include "core/basic_problem_data.h"
 #include "driver/deck_commands.h"
 #include "driver/input_file.h"
+#include "images/image_tree.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "results/receivers.h"
@@ -307,6 +308,17 @@ void check_last_column(const Command& c, std::string_view line, std::string_view
                      std::to_string(last + 1) + ") is not seen. Move the value to the left");
 }
 
+// PRUNE_BELOW_CUTOFF's margin may be left out, so a word that is not a number where it
+// stands (a mistyped 1O) is taken for a comment and the default margin applies.
+void check_optional_margin(const Command& c, std::string_view line, int line_number) {
+    const std::vector<Token> t = tokens(line, c.first_column);
+    if (t.empty() || is_number(t[0].text) || t[0].text.starts_with('/')) return;
+    warn(line_number, quoted(t[0].text) + " is not a number, so it is read as a comment and " +
+                          std::string(c.word) + " keeps its default margin of " +
+                          number(THE_IMAGE_TREE::DEFAULT_PRUNE_MARGIN_DB) +
+                          " dB. Write: " + std::string(c.syntax));
+}
+
 void check_matched(int k, std::string_view line, int number, std::string_view beyond) {
     const Command& c = COMMANDS[std::size_t(k)];
     const std::string_view word = first_word(line);
@@ -343,6 +355,7 @@ void check_matched(int k, std::string_view line, int number, std::string_view be
     check_decimal_comma(c, tokens(line, c.first_column, false), number);
     check_name_lengths(c, line, number);
     check_last_column(c, line, beyond, number);
+    if (k == K_PRUNE_BELOW_CUTOFF) check_optional_margin(c, line, number);
 }
 
 // ---- Explanations of fatal stops ------------------------------------------------------

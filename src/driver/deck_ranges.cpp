@@ -8,6 +8,7 @@
 #include "core/basic_problem_data.h"
 #include "driver/deck_commands.h"
 #include "driver/deck_diagnostics.h"
+#include "images/image_tree.h"
 #include "io/console.h"
 #include "io/records.h"
 #include "reports/panel_characteristics.h"
@@ -148,6 +149,21 @@ void check_threshold(const PrintedIn& printed) {
     if (printed.threshold) require_f10_2(DECK_COMMANDS::K_ETHRESHOLD, "threshold", t, " dB", "");
 }
 
+// The margin of PRUNE_BELOW_CUTOFF lowers the level the field bound is compared with: a
+// negative one would raise it above the cutoff and drop paths the cutoff keeps.
+void check_prune_margin() {
+    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    const REAL m = tree.PRUNE_MARGIN_DB;
+    if (!tree.PRUNE_BELOW_CUTOFF || (m >= 0 && std::isfinite(m))) return;
+    stop(DECK_COMMANDS::K_PRUNE_BELOW_CUTOFF,
+         "a margin of " + plain(m, " dB") +
+             " is not allowed: the margin is how far (dB) below the cutoff field the pruning "
+             "level lies, a finite number of at least 0 (0 prunes at the cutoff itself); a "
+             "negative margin would drop paths at or above the cutoff",
+         "Fatal error: the margin of PRUNE_BELOW_CUTOFF must be 0 dB or more:",
+         value_line(m, " dB"));
+}
+
 }  // namespace
 
 void CHECK_DECK_RANGES() {
@@ -155,6 +171,7 @@ void CHECK_DECK_RANGES() {
     check_frequencies();
     check_power(printed);
     check_threshold(printed);
+    check_prune_margin();
 }
 
 }  // namespace DECK_RANGES

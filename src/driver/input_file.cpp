@@ -89,7 +89,7 @@ const std::array<Keyword, NUM_KEYWORDS> KEYWORDS = {{
     {"REFANGLE", [](const DeckLine&) { PANEL_CHARACTERISTICS::SET_PANEL_REFANGLE_FLAG(); }},
     {"REFFREQ", PANEL_CHARACTERISTICS::SET_PANEL_REFFREQ_FLAG},
     // Commands beyond the specified deck: no specified keyword begins like them.
-    {"PRUNE_BELOW_CUTOFF", [](const DeckLine&) { THE_IMAGE_TREE::SET_PRUNE_FLAG(); }},
+    {"PRUNE_BELOW_CUTOFF", THE_IMAGE_TREE::READ_PRUNE_BELOW_CUTOFF},
     {"ITU_MATERIAL", THE_MATERIALS::READ_ITU_MATERIAL},
 }};
 

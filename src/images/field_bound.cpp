@@ -252,7 +252,7 @@ REAL REFLECTION_BOUND::OVER(double lo, double hi) const {
     return std::max(level[i0], level[i1 - (1 << k) + 1]);
 }
 
-std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS() {
+std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS(double margin_db) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
     WALL_BOUNDS bounds;
     std::vector<std::vector<float>> constructions;
@@ -270,9 +270,9 @@ std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS() {
         bounds.BOUND_OF.push_back(index);
         bounds.AXIS_OF.push_back(std::max(0, WALL::NORMAL_AXIS(THE_FLOOR_PLAN::GEOM(iw))));
     }
-    const double cutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
-    bounds.SOURCE_REACH = cutoff > 0.0 ? ALL_SOURCES_CLASS::PEAK_NORMED_SOURCE_FIELD() / cutoff
-                                       : std::numeric_limits<double>::infinity();
+    const double level = BASIC_PROBLEM_DATA::state().ECUTOFF * std::pow(10.0, -margin_db / 20);
+    bounds.SOURCE_REACH = level > 0.0 ? ALL_SOURCES_CLASS::PEAK_NORMED_SOURCE_FIELD() / level
+                                      : std::numeric_limits<double>::infinity();
     return bounds;
 }
 

@@ -1,5 +1,7 @@
 // An upper bound of the field that any ray path through an image can deliver: what the
-// pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF) compares with ECUTOFF.
+// pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF) compares with the pruning
+// level E_p, the cutoff field ECUTOFF lowered by the line's margin m (dB):
+// E_p = ECUTOFF 10^(-m/20).
 //
 // Every panel is axis-aligned, so a mirror in it flips the sign of one coordinate. Unfolded
 // into the frame of an image of level n, a path from the source through its n reflections
@@ -20,13 +22,14 @@
 // path crosses depends on the receiver, and a passive slab between two air half-spaces has
 // |T| <= 1 (and |R| <= 1), so leaving them out keeps the bound an upper bound. Hence
 //
-//   |E| <= ECUTOFF * REACH / L,   REACH = F_peak / ECUTOFF * prod_k RMAX_k(cone)
+//   |E| <= E_p * REACH / L,   REACH = F_peak / E_p * prod_k RMAX_k(cone)
 //
 // (each RMAX_k the largest |R| of the k-th wall at the cone's cosines on its axis): every
-// path of an image is weaker than the cutoff once it is longer than the image's REACH.
+// path of an image is weaker than the pruning level once it is longer than the image's
+// REACH. With m = 0 the pruning level is the cutoff itself.
 // An image is kept when its window lies within its REACH; since |R| <= 1 for every later
 // reflection and a descendant's paths pass through this image's window on the way, none of
-// the descendants of a dropped image could reach the cutoff either.
+// the descendants of a dropped image could reach the pruning level either.
 #pragma once
 
 #include <algorithm>
@@ -115,13 +118,14 @@ struct WALL_BOUNDS {
     std::vector<REFLECTION_BOUND> DISTINCT;  // one per distinct construction
     std::vector<int> BOUND_OF;               // by wall number - 1: index in DISTINCT
     std::vector<int> AXIS_OF;                // by wall number - 1: the normal's axis
-    double SOURCE_REACH = 0;                 // F_peak / ECUTOFF (m); infinite without a cutoff
+    double SOURCE_REACH = 0;                 // F_peak / E_p (m); infinite without a cutoff
 };
 
-// The bounds of the scene's walls, or nothing when no bound can be proven: a wall of a
-// material with a negative conductivity or a permeability not above 0 is not passive (or
-// one whose sampled |R| or |T| exceeds 1).
-std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS();
+// The bounds of the scene's walls for the pruning level margin_db (dB) below the cutoff,
+// or nothing when no bound can be proven: a wall of a material with a negative
+// conductivity or a permeability not above 0 is not passive (or one whose sampled |R| or
+// |T| exceeds 1).
+std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS(double margin_db);
 
 // The reflections of one image's chain grouped by construction and axis, so that the
 // reach of each child of the image takes a few lookups.

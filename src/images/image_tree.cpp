@@ -406,7 +406,7 @@ void MAKE_IMAGE_TREE() {
     s.PEAK_BYTES = 0;
     s.BUDGET_PASSED = false;
     const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds =
-        s.PRUNE_BELOW_CUTOFF ? FIELD_BOUND::MAKE_WALL_BOUNDS() : std::nullopt;
+        s.PRUNE_BELOW_CUTOFF ? FIELD_BOUND::MAKE_WALL_BOUNDS(s.PRUNE_MARGIN_DB) : std::nullopt;
     try {
         const PANEL_INDEX index = PANEL_INDEX::build(walls);
         BUILDER builder{s, walls, index, {}, {}, {}, bounds ? &*bounds : nullptr, {}, {}, {}, {}};
@@ -432,8 +432,12 @@ void MAKE_IMAGE_TREE() {
     console_line(FREE());
 }
 
-void SET_PRUNE_FLAG() {
-    state().PRUNE_BELOW_CUTOFF = true;
+void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line) {
+    State& s = state();
+    s.PRUNE_BELOW_CUTOFF = true;
+    // Blank columns (or the words of a comment) do not read as a number: the default stays.
+    REAL margin = s.PRUNE_MARGIN_DB;
+    if (RECORDS::READ_LIST(line.view(), 19, 80, margin)) s.PRUNE_MARGIN_DB = margin;
 }
 
 const std::vector<IMAGE_NODE>& IMAGES() {

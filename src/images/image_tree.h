@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "images/image_record.h"
+#include "io/fixed_text.h"
 #include "scene/wall.h"
 
 namespace THE_IMAGE_TREE {
@@ -23,6 +24,11 @@ struct IMAGE_NODE {
     std::int32_t PARENT = -1;  // index of the parent node; -1 for the source
     std::int32_t LEVEL = 0;
 };
+
+// The margin (dB) of PRUNE_BELOW_CUTOFF without a value. The paths weaker than the cutoff
+// that the exact mode sums carry a good part of the power where the field is near the
+// cutoff; keeping those within the margin brings the local mean back to the exact mode's.
+inline constexpr REAL DEFAULT_PRUNE_MARGIN_DB = 18.0f;
 
 struct State {
     std::vector<IMAGE_NODE> NODES;  // creation order; NODES[0] is the source
@@ -54,12 +60,14 @@ struct State {
     bool END_AT_BUDGET = false;
     bool BUDGET_PASSED = false;
 
-    // Pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF): an image is kept only
-    // while an upper bound of the field of its paths reaches ECUTOFF at its window (see
-    // images/field_bound.h), at every level, besides the tests above. REACH[k] is then the
-    // length (m) beyond which every path of node k is weaker than the cutoff; empty when
-    // the tree is not pruned (no such line, or walls whose bound cannot be proven).
+    // Pruning below the cutoff (the deck line PRUNE_BELOW_CUTOFF [margin]): an image is
+    // kept only while an upper bound of the field of its paths reaches the pruning level,
+    // ECUTOFF lowered by PRUNE_MARGIN_DB, at its window (see images/field_bound.h), at
+    // every level, besides the tests above. REACH[k] is then the length (m) beyond which
+    // every path of node k is weaker than the pruning level; empty when the tree is not
+    // pruned (no such line, or walls whose bound cannot be proven).
     bool PRUNE_BELOW_CUTOFF = false;
+    REAL PRUNE_MARGIN_DB = DEFAULT_PRUNE_MARGIN_DB;
     std::vector<REAL> REACH;
 };
 
@@ -69,8 +77,9 @@ void reset();
 bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
 
 void MAKE_IMAGE_TREE();
-// The PRUNE_BELOW_CUTOFF deck line (no values).
-void SET_PRUNE_FLAG();
+// The PRUNE_BELOW_CUTOFF deck line: the margin (dB below the cutoff) from column 19 on,
+// optional; a line without a number there keeps the default margin.
+void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line);
 // The nodes of the tree last built, in creation order (walk it from the back for the
 // newest-first order of the image list).
 const std::vector<IMAGE_NODE>& IMAGES();

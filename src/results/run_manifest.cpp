@@ -237,7 +237,7 @@ void write_walls(Json& json) {
     json.close(']');
 }
 
-// Whether the tree was pruned below the cutoff, and how many receivers (of the last
+// Whether the tree was pruned below the cutoff (and the margin, dB), and how many receivers (of the last
 // position in a grid run) have a total field above the cutoff: the receivers whose
 // field the dropped paths, each weaker than the cutoff, hardly change.
 void write_pruning(Json& json) {
@@ -248,8 +248,9 @@ void write_pruning(Json& json) {
     for (int i = 0; i < count; ++i) {
         if (THE_RECEIVERS::TOTAL_FIELD(r.RECEIVER_LIST[i].FIELD) > cutoff) ++above;
     }
-    json.text("pruning",
-              THE_IMAGE_TREE::state().PRUNE_BELOW_CUTOFF ? "below cutoff" : "exact");
+    const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    json.text("pruning", tree.PRUNE_BELOW_CUTOFF ? "below cutoff" : "exact");
+    if (tree.PRUNE_BELOW_CUTOFF) json.number("pruning_margin_db", tree.PRUNE_MARGIN_DB);
     json.number("receivers_above_cutoff", above);
 }
 

@@ -121,6 +121,37 @@ TEST_F(InputFile, PruneBelowCutoffIsAKeywordOfItsOwn) {
               MATCHING_KEYWORD(DeckLine("POINT A 0 0 0")));
 }
 
+TEST_F(InputFile, PruneBelowCutoffReadsAnOptionalMarginFromColumn19) {
+    const REAL fallback = THE_IMAGE_TREE::DEFAULT_PRUNE_MARGIN_DB;
+    struct Case {
+        const char* line;
+        REAL margin;
+    };
+    // A number where the margin stands is the margin, with or without a comment after
+    // it; blank columns, a comment or a slash keep the default. A negative margin is
+    // read as written: the deck's range check refuses it.
+    const Case cases[] = {
+        {"PRUNE_BELOW_CUTOFF", fallback},
+        {"PRUNE_BELOW_CUTOFF 0", 0.0f},
+        {"PRUNE_BELOW_CUTOFF 12.5", 12.5f},
+        {"PRUNE_BELOW_CUTOFF        25 dB below the cutoff", 25.0f},
+        {"PRUNE_BELOW_CUTOFF  of the far paths", fallback},
+        {"PRUNE_BELOW_CUTOFF /", fallback},
+        {"PRUNE_BELOW_CUTOFF -3", -3.0f},
+    };
+    for (const Case& c : cases) {
+        THE_IMAGE_TREE::reset();
+        clear_console();
+        deck({c.line});
+        EXPECT_TRUE(THE_IMAGE_TREE::state().PRUNE_BELOW_CUTOFF) << c.line;
+        EXPECT_EQ(THE_IMAGE_TREE::state().PRUNE_MARGIN_DB, c.margin) << c.line;
+        EXPECT_TRUE(console_text().empty()) << c.line;
+    }
+    // A deck without the line prunes nothing, whatever the margin would be.
+    THE_IMAGE_TREE::reset();
+    EXPECT_FALSE(THE_IMAGE_TREE::state().PRUNE_BELOW_CUTOFF);
+}
+
 TEST_F(InputFile, BlanksThatBelongToAKeywordMustStandInTheLine) {
     // "SOLID_BOX " with one blank is no keyword: skipped in silence. With two blanks it is
     // a box, whose unknown points stop the run.

@@ -70,7 +70,7 @@ TEST(PruneBelowCutoff, WithoutTheLineNothingChanges) {
 
 TEST(PruneBelowCutoff, TheLinePrunesTheTreeAndTheRunSaysSo) {
     const RUN exact(office());
-    const RUN pruned(with_line("PRUNE_BELOW_CUTOFF"));
+    const RUN pruned(with_line("PRUNE_BELOW_CUTOFF 0"));
     ASSERT_EQ(pruned.result.status, 0) << pruned.result.output;
     // The same console but for the levels and size of the tree, the same files of the
     // same shapes.
@@ -92,7 +92,8 @@ TEST(PruneBelowCutoff, TheLinePrunesTheTreeAndTheRunSaysSo) {
     // Every receiver keeps a field (its direct ray at least); the manifest counts those
     // above the cutoff.
     const std::string manifest = pruned.dir.read("wavix-run.json");
-    EXPECT_NE(manifest.find("\"pruning\": \"below cutoff\""), std::string::npos);
+    EXPECT_NE(manifest.find("\"pruning\": \"below cutoff\", \"pruning_margin_db\": 0,"),
+              std::string::npos);
     ASSERT_TRUE(std::regex_search(manifest, m, std::regex("\"cutoff_field_v_per_m\": ([0-9.e+-]+)")));
     const double cutoff = std::stod(m[1]);
     int above = 0;
@@ -107,7 +108,55 @@ TEST(PruneBelowCutoff, TheLinePrunesTheTreeAndTheRunSaysSo) {
 
     const RUN check(with_line("PRUNE_BELOW_CUTOFF"), "--check");
     EXPECT_EQ(check.result.status, 0);
-    EXPECT_NE(check.dir.read("console.err").find("image tree (pruned below the cutoff)"),
+    EXPECT_NE(check.dir.read("console.err").find("image tree (pruned below the cutoff, margin 18 dB)"),
+              std::string::npos);
+}
+
+TEST(PruneBelowCutoff, AMarginKeepsThePathsWithinItBelowTheCutoff) {
+    // The default margin and one written out are the same run; a larger margin keeps more
+    // images, but never more than the exact tree, and the manifest tells the margin.
+    const RUN by_default(with_line("PRUNE_BELOW_CUTOFF"));
+    const RUN written(with_line("PRUNE_BELOW_CUTOFF 18"));
+    ASSERT_EQ(by_default.result.status, 0) << by_default.result.output;
+    EXPECT_EQ(written.result.output, by_default.result.output);
+    EXPECT_EQ(written.dir.read("RCVR.DAT"), by_default.dir.read("RCVR.DAT"));
+    EXPECT_NE(by_default.dir.read("wavix-run.json").find("\"pruning_margin_db\": 18,"),
+              std::string::npos);
+    std::smatch m;
+    const std::regex sources("levels and +([0-9]+) sources");
+    auto images = [&](const RUN& run) {
+        EXPECT_TRUE(std::regex_search(run.result.output, m, sources));
+        return std::stol(m[1]);
+    };
+    const RUN at_cutoff(with_line("PRUNE_BELOW_CUTOFF 0"));
+    const RUN exact(office());
+    EXPECT_LT(images(at_cutoff) * 10, images(by_default));
+    EXPECT_LT(images(by_default), images(exact));
+}
+
+TEST(PruneBelowCutoff, AWrongMarginIsExplainedWithTheLineNamed) {
+    const RUN negative(with_line("PRUNE_BELOW_CUTOFF -6"));
+    EXPECT_EQ(negative.result.status, 1);
+    const std::string& out = negative.result.output;
+    EXPECT_NE(out.find(" Fatal error: the margin of PRUNE_BELOW_CUTOFF must be 0 dB or more:\n"
+                       "   -6.000000     dB\n Stop - Program terminated.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with(" Stop - Program terminated.\n"));
+    const std::string err = negative.dir.read("console.err");
+    EXPECT_TRUE(std::regex_search(err, std::regex("deck.wvi:[0-9]+: .*a margin of -6 dB is not allowed")))
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(negative.dir.path / "RCVR.DAT"));
+
+    // A mistyped margin is no number: the line keeps the default margin, with a warning.
+    const RUN mistyped(with_line("PRUNE_BELOW_CUTOFF 1O"));
+    EXPECT_EQ(mistyped.result.status, 0);
+    EXPECT_TRUE(std::regex_search(mistyped.dir.read("console.err"),
+                                  std::regex("deck.wvi:[0-9]+: warning: '1O' is not a number, so "
+                                             "it is read as a comment and PRUNE_BELOW_CUTOFF "
+                                             "keeps its default margin of 18 dB")))
+        << mistyped.dir.read("console.err");
+    EXPECT_NE(mistyped.dir.read("wavix-run.json").find("\"pruning_margin_db\": 18,"),
               std::string::npos);
 }
 

@@ -66,7 +66,7 @@ TEST_F(FieldBoundTest, LargestReflectionBoundsEveryCosineOfSolidAndLayeredWalls)
         SCOPED_TRACE(frequency);
         WAVIX::RESET_ALL_MODULES();
         scene(frequency, walls);
-        const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS();
+        const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS(0);
         ASSERT_TRUE(bounds);
         ASSERT_EQ(bounds->DISTINCT.size(), walls.size());
         std::mt19937 random(11);
@@ -117,12 +117,12 @@ TEST_F(FieldBoundTest, WallsThatAreNotPassiveLeaveNoBound) {
         const std::string name = std::string(material).substr(9, 4);
         scene("2400", {"SOLID_WALL A B CONCRETE 25",
                        "LAYERED_WALL A B 2 GYPSUM 2 " + name + " 3"});
-        EXPECT_FALSE(FIELD_BOUND::MAKE_WALL_BOUNDS());
+        EXPECT_FALSE(FIELD_BOUND::MAKE_WALL_BOUNDS(0));
     }
     WAVIX::RESET_ALL_MODULES();
     scene("2400", {"SOLID_WALL A B CONCRETE 25", "LAYERED_WALL A B 2 GYPSUM 2 AIR 3",
                    "SOLID_WALL A B CONCRETE 25"});
-    const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS();
+    const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS(0);
     ASSERT_TRUE(bounds);
     // Walls of one construction share one bound.
     EXPECT_EQ(bounds->DISTINCT.size(), 2u);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -54,8 +55,9 @@ class Collector : public PATH_SINK {
 
 class FieldBoundPathsTest : public WavixTest {
   protected:
-    // The room at the given threshold, its tree built (pruned or not).
-    void room(const std::string& threshold, bool prune) {
+    // The room at the given threshold, its tree built: exact without a prune line, pruned
+    // with one ("PRUNE_BELOW_CUTOFF 6").
+    void room(const std::string& threshold, const std::string& prune_line = "") {
         WAVIX::RESET_ALL_MODULES();
         BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
         // Receivers 30 cm apart instead of the room's 50 cm.
@@ -63,7 +65,7 @@ class FieldBoundPathsTest : public WavixTest {
             if (!std::string(line).starts_with("RCVRGRID")) deck({line});
         }
         deck({"ETHRESHOLD " + threshold, "RCVRGRID G1 G2 30"});
-        if (prune) deck({"PRUNE_BELOW_CUTOFF"});
+        if (!prune_line.empty()) deck({prune_line});
         WAVIX::INITIALIZATION();
         THE_IMAGE_TREE::MAKE_IMAGE_TREE();
     }
@@ -81,8 +83,8 @@ class FieldBoundPathsTest : public WavixTest {
 TEST_F(FieldBoundPathsTest, NoPathOfTheExactLoopExceedsTheBoundOfItsImage) {
     for (const char* threshold : {"14", "20"}) {
         SCOPED_TRACE(threshold);
-        room(threshold, false);
-        const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS();
+        room(threshold);
+        const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS(0);
         ASSERT_TRUE(bounds);
         // Each node's reach, and the node of each chain of walls.
         const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
@@ -113,26 +115,45 @@ TEST_F(FieldBoundPathsTest, NoPathOfTheExactLoopExceedsTheBoundOfItsImage) {
     }
 }
 
-TEST_F(FieldBoundPathsTest, PruningKeepsEveryPathThatReachesTheCutoffWithItsField) {
-    for (const char* threshold : {"14", "20"}) {
-        SCOPED_TRACE(threshold);
-        room(threshold, false);
+TEST_F(FieldBoundPathsTest, PruningKeepsEveryPathThatReachesThePruningLevelWithItsField) {
+    // Margin 0 prunes at the cutoff itself; with a margin of m dB every path down to m dB
+    // below the cutoff stays, and the tree grows towards the exact one.
+    struct Case {
+        const char* threshold;
+        double margin_db;
+        std::size_t images_at_most_share;  // the pruned tree holds at most 1/share of the exact
+    };
+    for (const Case c : {Case{"14", 0, 2}, Case{"20", 0, 2}, Case{"14", 8, 1}}) {
+        SCOPED_TRACE(std::string(c.threshold) + " dB, margin " + std::to_string(c.margin_db));
+        room(c.threshold);
         const std::size_t exact_images = THE_IMAGE_TREE::IMAGES().size();
         const std::map<PATH_KEY, PATH_SEEN> exact = paths_of_every_receiver();
-        room(threshold, true);
-        EXPECT_LT(THE_IMAGE_TREE::IMAGES().size(), exact_images / 2);
+        room(c.threshold, "PRUNE_BELOW_CUTOFF " + std::to_string(c.margin_db));
+        ASSERT_EQ(THE_IMAGE_TREE::state().PRUNE_MARGIN_DB, REAL(c.margin_db));
+        const std::size_t images = THE_IMAGE_TREE::IMAGES().size();
+        EXPECT_LT(images * c.images_at_most_share, exact_images);
         const std::map<PATH_KEY, PATH_SEEN> pruned = paths_of_every_receiver();
-        EXPECT_LT(pruned.size(), exact.size() / 2);
-        const REAL cutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
-        int above = 0;
+        EXPECT_LT(pruned.size() * c.images_at_most_share, exact.size());
+        const double level =
+            double(BASIC_PROBLEM_DATA::state().ECUTOFF) * std::pow(10.0, -c.margin_db / 20);
+        int above = 0, below_cutoff = 0;
         for (const auto& [key, seen] : exact) {
-            if (seen.magnitude < cutoff) continue;
+            if (seen.magnitude < level) continue;
             ++above;
+            if (seen.magnitude < BASIC_PROBLEM_DATA::state().ECUTOFF) ++below_cutoff;
             const auto kept = pruned.find(key);
             ASSERT_NE(kept, pruned.end()) << std::get<3>(key).size() << " reflections";
             EXPECT_EQ(kept->second.magnitude, seen.magnitude);
         }
         EXPECT_GT(above, 300);
+        // The margin is no formality: it keeps many paths weaker than the cutoff.
+        if (c.margin_db > 0) EXPECT_GT(below_cutoff, 500);
+        // Every path the pruned run finds is one of the exact run's.
+        for (const auto& [key, seen] : pruned) {
+            const auto same = exact.find(key);
+            ASSERT_NE(same, exact.end());
+            EXPECT_EQ(same->second.magnitude, seen.magnitude);
+        }
     }
 }
 
