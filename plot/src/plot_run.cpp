@@ -526,12 +526,10 @@ bool PictureRun::draw_placement() {
     // With a level, each position's share of the receivers at or above it, from the
     // receivers' fields per position (XMITFIELDS.npy) when the run wrote them.
     const std::optional<double> level = placement_level();
-    if (level) {
-        if (const FloatMatrix* fields = transmitter_fields()) {
-            for (const double share : coverage_per_position(
-                     PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
-                extras.coverage_percent.push_back(100 * share);
-        }
+    if (const FloatMatrix* fields = level ? transmitter_fields() : nullptr) {
+        for (const double share :
+             coverage_per_position(PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
+            extras.coverage_percent.push_back(100 * share);
     }
     const HeatMapData data = placement_data(*rows, plane, gain, extras);
     HeatMapOptions style;
