@@ -1,6 +1,7 @@
 #include "images/panel_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -131,6 +132,14 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
     thread_local std::vector<double> limits;
     limits.clear();
     for (const AFFINE& cut : cuts) limits.push_back(outside_limit(cut, scale_));
+    // And per coordinate, whether the cut grows with it (its highest value over a box is
+    // at the box's upper bound there): read as an index rather than branched on, for the
+    // signs change from cut to cut.
+    thread_local std::vector<std::array<std::uint8_t, 3>> grows;
+    grows.clear();
+    for (const AFFINE& cut : cuts) {
+        grows.push_back({cut.W[0] > 0, cut.W[1] > 0, cut.W[2] > 0});
+    }
     // Whether the box is wholly outside a cut of mask; with KEEP, the cuts keeping it
     // whole leave the mask.
     auto outside = [&]<bool KEEP>(const PANEL_BOX& box, MASK& mask) {
@@ -138,10 +147,15 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
             const bool tested = k >= 64 || (mask >> k & 1u);
             if (!tested) continue;
             const AFFINE& cut = cuts[k];
-            if (highest_over(box, cut) < limits[k]) return true;
+            // As highest_over: the same products summed in the same order.
+            const double* const bound[2] = {box.LO, box.HI};
+            const std::array<std::uint8_t, 3>& up = grows[k];
+            double highest = cut.W0;
+            for (int c = 0; c < 3; ++c) highest += cut.W[c] * bound[up[std::size_t(c)]][c];
+            if (highest < limits[k]) return true;
             if (!KEEP || k >= 64) continue;
             double lowest = cut.W0;
-            for (int c = 0; c < 3; ++c) lowest += cut.W[c] * (cut.W[c] > 0 ? box.LO[c] : box.HI[c]);
+            for (int c = 0; c < 3; ++c) lowest += cut.W[c] * bound[1 - up[std::size_t(c)]][c];
             if (lowest > 0) mask &= ~(MASK(1) << k);
         }
         return false;

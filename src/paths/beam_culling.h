@@ -88,6 +88,15 @@ struct BEAM_TABLE {
     static BEAM_TABLE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
                             const Vec3& lo, const Vec3& hi, std::int64_t max_planes);
 
+    // Asks the processor to bring the first planes of the image into cache ahead of
+    // their use (images culled in turn are far apart in the table).
+    void prefetch(int image) const {
+        const char* at =
+            reinterpret_cast<const char*>(PLANES.data() + FIRST[std::size_t(image)]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+    }
+
     // Whether the whole box (centre, half extent) lies outside one plane of the image's
     // beam.
     bool outside(int image, const Vec3& center, const Vec3& half) const {

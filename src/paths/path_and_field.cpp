@@ -116,6 +116,17 @@ bool shorter_than_a_micron(const Vec3& v) {
     return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z < limit;
 }
 
+// Asks the processor to bring node k of the tree into cache ahead of its use: the tree is
+// far larger than the caches, and a walk would otherwise wait on each node it reads.
+inline void prefetch_node(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int k) {
+    const char* at = reinterpret_cast<const char*>(nodes.data() + k);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(THE_IMAGE_TREE::IMAGE_NODE) - 1);
+}
+
+// How many images ahead of the ones being walked (or culled) their data are asked for.
+constexpr std::size_t IMAGES_AHEAD = 16;
+
 // A walk from a receiver up the image tree: the node it has reached, the point the ray
 // leaves toward it (the receiver, then each reflection point) and the path so far.
 struct WALK {
@@ -132,6 +143,8 @@ STEP walk_step(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, WALK& walk)
     // The source (level 0) ends the walk.
     const THE_IMAGE_TREE::IMAGE_NODE& tree_node = nodes[std::size_t(walk.node)];
     if (tree_node.PARENT < 0) return STEP::ARRIVED;
+    // The parent is read by the next step; its load overlaps this step's arithmetic.
+    prefetch_node(nodes, tree_node.PARENT);
     RAY_PATH& path = walk.path;
     const int n = ++path.NUM_PATH_NODES;
     if (n > MAX_PATH_NODES) return STEP::TOO_MANY_NODES;
@@ -320,6 +333,10 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
         // The images two at a time; a pair in which a walk would stop the run is walked
         // again one image after the other, so that the stop comes where it comes alone.
         for (std::size_t i = 0; i < images.size(); i += 2) {
+            for (std::size_t j = i + IMAGES_AHEAD;
+                 j < std::min(i + IMAGES_AHEAD + 2, images.size()); ++j) {
+                prefetch_node(nodes, images[j]);
+            }
             std::array<int, 2> fail{1, 1};
             if (i + 1 < images.size() &&
                 BUILD_PATH_PAIR(nodes, {images[i], images[i + 1]}, r, scratch.paths, fail)) {
@@ -540,7 +557,13 @@ struct ReceiverLoop {
         const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
         BOX_SET boxes;
         for (int t = 0; t < count; ++t) boxes.add(tiles[t].CENTER, tiles[t].HALF);
-        for (const int k : images.kept) sort_image(k, boxes, scratch.tile_images);
+        const std::vector<int>& kept = images.kept;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (culling && j + IMAGES_AHEAD < kept.size()) {
+                tables.BEAMS.prefetch(kept[j + IMAGES_AHEAD]);
+            }
+            sort_image(kept[j], boxes, scratch.tile_images);
+        }
         for (int t = 0; t < count; ++t) {
             const std::int64_t receivers_in_tile = std::int64_t(tiles[t].RECEIVERS.size());
             scratch.counts.CANDIDATES +=
