@@ -147,7 +147,9 @@ TEST_F(FieldBoundPathsTest, PruningKeepsEveryPathThatReachesThePruningLevelWithI
         }
         EXPECT_GT(above, 300);
         // The margin is no formality: it keeps many paths weaker than the cutoff.
-        if (c.margin_db > 0) EXPECT_GT(below_cutoff, 500);
+        if (c.margin_db > 0) {
+            EXPECT_GT(below_cutoff, 500);
+        }
         // Every path the pruned run finds is one of the exact run's.
         for (const auto& [key, seen] : pruned) {
             const auto same = exact.find(key);
