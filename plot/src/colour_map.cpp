@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace wavix_plot {
 
@@ -43,6 +44,13 @@ std::string hex_colour(Rgb colour) {
     std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red & 0xFF, colour.green & 0xFF,
                   colour.blue & 0xFF);
     return text;
+}
+
+Rgb rgb_of_hex(const std::string& hex) {
+    const auto channel = [&hex](std::size_t first) {
+        return std::stoi(hex.substr(first, 2), nullptr, 16);
+    };
+    return Rgb{channel(1), channel(3), channel(5)};
 }
 
 }  // namespace wavix_plot

@@ -19,6 +19,9 @@ Rgb viridis(double t);
 // "#rrggbb".
 std::string hex_colour(Rgb colour);
 
+// The colour of a "#rrggbb" text, as hex_colour writes it.
+Rgb rgb_of_hex(const std::string& hex);
+
 // Ten distinct colours for things of different kinds (curves, wall constructions).
 inline constexpr std::array<const char*, 10> kCategoryColours = {
     "#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",

@@ -210,17 +210,9 @@ PaletteColour palette_colour(Rgb colour) {
                          static_cast<std::uint8_t>(colour.blue), 255};
 }
 
-// The colour "#rrggbb".
-Rgb rgb_of(const std::string& hex) {
-    const auto channel = [&hex](std::size_t first) {
-        return std::stoi(hex.substr(first, 2), nullptr, 16);
-    };
-    return Rgb{channel(1), channel(3), channel(5)};
-}
-
 std::vector<Rgb> CellColours::image_colours() const {
     std::vector<Rgb> colours;
-    for (const ColourKey& key : categories_) colours.push_back(rgb_of(key.colour));
+    for (const ColourKey& key : categories_) colours.push_back(rgb_of_hex(key.colour));
     for (int k = 0; categories_.empty() && k < kImageSteps; ++k)
         colours.push_back(viridis(static_cast<double>(k) / (kImageSteps - 1)));
     return colours;
@@ -234,7 +226,7 @@ std::uint8_t CellColours::image_index(double value) const {
 
 std::vector<PaletteColour> cells_palette(const CellColours& colours) {
     std::vector<PaletteColour> palette = {PaletteColour{255, 255, 255, 0},
-                                          palette_colour(rgb_of(kNoDataColour))};
+                                          palette_colour(rgb_of_hex(kNoDataColour))};
     for (const Rgb colour : colours.image_colours()) palette.push_back(palette_colour(colour));
     return palette;
 }

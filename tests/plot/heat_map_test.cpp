@@ -186,11 +186,7 @@ TEST(HeatMap, HatchesExactlyTheCellsBelowTheLevel) {
 // The contour and the hatching must read against the walls drawn over the map, the
 // construction colours of the plan, the grey of no field and every colour of the scale.
 TEST(ColourMap, TheLevelColourIsNoWallColourAndNotOnTheScale) {
-    const auto rgb = [](const std::string& hex) {
-        return wavix_plot::Rgb{std::stoi(hex.substr(1, 2), nullptr, 16),
-                               std::stoi(hex.substr(3, 2), nullptr, 16),
-                               std::stoi(hex.substr(5, 2), nullptr, 16)};
-    };
+    const auto rgb = wavix_plot::rgb_of_hex;
     const auto distance = [](wavix_plot::Rgb a, wavix_plot::Rgb b) {
         return std::hypot(a.red - b.red, a.green - b.green, a.blue - b.blue);
     };

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "colour_map.h"
 #include "plot_run.h"
 #include "support/png_reader.h"
 #include "support/run_fixtures.h"
@@ -269,9 +270,8 @@ TEST(HeatMapInBrowser, TheBestServerLegendIsPaintedInTheAccessPointsColours) {
         const std::string fill = swatch->attribute("fill");
         const Pixel p = pixel_at(image, std::stod(swatch->attribute("x")) + 6,
                                  std::stod(swatch->attribute("y")) + 5);
-        const Pixel expected{std::stoi(fill.substr(1, 2), nullptr, 16),
-                             std::stoi(fill.substr(3, 2), nullptr, 16),
-                             std::stoi(fill.substr(5, 2), nullptr, 16)};
+        const wavix_plot::Rgb colour = wavix_plot::rgb_of_hex(fill);
+        const Pixel expected{colour.red, colour.green, colour.blue};
         EXPECT_NEAR(p.r, expected.r, 3) << fill;
         EXPECT_NEAR(p.g, expected.g, 3) << fill;
         EXPECT_NEAR(p.b, expected.b, 3) << fill;
