@@ -56,17 +56,19 @@ HeatMapData receiver_map(const RunManifest& run, const std::string& title,
     const Point3 first = grid.first.value_or(Point3{});
     HeatMapData data;
     data.file = kTransmitterFields;
-    data.titles = {title, std::string(kTransmitterFields) + ", the fields of every transmitter "
-                                                            "position at every receiver"};
+    data.titles = {title, std::string(kTransmitterFields) +
+                              ", the fields of every transmitter "
+                              "position at every receiver"};
     data.u_name = data.u_title = std::string(1, "xyz"[axes[0]]);
     data.v_name = data.v_title = std::string(1, "xyz"[axes[1]]);
     data.unit = unit;
     const std::size_t rows = static_cast<std::size_t>(grid.rows);
     for (std::size_t k = 0; k < static_cast<std::size_t>(grid.columns) * rows; ++k)
-        data.cells.push_back(HeatCell{
-            first[static_cast<std::size_t>(axes[0])] + static_cast<double>(k / rows) * grid.separation,
-            first[static_cast<std::size_t>(axes[1])] + static_cast<double>(k % rows) * grid.separation,
-            false, 0.0});
+        data.cells.push_back(HeatCell{first[static_cast<std::size_t>(axes[0])] +
+                                          static_cast<double>(k / rows) * grid.separation,
+                                      first[static_cast<std::size_t>(axes[1])] +
+                                          static_cast<double>(k % rows) * grid.separation,
+                                      false, 0.0});
     return data;
 }
 
@@ -121,8 +123,9 @@ AccessPointFigure sinr_figure(const AccessPointPlan& plan, const RunManifest& ru
             heat_map_svg(data, walls, style)};
 }
 
-AccessPointFigure rate_figure(const PositionCoverage& coverage, const AccessPointPlan& plan, const AccessPointSettings& settings,
-                              const RunManifest& run, HeatMapOptions style, const std::vector<WallPanel>& walls) {
+AccessPointFigure rate_figure(const PositionCoverage& coverage, const AccessPointPlan& plan,
+                              const AccessPointSettings& settings, const RunManifest& run,
+                              HeatMapOptions style, const std::vector<WallPanel>& walls) {
     HeatMapData data = receiver_map(run, "PHY rate, 802.11ax 20 MHz, one spatial stream", "Mb/s");
     style.categories.push_back(ColourKey{hex_colour(viridis(0)), "0 Mb/s (below MCS 0)"});
     for (int mcs = 0; mcs < kMcsCount; ++mcs)
@@ -134,14 +137,15 @@ AccessPointFigure rate_figure(const PositionCoverage& coverage, const AccessPoin
         data.cells[r].has_value = coverage.counted(r);
         data.cells[r].value = 1 + highest_mcs(plan.receivers[r].sinr_db, settings.noise_dbm);
     }
-    return {"rate.svg",
-            "PHY rate at each receiver, Mb/s, from its SINR (" + std::string(kTransmitterFields) +
-                ")",
-            heat_map_svg(data, walls, style)};
+    return {
+        "rate.svg",
+        "PHY rate at each receiver, Mb/s, from its SINR (" + std::string(kTransmitterFields) + ")",
+        heat_map_svg(data, walls, style)};
 }
 
 AccessPointFigure coverage_figure(const AccessPointPlan& plan, const AccessPointSettings& settings,
-                                  const RunManifest& run, HeatMapOptions style, const std::vector<WallPanel>& walls) {
+                                  const RunManifest& run, HeatMapOptions style,
+                                  const std::vector<WallPanel>& walls) {
     HeatMapData data = receiver_map(run, "Power of the serving access point", "dBm");
     data.colour_title = "Best-server power (dBm)";
     for (std::size_t r = 0; r < data.cells.size(); ++r) {
@@ -199,22 +203,24 @@ PageSection access_point_section(const AccessPointPlan& plan, const AccessPointS
     PageSection section;
     section.id = "access-points";
     section.heading = "Access-point plan";
-    section.paragraphs.push_back(
-        std::to_string(plan.positions.size()) + " access points (" + how + ") on " +
-        std::to_string(settings.channels) + " channel" + (settings.channels == 1 ? "" : "s") +
-        ": coverage " + percent_text(plan.coverage) + ", median SINR " +
-        median_text(plan.median_sinr_db, "%.1f", "dB") + ", median rate " +
-        median_text(plan.median_rate_mbps, "%.1f", "Mb/s") + ".");
+    section.paragraphs.push_back(std::to_string(plan.positions.size()) + " access points (" + how +
+                                 ") on " + std::to_string(settings.channels) + " channel" +
+                                 (settings.channels == 1 ? "" : "s") + ": coverage " +
+                                 percent_text(plan.coverage) + ", median SINR " +
+                                 median_text(plan.median_sinr_db, "%.1f", "dB") + ", median rate " +
+                                 median_text(plan.median_rate_mbps, "%.1f", "Mb/s") + ".");
     section.paragraphs.push_back(
         "Coverage is the share of the " + std::to_string(plan.counted) +
         " receivers not inside walls (a field from at least one transmitter position) whose "
         "serving access point, the strongest of the plan, reaches " +
         dbm_text(settings.level_dbm) + ". The powers are those of the heat maps, from " +
-        kTransmitterFields + ". The channels are assigned in plan order, each access point "
+        kTransmitterFields +
+        ". The channels are assigned in plan order, each access point "
         "taking the channel whose access points already assigned reach the level at the fewest "
         "of the receivers it reaches (the lower channel on a tie). SINR = S / (I + N) in mW: S "
         "the serving power, I the sum of the other access points on its channel, N the noise "
-        "floor of " + dbm_text(settings.noise_dbm) +
+        "floor of " +
+        dbm_text(settings.noise_dbm) +
         ". Medians are over the receivers not inside walls: the largest value at least half of "
         "them reach.");
     section.paragraphs.push_back(
@@ -224,8 +230,10 @@ PageSection access_point_section(const AccessPointPlan& plan, const AccessPointS
         "sensitivity for 20 MHz less the noise floor: SINR_k = sensitivity_k \xE2\x88\x92 (" +
         dbm_text(settings.noise_dbm) + ").");
 
-    PageTable points{"Access points", {"Rank", "Position", "x (m)", "y (m)", "z (m)", "Channel",
-                                       "Receivers served", "Coverage up to it"}, {}};
+    PageTable points{"Access points",
+                     {"Rank", "Position", "x (m)", "y (m)", "z (m)", "Channel", "Receivers served",
+                      "Coverage up to it"},
+                     {}};
     for (std::size_t k = 0; k < plan.positions.size(); ++k) {
         const Point3 p = position_of(run, plan.positions[k]);
         points.rows.push_back({std::to_string(k + 1), std::to_string(plan.positions[k] + 1),

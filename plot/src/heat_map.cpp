@@ -6,8 +6,8 @@
 
 #include "colour_map.h"
 #include "grid_statistics.h"
-#include "png_image.h"
 #include "plot_axes.h"
+#include "png_image.h"
 #include "svg_writer.h"
 
 namespace wavix_plot {
@@ -109,7 +109,8 @@ class CellColours {
 
     const ColourKey* category(double value) const {
         const double index = std::round(value);
-        if (categories_.empty() || !(index >= 0) || index >= static_cast<double>(categories_.size()))
+        if (categories_.empty() || !(index >= 0) ||
+            index >= static_cast<double>(categories_.size()))
             return nullptr;
         return &categories_[static_cast<std::size_t>(index)];
     }
@@ -220,7 +221,8 @@ std::vector<Rgb> CellColours::image_colours() const {
 
 std::uint8_t CellColours::image_index(double value) const {
     if (category(value)) return static_cast<std::uint8_t>(2 + std::lround(value));
-    const double step = std::round(std::clamp(scale_.position(value), 0.0, 1.0) * (kImageSteps - 1));
+    const double step =
+        std::round(std::clamp(scale_.position(value), 0.0, 1.0) * (kImageSteps - 1));
     return static_cast<std::uint8_t>(2 + (std::isnan(step) ? 0 : static_cast<int>(step)));
 }
 
