@@ -20,23 +20,11 @@
 #include "paths/beam_culling.h"
 #include "paths/panel_table.h"
 #include "paths/path_batch.h"
+#include "paths/path_field.h"
+#include "paths/ray_path.h"
 #include "paths/receiver_points.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
-
-inline constexpr int MAX_PATH_NODES = 400;
-
-struct PATH_NODE {
-    Vec3 POINT;
-    int WALL_NUMBER = 0;
-};
-
-// One ray path: THE_PATH[0] is the reflection nearest the receiver, THE_PATH[n-1] the one
-// nearest the source. Each thread that traces paths owns one.
-struct RAY_PATH {
-    std::array<PATH_NODE, MAX_PATH_NODES> THE_PATH;
-    int NUM_PATH_NODES = 0;  // 0: the direct ray
-};
 
 // Reflection point of the ray from the image to target on the image's face. fail = 1
 // when the ray runs parallel to the face or the point is not between image and target.
@@ -53,13 +41,6 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
 bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
                      std::array<int, 2> index, const Vec3& r, std::array<RAY_PATH, 2>& paths,
                      std::array<int, 2>& fail);
-
-// Records in the batch the field the path delivers at r, and its unfolded length (m):
-// the source's field toward the first reflection point, changed by every wall on the
-// way, times e^{-j*BETA0*L}/L. The batch works the field out (PATH_BATCH::evaluate).
-// crossed: the thread's buffer for the panels a segment crosses.
-void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
-                     std::vector<int>& crossed, PATH_BATCH& batch);
 
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);
