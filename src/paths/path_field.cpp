@@ -67,7 +67,9 @@ void FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         // The source's field already holds the first segment's length.
         if (k < n) pathlen = pathlen + segment;
         record_crossings(panels, p_from, p_to, u, crossed, batch);
-        if (k >= 1) batch.add_reflection(panels.PANELS[std::size_t(path.THE_PATH[k - 1].WALL_NUMBER - 1)], u);
+        if (k >= 1)
+            batch.add_reflection(panels.PANELS[std::size_t(path.THE_PATH[k - 1].WALL_NUMBER - 1)],
+                                 u);
         p_from = p_to;
     }
     batch.end_path(pathlen, true);
