@@ -1,7 +1,9 @@
-// The wall panels indexed by their boxes (a bounding-volume hierarchy), so that the panels
-// a beam can reach are found without a pass over every panel.
+// The wall panels' boxes, against which the cuts of a parent's beam are tested: a panel
+// whose box lies wholly outside one cut can hold no child with a beam. The tree asks this
+// of every parent, so the test is a flat pass over the boxes, cut by cut.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -24,7 +26,7 @@ bool OUTSIDE_CUT(const PANEL_BOX& box, const AFFINE& cut, double scale);
 
 class PANEL_INDEX {
   public:
-    // The index of panels walls[0..n) (wall number i is walls[i-1]).
+    // The boxes of panels walls[0..n) (wall number i is walls[i-1]).
     static PANEL_INDEX build(std::span<const WALL_GEOMETRY> walls);
     // The wall numbers, ascending, of every panel whose box lies wholly outside none of
     // the cuts, and of every panel without a unit normal.
@@ -34,16 +36,12 @@ class PANEL_INDEX {
     double scale() const { return scale_; }
 
   private:
-    struct NODE {
-        PANEL_BOX box;
-        int first = 0, count = 0;  // a leaf: order_[first .. first + count)
-        int left = -1, right = -1;  // otherwise its two children
-    };
-    int grow(int first, int count);
     std::vector<PANEL_BOX> boxes_;
-    std::vector<NODE> nodes_;
-    std::vector<int> order_;   // wall numbers, leaf by leaf
-    std::vector<int> always_;  // panels without a unit normal
+    // By wall number - 1, the box's bounds as LO[0..2] then HI[0..2]: a cut picks its
+    // bound on each axis by an index.
+    std::vector<std::array<double, 6>> bounds_;
+    std::vector<int> tested_;  // the panels with a unit normal, ascending
+    std::vector<int> always_;  // the panels without one
     double scale_ = 0;         // the largest magnitude of a coordinate of any box
 };
 
