@@ -16,6 +16,7 @@
 // order, names, parent links), and the walk to the parent takes constant time.
 #include "images/image_tree.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,25 @@ std::string tree_size_line(int levels, int sources) {
 template <typename T>
 std::size_t bytes_of(const std::vector<T>& v) {
     return v.capacity() * sizeof(T);
+}
+
+// Moves v into fresh storage of the given capacity. The tree's stores grow to tens of
+// megabytes, and each new block is first touched page by page: on a large block the
+// kernel is asked for huge pages before the elements are copied in, so that the block
+// takes a few hundred page faults instead of thousands (a hint, where the system has it).
+template <typename T>
+void grow_to(std::vector<T>& v, std::size_t capacity) {
+    std::vector<T> grown;
+    grown.reserve(capacity);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (begin + capacity * sizeof(T)) & ~(HUGE_PAGE - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    grown.insert(grown.end(), v.begin(), v.end());
+    v.swap(grown);
 }
 
 // The beams of the nodes of one level, in creation order: node FIRST_NODE + k has the
@@ -120,7 +140,7 @@ struct BUILDER {
         const std::size_t peak = bytes() + capacity * sizeof(T);
         if (capacity > v.max_size() || peak > s.MEMORY_BUDGET) throw std::bad_alloc();
         s.PEAK_BYTES = std::max(s.PEAK_BYTES, peak);
-        v.reserve(capacity);
+        grow_to(v, capacity);
     }
 
     // Appends a node with the sequence number just issued, and its beam to the level's.
