@@ -42,16 +42,22 @@ HALF_PLANE on_face(const AFFINE& f, int axis, double position) {
 void clip(const std::vector<BEAM_POINT>& in, const HALF_PLANE& h, std::vector<BEAM_POINT>& out) {
     out.clear();
     const std::size_t n = in.size();
+    if (n == 0) return;
+    auto value = [&h](const BEAM_POINT& p) { return h.A * p.U + h.B * p.V + h.C; };
+    // Each vertex's value is worked out once and serves both edges that meet there.
+    const double first = value(in[0]);
+    double fp = first;
     for (std::size_t i = 0; i < n; ++i) {
+        const bool last = i + 1 == n;
         const BEAM_POINT& p = in[i];
-        const BEAM_POINT& q = in[(i + 1) % n];
-        const double fp = h.A * p.U + h.B * p.V + h.C;
-        const double fq = h.A * q.U + h.B * q.V + h.C;
+        const BEAM_POINT& q = in[last ? 0 : i + 1];
+        const double fq = last ? first : value(q);
         if (fp >= 0) out.push_back(p);
         if ((fp >= 0) != (fq >= 0)) {
             const double s = fp / (fp - fq);
             out.push_back({p.U + s * (q.U - p.U), p.V + s * (q.V - p.V)});
         }
+        fp = fq;
     }
 }
 
@@ -68,9 +74,9 @@ void simplify(std::vector<BEAM_POINT>& poly) {
         changed = false;
         for (std::size_t i = 0; i < poly.size() && poly.size() > 1; ++i) {
             const std::size_t n = poly.size();
-            const BEAM_POINT& prev = poly[(i + n - 1) % n];
+            const BEAM_POINT& prev = poly[i == 0 ? n - 1 : i - 1];
             const BEAM_POINT& cur = poly[i];
-            const BEAM_POINT& next = poly[(i + 1) % n];
+            const BEAM_POINT& next = poly[i + 1 == n ? 0 : i + 1];
             bool drop = distance(cur, next) < RESOLUTION;
             if (!drop && n >= 3) {
                 const double chord = distance(prev, next);

@@ -69,8 +69,11 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
 void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const {
     walls.assign(tested_.begin(), tested_.end());
     // One cut at a time over the panels still kept, which each cut thins out: the cut's
-    // terms stay at hand, and the list stays ascending as it shrinks.
-    for (const AFFINE& cut : cuts) {
+    // terms stay at hand, and the list stays ascending as it shrinks. Last cut first: a
+    // beam's first cut is the parent's face, beyond which lie most panels; the cuts of
+    // its edges leave out more. The order changes nothing but the work.
+    for (auto at = cuts.rbegin(); at != cuts.rend(); ++at) {
+        const AFFINE& cut = *at;
         if (walls.empty()) break;
         // As highest_over: the same products summed in the same order, each coordinate's
         // bound picked by the sign of the cut's term (LO at 0..2, HI at 3..5).
