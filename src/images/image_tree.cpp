@@ -16,6 +16,7 @@
 // order, names, parent links), and the walk to the parent takes constant time.
 #include "images/image_tree.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -306,6 +307,21 @@ void build(BUILDER& b) {
     INTERRUPTS::SAFE_POINT();  // a tree cut short is not reported
 }
 
+// The allocator keeps the blocks the tree frees for its next ones: a block above its
+// thresholds would be given back to the kernel when freed and faulted in again page by
+// page when the next store grows (each tree store is freed as it grows, and every tree of
+// a transmitter grid frees the last one's). Set once, at the first tree.
+void keep_freed_memory() {
+#ifdef M_MMAP_THRESHOLD
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest that glibc accepts
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 // Half of the machine's physical memory.
 std::size_t default_memory_budget() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -422,6 +438,7 @@ void MAKE_IMAGE_TREE() {
         THE_FLOOR_PLAN::GET_GEOM(iw, walls[std::size_t(iw - 1)]);
 
     if (s.MEMORY_BUDGET == 0) s.MEMORY_BUDGET = default_memory_budget();
+    keep_freed_memory();
     s.LIVE_IMAGES = 0;
     s.PEAK_BYTES = 0;
     s.BUDGET_PASSED = false;
