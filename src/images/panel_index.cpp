@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace THE_IMAGE_TREE {
 
@@ -55,8 +56,13 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
         const int axis = WALL::NORMAL_AXIS(wall);
         const PANEL_BOX box = box_of(wall, axis < 0 ? 0 : axis);
         index.boxes_.push_back(box);
-        index.bounds_.push_back({box.LO[0], box.LO[1], box.LO[2], box.HI[0], box.HI[1], box.HI[2]});
-        (axis < 0 ? index.always_ : index.tested_).push_back(iw);
+        if (axis < 0) {
+            index.always_.push_back(iw);
+        } else {
+            index.tested_at_.push_back(std::int32_t(index.bounds_.size()));
+        }
+        index.bounds_.insert(index.bounds_.end(), {box.LO[0], box.LO[1], box.LO[2], box.HI[0],
+                                                    box.HI[1], box.HI[2]});
     }
     for (const PANEL_BOX& box : index.boxes_) {
         for (int c = 0; c < 3; ++c) {
@@ -67,36 +73,42 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
 }
 
 void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const {
-    walls.assign(tested_.begin(), tested_.end());
-    // One cut at a time over the panels still kept, which each cut thins out: the cut's
-    // terms stay at hand, and the list stays ascending as it shrinks. Last cut first: a
-    // beam's first cut is the parent's face, beyond which lie most panels; the cuts of
-    // its edges leave out more. The order changes nothing but the work.
-    for (auto at = cuts.rbegin(); at != cuts.rend(); ++at) {
+    // The panels still kept, each by the place of its box's bounds in bounds_ (6 per
+    // panel: LO[0..2], then HI[0..2]). One cut at a time over them, which each cut thins
+    // out: the cut's terms stay at hand, and the list stays ascending as it shrinks.
+    thread_local std::vector<std::int32_t> kept_at;
+    kept_at.assign(tested_at_.begin(), tested_at_.end());
+    std::size_t kept = kept_at.size();
+    // Last cut first: a beam's first cut is the parent's face, beyond which lie most
+    // panels; the cuts of its edges leave out more. The order changes nothing but the work.
+    for (auto at = cuts.rbegin(); at != cuts.rend() && kept > 0; ++at) {
         const AFFINE& cut = *at;
-        if (walls.empty()) break;
         // As highest_over: the same products summed in the same order, each coordinate's
-        // bound picked by the sign of the cut's term (LO at 0..2, HI at 3..5).
+        // bound picked by the sign of the cut's term.
         const double w0 = cut.W0, wx = cut.W[0], wy = cut.W[1], wz = cut.W[2];
-        const int px = wx > 0 ? 3 : 0, py = wy > 0 ? 4 : 1, pz = wz > 0 ? 5 : 2;
+        const double* const x = bounds_.data() + (wx > 0 ? 3 : 0);
+        const double* const y = bounds_.data() + (wy > 0 ? 4 : 1);
+        const double* const z = bounds_.data() + (wz > 0 ? 5 : 2);
         const double limit = outside_limit(cut, scale_);
-        std::size_t kept = 0;
-        for (const int iw : walls) {
-            const std::array<double, 6>& b = bounds_[std::size_t(iw - 1)];
+        std::int32_t* const list = kept_at.data();
+        const std::size_t before = kept;
+        kept = 0;
+        for (std::size_t k = 0; k < before; ++k) {
+            const std::int32_t b = list[k];
             double highest = w0;
-            highest += wx * b[std::size_t(px)];
-            highest += wy * b[std::size_t(py)];
-            highest += wz * b[std::size_t(pz)];
+            highest += wx * x[b];
+            highest += wy * y[b];
+            highest += wz * z[b];
             // Written whether kept or not, counted only when kept: no branch to mispredict.
-            walls[kept] = iw;
+            list[kept] = b;
             kept += highest < limit ? 0 : 1;
         }
-        walls.resize(kept);
     }
+    walls.clear();
+    for (std::size_t k = 0; k < kept; ++k) walls.push_back(kept_at[k] / 6 + 1);
     if (always_.empty()) return;
-    const std::size_t tested = walls.size();
     walls.insert(walls.end(), always_.begin(), always_.end());
-    std::inplace_merge(walls.begin(), walls.begin() + std::ptrdiff_t(tested), walls.end());
+    std::inplace_merge(walls.begin(), walls.begin() + std::ptrdiff_t(kept), walls.end());
 }
 
 }  // namespace THE_IMAGE_TREE

@@ -3,7 +3,7 @@
 // of every parent, so the test is a flat pass over the boxes, cut by cut.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -37,11 +37,11 @@ class PANEL_INDEX {
 
   private:
     std::vector<PANEL_BOX> boxes_;
-    // By wall number - 1, the box's bounds as LO[0..2] then HI[0..2]: a cut picks its
-    // bound on each axis by an index.
-    std::vector<std::array<double, 6>> bounds_;
-    std::vector<int> tested_;  // the panels with a unit normal, ascending
-    std::vector<int> always_;  // the panels without one
+    // The boxes' bounds, 6 per panel in wall order: LO[0..2], then HI[0..2], so that a
+    // cut picks its bound on each axis by an offset.
+    std::vector<double> bounds_;
+    std::vector<std::int32_t> tested_at_;  // the panels with a unit normal: 6 (wall - 1)
+    std::vector<int> always_;              // the panels without one
     double scale_ = 0;         // the largest magnitude of a coordinate of any box
 };
 

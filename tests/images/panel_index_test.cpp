@@ -1,5 +1,5 @@
 // The search of an image's children among the panels its beam can reach, against the pass
-// over every panel: the panel hierarchy finds what a test of every box finds, it leaves
+// over every panel: the index finds what a test of every box finds, it leaves
 // out only panels on which no child can have a beam, and the tree it builds is the tree
 // of the full pass without its dead images.
 #include "images/panel_index.h"
@@ -55,7 +55,7 @@ std::vector<WALL_GEOMETRY> plan_walls() {
 class PanelIndexTest : public WavixTest {};
 
 // For the parents of a tree (every node's beam and cuts, as the tree makes them): the
-// hierarchy lists exactly the panels whose box no cut leaves wholly outside, and a child
+// index lists exactly the panels whose box no cut leaves wholly outside, and a child
 // on any other panel, even one that sees through the whole panel, has no beam.
 TEST_F(PanelIndexTest, ReachedPanelsAreThoseNoCutLeavesOutAndTheOthersGiveNoBeam) {
     std::mt19937 random(3);
