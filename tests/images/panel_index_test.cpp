@@ -103,6 +103,37 @@ TEST_F(PanelIndexTest, ReachedPanelsAreThoseNoCutLeavesOutAndTheOthersGiveNoBeam
     EXPECT_GT(left_out, kept);
 }
 
+// A panel without a unit normal is never left out: it is listed among the others in wall
+// order, whatever the cuts leave of them (all, some or none).
+TEST_F(PanelIndexTest, PanelsWithoutAUnitNormalAreListedInWallOrder) {
+    std::vector<WALL_GEOMETRY> walls(5);
+    for (int k = 0; k < 5; ++k) {
+        walls[std::size_t(k)].POINT1 = {float(2 * k), 0, 0};
+        walls[std::size_t(k)].POINT2 = {float(2 * k), 1, 1};
+        walls[std::size_t(k)].NORMAL = {1, 0, 0};
+        walls[std::size_t(k)].FRONT = walls[std::size_t(k)].BACK = float(2 * k);
+    }
+    walls[1].NORMAL = {0.6f, 0.8f, 0};  // walls 2 and 4 have no unit normal
+    walls[3].NORMAL = {};
+    const IT::PANEL_INDEX index = IT::PANEL_INDEX::build(walls);
+    // x >= w: the panels at x = 0, 2, 4, 6, 8 from the one at x = w on.
+    auto from = [](double w) { return IT::AFFINE{{1, 0, 0}, -w}; };
+    const struct {
+        std::vector<IT::AFFINE> cuts;
+        std::vector<int> expected;
+    } cases[] = {
+        {{}, {1, 2, 3, 4, 5}},
+        {{from(3)}, {2, 3, 4, 5}},
+        {{from(5), IT::AFFINE{{-1, 0, 0}, 7}}, {2, 4}},  // 5 <= x <= 7
+        {{from(9)}, {2, 4}},
+    };
+    std::vector<int> reached;
+    for (const auto& c : cases) {
+        index.reached(c.cuts, reached);
+        EXPECT_EQ(reached, c.expected);
+    }
+}
+
 // On random rooms the tree built from the reached panels is the tree of the pass over
 // every panel (which the tree makes when it keeps its dead images) without the dead
 // images: the same images, in the same order, under the same parents.
