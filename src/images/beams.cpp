@@ -36,14 +36,17 @@ HALF_PLANE on_face(const AFFINE& f, int axis, double position) {
     return {f.W[FACE_U_AXIS[axis]], f.W[FACE_V_AXIS[axis]], f.W[axis] * position + f.W0};
 }
 
-// Cuts the convex polygon in to the half-plane h; the result, still counter-clockwise,
-// goes to out. A polygon of one or two vertices (a point or a segment) is cut the same
-// way.
-void clip(const std::vector<BEAM_POINT>& in, const HALF_PLANE& h, std::vector<BEAM_POINT>& out) {
+// Cuts the convex polygon poly to the half-plane h, in place (out is scratch); the
+// result is still counter-clockwise. A polygon of one or two vertices (a point or a
+// segment) is cut the same way.
+void clip(std::vector<BEAM_POINT>& poly, const HALF_PLANE& h, std::vector<BEAM_POINT>& out) {
+    auto value = [&h](const BEAM_POINT& p) { return h.A * p.U + h.B * p.V + h.C; };
+    // Most cuts keep the whole polygon: then it stays as it is.
+    if (std::all_of(poly.begin(), poly.end(), [&](const BEAM_POINT& p) { return value(p) >= 0; }))
+        return;
+    const std::vector<BEAM_POINT>& in = poly;
     out.clear();
     const std::size_t n = in.size();
-    if (n == 0) return;
-    auto value = [&h](const BEAM_POINT& p) { return h.A * p.U + h.B * p.V + h.C; };
     // Each vertex's value is worked out once and serves both edges that meet there.
     const double first = value(in[0]);
     double fp = first;
@@ -59,6 +62,7 @@ void clip(const std::vector<BEAM_POINT>& in, const HALF_PLANE& h, std::vector<BE
         }
         fp = fq;
     }
+    poly.swap(out);
 }
 
 double distance(const BEAM_POINT& p, const BEAM_POINT& q) {
@@ -173,7 +177,6 @@ void FIND_THE_BEAM(std::span<const AFFINE> cuts, const IMAGE_RECORD& child,
     WINDOW_BEAM(child, beam);
     for (std::size_t i = 0; i < cuts.size() && !beam.empty(); ++i) {
         clip(beam, on_face(cuts[i], c, face), cut);
-        beam.swap(cut);
     }
     simplify(beam);
 }
