@@ -69,7 +69,30 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
             index.scale_ = std::max({index.scale_, std::fabs(box.LO[c]), std::fabs(box.HI[c])});
         }
     }
+    for (const PANEL_BOX& box : index.boxes_) {
+        for (int c = 0; c < 3; ++c) {
+            index.centre_[c] += 0.5 * (box.LO[c] + box.HI[c]) / double(index.boxes_.size());
+        }
+    }
     return index;
+}
+
+// The cut reached() applies first: the one whose value at the panels' mean centre is
+// lowest, for it is likely to leave out the most panels, and the fewer panels are left
+// the less work the other cuts take. Any order gives the same list.
+std::size_t PANEL_INDEX::first_cut(std::span<const AFFINE> cuts) const {
+    std::size_t first = 0;
+    double lowest = 0;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const AFFINE& cut = cuts[k];
+        double value = cut.W0;
+        for (int c = 0; c < 3; ++c) value += cut.W[c] * centre_[c];
+        if (k == 0 || value < lowest) {
+            first = k;
+            lowest = value;
+        }
+    }
+    return first;
 }
 
 void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const {
@@ -79,10 +102,7 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
     thread_local std::vector<std::int32_t> kept_at;
     kept_at.assign(tested_at_.begin(), tested_at_.end());
     std::size_t kept = kept_at.size();
-    // Last cut first: a beam's first cut is the parent's face, beyond which lie most
-    // panels; the cuts of its edges leave out more. The order changes nothing but the work.
-    for (auto at = cuts.rbegin(); at != cuts.rend() && kept > 0; ++at) {
-        const AFFINE& cut = *at;
+    auto apply = [&](const AFFINE& cut) {
         // As highest_over: the same products summed in the same order, each coordinate's
         // bound picked by the sign of the cut's term.
         const double w0 = cut.W0, wx = cut.W[0], wy = cut.W[1], wz = cut.W[2];
@@ -102,6 +122,16 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
             // Written whether kept or not, counted only when kept: no branch to mispredict.
             list[kept] = b;
             kept += highest < limit ? 0 : 1;
+        }
+    };
+    // The likeliest to leave out the most first, then the others from the last: a beam's
+    // first cut is the parent's face, beyond which lie most panels, and the cuts of its
+    // edges leave out more. The order changes nothing but the work.
+    if (!cuts.empty()) {
+        const std::size_t first = first_cut(cuts);
+        apply(cuts[first]);
+        for (std::size_t k = cuts.size(); k-- > 0 && kept > 0;) {
+            if (k != first) apply(cuts[k]);
         }
     }
     walls.clear();

@@ -36,6 +36,7 @@ class PANEL_INDEX {
     double scale() const { return scale_; }
 
   private:
+    std::size_t first_cut(std::span<const AFFINE> cuts) const;
     std::vector<PANEL_BOX> boxes_;
     // The boxes' bounds, 6 per panel in wall order: LO[0..2], then HI[0..2], so that a
     // cut picks its bound on each axis by an offset.
@@ -43,6 +44,7 @@ class PANEL_INDEX {
     std::vector<std::int32_t> tested_at_;  // the panels with a unit normal: 6 (wall - 1)
     std::vector<int> always_;              // the panels without one
     double scale_ = 0;         // the largest magnitude of a coordinate of any box
+    double centre_[3] = {0, 0, 0};  // the mean of the boxes' centres
 };
 
 }  // namespace THE_IMAGE_TREE
