@@ -70,30 +70,26 @@ double distance(const BEAM_POINT& p, const BEAM_POINT& q) {
     return std::sqrt(du * du + dv * dv);
 }
 
-// Merges coincident vertices and drops a vertex that lies on the chord of its neighbours
-// (within RESOLUTION): each such step moves the outline by less than RESOLUTION.
-void simplify(std::vector<BEAM_POINT>& poly) {
-    bool changed = true;
-    while (changed && poly.size() > 1) {
-        changed = false;
-        for (std::size_t i = 0; i < poly.size() && poly.size() > 1; ++i) {
-            const std::size_t n = poly.size();
-            const BEAM_POINT& prev = poly[i == 0 ? n - 1 : i - 1];
-            const BEAM_POINT& cur = poly[i];
-            const BEAM_POINT& next = poly[i + 1 == n ? 0 : i + 1];
-            bool drop = distance(cur, next) < RESOLUTION;
-            if (!drop && n >= 3) {
-                const double chord = distance(prev, next);
-                const double cross = (next.U - prev.U) * (cur.V - prev.V) -
-                                     (next.V - prev.V) * (cur.U - prev.U);
-                drop = chord >= RESOLUTION && std::fabs(cross) < RESOLUTION * chord;
-            }
-            if (drop) {
-                poly.erase(poly.begin() + std::ptrdiff_t(i));
-                changed = true;
-            }
-        }
+// Whether p and q lie closer than RESOLUTION. Farther apart than twice that on either
+// axis they do not, whatever the rounding of the distance's terms: that much is seen
+// without the square root.
+bool closer_than_resolution(const BEAM_POINT& p, const BEAM_POINT& q) {
+    if (std::fabs(q.U - p.U) > 2 * RESOLUTION || std::fabs(q.V - p.V) > 2 * RESOLUTION) {
+        return false;
     }
+    return distance(p, q) < RESOLUTION;
+}
+
+// Whether cur lies within RESOLUTION of the chord from prev to next (at least RESOLUTION
+// long): |cross| / chord is its distance from the chord. A cross product at least twice
+// RESOLUTION times |du| + |dv|, which is no less than the chord, keeps it off the chord
+// whatever the rounding: that much is seen without the square root.
+bool on_chord(const BEAM_POINT& prev, const BEAM_POINT& cur, const BEAM_POINT& next) {
+    const double du = next.U - prev.U, dv = next.V - prev.V;
+    const double cross = du * (cur.V - prev.V) - dv * (cur.U - prev.U);
+    if (std::fabs(cross) >= 2 * RESOLUTION * (std::fabs(du) + std::fabs(dv))) return false;
+    const double chord = distance(prev, next);
+    return chord >= RESOLUTION && std::fabs(cross) < RESOLUTION * chord;
 }
 
 // A point or a segment widened by RESOLUTION on every side: a small square or a thin
@@ -114,11 +110,28 @@ void widen(std::span<const BEAM_POINT> points, std::vector<BEAM_POINT>& box) {
 
 }  // namespace
 
+void SIMPLIFY_BEAM(std::vector<BEAM_POINT>& poly) {
+    bool changed = true;
+    while (changed && poly.size() > 1) {
+        changed = false;
+        for (std::size_t i = 0; i < poly.size() && poly.size() > 1; ++i) {
+            const std::size_t n = poly.size();
+            const BEAM_POINT& prev = poly[i == 0 ? n - 1 : i - 1];
+            const BEAM_POINT& cur = poly[i];
+            const BEAM_POINT& next = poly[i + 1 == n ? 0 : i + 1];
+            if (closer_than_resolution(cur, next) || (n >= 3 && on_chord(prev, cur, next))) {
+                poly.erase(poly.begin() + std::ptrdiff_t(i));
+                changed = true;
+            }
+        }
+    }
+}
+
 void WINDOW_BEAM(const IMAGE_RECORD& image, std::vector<BEAM_POINT>& beam) {
     const double u1 = image.WINDOW_U[0], u2 = image.WINDOW_U[1];
     const double v1 = image.WINDOW_V[0], v2 = image.WINDOW_V[1];
     beam.assign({{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}});
-    simplify(beam);
+    SIMPLIFY_BEAM(beam);
 }
 
 bool BEAM_CUTS(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
@@ -178,7 +191,7 @@ void FIND_THE_BEAM(std::span<const AFFINE> cuts, const IMAGE_RECORD& child,
     for (std::size_t i = 0; i < cuts.size() && !beam.empty(); ++i) {
         clip(beam, on_face(cuts[i], c, face), cut);
     }
-    simplify(beam);
+    SIMPLIFY_BEAM(beam);
 }
 
 void FIND_THE_BEAM(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,

@@ -44,6 +44,11 @@ struct AFFINE {
 bool BEAM_CUTS(const IMAGE_RECORD& parent, std::span<const BEAM_POINT> parent_beam,
                std::vector<AFFINE>& cuts);
 
+// Merges the polygon's coincident vertices and drops a vertex that lies on the chord of
+// its neighbours, within 1e-7 m (far below BEAM_MARGIN): each such step moves the outline
+// by less than that. Every beam is made so.
+void SIMPLIFY_BEAM(std::vector<BEAM_POINT>& poly);
+
 // The beam of an image that sees through the whole of its window (the level-1 images):
 // the window's rectangle, counter-clockwise in (U, V).
 void WINDOW_BEAM(const IMAGE_RECORD& image, std::vector<BEAM_POINT>& beam);

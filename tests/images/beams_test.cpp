@@ -193,3 +193,79 @@ TEST(Beams, TheBeamHoldsExactlyThePointsThatRaysReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The merging of a window's vertices as a direct reading of its rule: a vertex goes when
+// it lies within 1e-7 m of the next one, or within 1e-7 m of the chord (at least 1e-7 m
+// long) of its neighbours; repeated until none goes.
+Polygon merged_by_the_rule(Polygon poly) {
+    const double r = 1e-7;
+    auto distance = [](const BEAM_POINT& p, const BEAM_POINT& q) {
+        return std::sqrt((q.U - p.U) * (q.U - p.U) + (q.V - p.V) * (q.V - p.V));
+    };
+    for (bool changed = true; changed && poly.size() > 1;) {
+        changed = false;
+        for (std::size_t i = 0; i < poly.size() && poly.size() > 1; ++i) {
+            const std::size_t n = poly.size();
+            const BEAM_POINT prev = poly[(i + n - 1) % n], cur = poly[i], next = poly[(i + 1) % n];
+            bool drop = distance(cur, next) < r;
+            if (!drop && n >= 3) {
+                const double chord = distance(prev, next);
+                const double cross = (next.U - prev.U) * (cur.V - prev.V) -
+                                     (next.V - prev.V) * (cur.U - prev.U);
+                drop = chord >= r && std::fabs(cross) < r * chord;
+            }
+            if (drop) {
+                poly.erase(poly.begin() + std::ptrdiff_t(i));
+                changed = true;
+            }
+        }
+    }
+    return poly;
+}
+
+// Polygons whose vertices lie about the merging distance apart, or about it off the
+// chord of their neighbours (points on a circle of a random radius, some pulled onto the
+// chord or next to the vertex before), near the origin and farther out: the merging keeps
+// exactly the vertices the rule keeps, to the bit.
+TEST(Beams, ABeamsVerticesAreMergedByTheRule) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double scales[] = {3e-8, 1e-7, 2e-7, 1e-6, 1e-3};
+    const double origins[] = {0.0, 0.25, 3.0, 40.0};
+    int merged = 0, kept = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const double scale = scales[k % 5], o = origins[(k / 5) % 4];
+        const int n = 3 + k % 6;
+        Polygon poly;
+        for (int i = 0; i < n; ++i) {
+            const double angle = 2 * M_PI * (i + 0.5 * unit(random)) / n;
+            poly.push_back({o + scale * std::cos(angle), o + scale * std::sin(angle)});
+        }
+        for (int i = 1; i + 1 < n; ++i) {
+            const double pull = unit(random);
+            if (pull < 0.3) {  // onto the chord of its neighbours, give or take
+                const double t = unit(random);
+                poly[i] = {poly[i - 1].U + t * (poly[i + 1].U - poly[i - 1].U) + 1e-8 * (pull - 0.15),
+                           poly[i - 1].V + t * (poly[i + 1].V - poly[i - 1].V)};
+            } else if (pull < 0.5) {  // next to the one before
+                poly[i] = {poly[i - 1].U + 2e-7 * (pull - 0.4), poly[i - 1].V + 1e-7 * unit(random)};
+            }
+        }
+        SCOPED_TRACE(k);
+        const Polygon expected = merged_by_the_rule(poly);
+        Polygon got = poly;
+        THE_IMAGE_TREE::SIMPLIFY_BEAM(got);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].U, expected[i].U);
+            ASSERT_EQ(got[i].V, expected[i].V);
+        }
+        (expected.size() < poly.size() ? merged : kept) += 1;
+    }
+    EXPECT_GT(merged, 400);
+    EXPECT_GT(kept, 400);
+}
+
+}  // namespace
