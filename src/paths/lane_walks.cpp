@@ -33,38 +33,23 @@ namespace {
 
 using THE_IMAGE_TREE::IMAGE_NODE;
 
-// The lanes hold single-precision numbers.
+// The lanes hold single-precision numbers, a face two rows of four.
 static_assert(std::is_same_v<REAL, float>);
+static_assert(sizeof(WALK_TREE::FACE) == 32);
 
-// A node is read as three vectors of four 32-bit fields: (x, y, z, wall), (orientation,
-// position, U1, U2) and (V1, V2, parent, level).
-static_assert(sizeof(IMAGE_NODE) == 48 && offsetof(IMAGE_NODE, IMAGE) == 0);
-static_assert(offsetof(IMAGE_RECORD, LOCATION) == 0 && offsetof(IMAGE_RECORD, WALL_NUMBER) == 12 &&
-              offsetof(IMAGE_RECORD, ORIENTATION) == 16 && offsetof(IMAGE_RECORD, POSITION) == 20 &&
-              offsetof(IMAGE_RECORD, WINDOW_U) == 24 && offsetof(IMAGE_RECORD, WINDOW_V) == 32);
-
-// The fields of four nodes, a field per vector, lane l from node l.
-struct NODE_LANES {
-    __m128 x, y, z, orientation, position, u1, u2, v1, v2;
+// The faces of four nodes, a field per vector, lane l from node l.
+struct FACE_LANES {
+    __m128 x, y, z, position, u1, u2, v1, v2;
 };
 
-NODE_LANES node_lanes(const IMAGE_NODE* const (&at)[4]) {
-    auto row = [&](int l, int r) {
-        return _mm_loadu_ps(reinterpret_cast<const float*>(at[l]) + 4 * r);
-    };
-    NODE_LANES n;
-    __m128 wall, parent, level;
-    __m128 a = row(0, 0), b = row(1, 0), c = row(2, 0), d = row(3, 0);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    n.x = a, n.y = b, n.z = c, wall = d;
-    a = row(0, 1), b = row(1, 1), c = row(2, 1), d = row(3, 1);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    n.orientation = a, n.position = b, n.u1 = c, n.u2 = d;
-    a = row(0, 2), b = row(1, 2), c = row(2, 2), d = row(3, 2);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    n.v1 = a, n.v2 = b, parent = c, level = d;
-    (void)wall, (void)parent, (void)level;
-    return n;
+FACE_LANES face_lanes(const WALK_TREE::FACE* const (&at)[4]) {
+    auto row = [&](int l, int r) { return _mm_load_ps(&at[l]->X + 4 * r); };
+    FACE_LANES f;
+    f.x = row(0, 0), f.y = row(1, 0), f.z = row(2, 0), f.position = row(3, 0);
+    _MM_TRANSPOSE4_PS(f.x, f.y, f.z, f.position);
+    f.u1 = row(0, 1), f.u2 = row(1, 1), f.v1 = row(2, 1), f.v2 = row(3, 1);
+    _MM_TRANSPOSE4_PS(f.u1, f.u2, f.v1, f.v2);
+    return f;
 }
 
 // a where the mask is set, b elsewhere.
@@ -107,8 +92,8 @@ __m128 shorter_than_a_micron(__m128 x, __m128 y, __m128 z, double limit) {
                           _mm_castpd_ps(_mm_cmplt_pd(sum.high, below)), _MM_SHUFFLE(2, 0, 2, 0));
 }
 
-// Where nothing is walked: a node without a face, whose lane is ignored.
-const IMAGE_NODE IDLE_NODE{};
+// What a lane without a walk reads; its results are ignored.
+const WALK_TREE::FACE IDLE_FACE{};
 
 // What one reflection of four walks gives: the reflection points, and the lanes where
 // the image stands on its target and where the point is a valid reflection.
@@ -120,18 +105,17 @@ struct REFLECTIONS {
 // The reflection of each lane's ray from its target toward its node's image, as
 // walk_step computes it (FIND_REFLECTION_POINT, the window test, the test of a point that
 // coincides with the one before it), in the same operations in the same order.
-REFLECTIONS reflect(const IMAGE_NODE* const (&at)[4], __m128 tx, __m128 ty, __m128 tz,
-                    __m128 first, double micron_limit) {
-    const NODE_LANES n = node_lanes(at);
+REFLECTIONS reflect(const WALK_TREE::FACE* const (&at)[4], __m128i axis, __m128 tx, __m128 ty,
+                    __m128 tz, __m128 first, double micron_limit) {
+    const FACE_LANES n = face_lanes(at);
     __m128 dx = _mm_sub_ps(tx, n.x), dy = _mm_sub_ps(ty, n.y), dz = _mm_sub_ps(tz, n.z);
     const __m128 length = magnitude(dx, dy, dz);
     const __m128 on_target = _mm_cmpeq_ps(length, _mm_setzero_ps());
     dx = _mm_div_ps(dx, length), dy = _mm_div_ps(dy, length), dz = _mm_div_ps(dz, length);
     // The axis normal to each face; a node without one has none set, and its zero
     // direction along the axis leaves it out of reach.
-    const __m128i letter = _mm_and_si128(_mm_castps_si128(n.orientation), _mm_set1_epi32(0xFF));
-    auto is = [&](char c) { return _mm_castsi128_ps(_mm_cmpeq_epi32(letter, _mm_set1_epi32(c))); };
-    const __m128 on_x = is('X'), on_y = is('Y'), on_z = is('Z');
+    auto is = [&](int a) { return _mm_castsi128_ps(_mm_cmpeq_epi32(axis, _mm_set1_epi32(a))); };
+    const __m128 on_x = is(0), on_y = is(1), on_z = is(2);
     auto along_axis = [&](__m128 x, __m128 y, __m128 z) {
         return _mm_or_ps(_mm_or_ps(_mm_and_ps(on_x, x), _mm_and_ps(on_y, y)), _mm_and_ps(on_z, z));
     };
@@ -162,12 +146,10 @@ REFLECTIONS reflect(const IMAGE_NODE* const (&at)[4], __m128 tx, __m128 ty, __m1
     return out;
 }
 
-// Asks the processor to bring node k into cache ahead of its use: the tree is far larger
-// than the caches.
-void prefetch(const IMAGE_NODE* nodes, int k) {
-    const char* at = reinterpret_cast<const char*>(nodes + k);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + sizeof(IMAGE_NODE) - 1);
+// Asks the processor to bring node k into cache ahead of its use.
+void prefetch(const WALK_TREE::FACE* faces, const WALK_TREE::LINK* links, int k) {
+    __builtin_prefetch(faces + k);
+    __builtin_prefetch(links + k);
 }
 
 // How many images ahead of the one a lane takes their node is asked for.
@@ -175,17 +157,33 @@ constexpr std::size_t IMAGES_AHEAD = 16;
 
 }  // namespace
 
-void LANE_WALKS::start(const std::vector<IMAGE_NODE>& nodes, std::span<const int> images,
-                       const Vec3& r) {
-    tree_ = &nodes;
-    nodes_ = nodes.data();
+WALK_TREE WALK_TREE::build(const std::vector<IMAGE_NODE>& nodes) {
+    WALK_TREE tree;
+    tree.FACES.resize(nodes.size());
+    tree.LINKS.resize(nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const IMAGE_RECORD& image = nodes[k].IMAGE;
+        tree.FACES[k] = {image.LOCATION.x, image.LOCATION.y, image.LOCATION.z, image.POSITION,
+                         image.WINDOW_U[0], image.WINDOW_U[1], image.WINDOW_V[0], image.WINDOW_V[1]};
+        const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
+        const std::int32_t parent = nodes[k].PARENT;
+        tree.LINKS[k] = {parent < 0 ? -1 : 4 * parent + (axis < 0 ? 3 : axis), image.WALL_NUMBER};
+    }
+    return tree;
+}
+
+void LANE_WALKS::start(const std::vector<IMAGE_NODE>& nodes, const WALK_TREE& tree,
+                       std::span<const int> images, const Vec3& r) {
+    nodes_ = &nodes;
+    faces_ = tree.FACES.data();
+    links_ = tree.LINKS.data();
     images_ = images;
     r_ = r;
     micron_limit_ = MICRON_SQUARED_LIMIT();
     started_ = consumed_ = returned_ = 0;
     position_.fill(-1);
     for (std::size_t j = 0; j < std::min(IMAGES_AHEAD, images.size()); ++j) {
-        prefetch(nodes_, images[j]);
+        prefetch(faces_, links_, images[j]);
     }
 }
 
@@ -202,7 +200,7 @@ const RAY_PATH* LANE_WALKS::next() {
             case OUTCOME::STOP: {
                 // Walked alone, the image stops the run here.
                 int fail = 1;
-                BUILD_PATH(*tree_, images_[at], r_, paths_[slot], fail);
+                BUILD_PATH(*nodes_, images_[at], r_, paths_[slot], fail);
                 if (fail == 0) {
                     returned_ = at;
                     return &paths_[slot];
@@ -216,25 +214,25 @@ const RAY_PATH* LANE_WALKS::next() {
 }
 
 // The node lane's walk reads next: a walk that ends (at the source, or with too many
-// nodes) is filed and the lane takes the next image, if the slots hold it; IDLE_NODE for
-// a lane left without a walk. fresh gets the lane's bit when its walk starts here.
-const IMAGE_NODE* LANE_WALKS::lane_node(int lane, unsigned& fresh) {
+// nodes) is filed and the lane takes the next image, if the slots hold it; -1 for a lane
+// left without a walk. fresh gets the lane's bit when its walk starts here.
+int LANE_WALKS::lane_node(int lane, unsigned& fresh) {
     for (;;) {
         if (position_[lane] < 0) {
-            if (started_ == images_.size() || started_ == consumed_ + SLOTS) return &IDLE_NODE;
+            if (started_ == images_.size() || started_ == consumed_ + SLOTS) return -1;
             position_[lane] = std::ptrdiff_t(started_);
             node_[lane] = images_[started_];
             count_[lane] = 0;
             outcome_[started_ % SLOTS] = OUTCOME::WALKING;
             if (started_ + IMAGES_AHEAD < images_.size()) {
-                prefetch(nodes_, images_[started_ + IMAGES_AHEAD]);
+                prefetch(faces_, links_, images_[started_ + IMAGES_AHEAD]);
             }
             ++started_;
             fresh |= 1u << lane;
         }
-        const IMAGE_NODE& node = nodes_[node_[lane]];
+        const std::int32_t parent_axis = links_[node_[lane]].PARENT_AXIS;
         // The source (level 0) ends the walk.
-        if (node.PARENT < 0) {
+        if (parent_axis < 0) {
             finish(lane, OUTCOME::PATH);
             continue;
         }
@@ -243,8 +241,8 @@ const IMAGE_NODE* LANE_WALKS::lane_node(int lane, unsigned& fresh) {
             continue;
         }
         // The parent is read by the next step; its load overlaps this step's arithmetic.
-        prefetch(nodes_, node.PARENT);
-        return &node;
+        prefetch(faces_, links_, parent_axis >> 2);
+        return node_[lane];
     }
 }
 
@@ -257,18 +255,22 @@ void LANE_WALKS::finish(int lane, OUTCOME outcome) {
 
 void LANE_WALKS::step() {
     unsigned fresh = 0, walking = 0;
-    const IMAGE_NODE* at[LANES];
+    int node[LANES];
+    const WALK_TREE::FACE* face[LANES];
     for (int l = 0; l < LANES; ++l) {
-        at[l] = lane_node(l, fresh);
-        if (at[l] != &IDLE_NODE) walking |= 1u << l;
+        node[l] = lane_node(l, fresh);
+        face[l] = node[l] < 0 ? &IDLE_FACE : &faces_[node[l]];
+        if (node[l] >= 0) walking |= 1u << l;
     }
     if (walking == 0) return;
+    auto axis_of = [&](int l) { return node[l] < 0 ? 3 : links_[node[l]].PARENT_AXIS & 3; };
+    const __m128i axis = _mm_set_epi32(axis_of(3), axis_of(2), axis_of(1), axis_of(0));
     // A walk that starts here leaves the receiver; the others the last reflection point.
     const __m128 first = mask_of_bits(fresh);
     const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(target_x_.data()));
     const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(target_y_.data()));
     const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(target_z_.data()));
-    const REFLECTIONS reflections = reflect(at, tx, ty, tz, first, micron_limit_);
+    const REFLECTIONS reflections = reflect(face, axis, tx, ty, tz, first, micron_limit_);
     // The points are the targets of the walks that go on.
     _mm_store_ps(target_x_.data(), _mm_load_ps(reflections.x));
     _mm_store_ps(target_y_.data(), _mm_load_ps(reflections.y));
@@ -278,10 +280,12 @@ void LANE_WALKS::step() {
         if ((reflections.on_target >> l) & 1) {
             finish(l, OUTCOME::STOP);
         } else if ((reflections.reflected >> l) & 1) {
-            PATH_NODE& node = paths_[std::size_t(position_[l]) % SLOTS].THE_PATH[count_[l] - 1];
-            node.POINT = {reflections.x[l], reflections.y[l], reflections.z[l]};
-            node.WALL_NUMBER = at[l]->IMAGE.WALL_NUMBER;
-            node_[l] = at[l]->PARENT;
+            const WALK_TREE::LINK& link = links_[node[l]];
+            PATH_NODE& path_node =
+                paths_[std::size_t(position_[l]) % SLOTS].THE_PATH[count_[l] - 1];
+            path_node.POINT = {reflections.x[l], reflections.y[l], reflections.z[l]};
+            path_node.WALL_NUMBER = link.WALL_NUMBER;
+            node_[l] = link.PARENT_AXIS >> 2;
         } else {
             finish(l, OUTCOME::NO_PATH);
         }

@@ -32,12 +32,32 @@ inline bool SHORTER_THAN_A_MICRON(const Vec3& v, double limit = MICRON_SQUARED_L
     return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z < limit;
 }
 
+// What the walks read of the image tree, packed for the caches: the tree is far larger
+// than they are, and every node a walk reads is mostly a miss. A node's face (its image's
+// location, the face's position and window) fills half a cache line and never straddles
+// two; its link (parent, axis, wall) lies in an array of its own, eight bytes a node.
+struct WALK_TREE {
+    struct alignas(32) FACE {
+        REAL X, Y, Z, POSITION;  // the image's location; the face's coordinate on its axis
+        REAL U1, U2, V1, V2;     // the window
+    };
+    struct LINK {
+        // The parent's index times 4 plus the face's axis (0 x, 1 y, 2 z, 3 no face); -1
+        // for the source.
+        std::int32_t PARENT_AXIS;
+        std::int32_t WALL_NUMBER;
+    };
+    std::vector<FACE> FACES;  // FACES[k] and LINKS[k] of node k
+    std::vector<LINK> LINKS;
+    static WALK_TREE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes);
+};
+
 class LANE_WALKS {
   public:
-    // Starts the walks from r over the given images (indices in nodes, which must outlive
-    // the walks, as must the list).
-    void start(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, std::span<const int> images,
-               const Vec3& r);
+    // Starts the walks from r over the given images (indices in nodes; tree is built from
+    // nodes; all three must outlive the walks).
+    void start(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, const WALK_TREE& tree,
+               std::span<const int> images, const Vec3& r);
     // The next valid path, in the order of the images, or nullptr once every image is
     // walked. The path stays as it is until the next call. An image whose walk would stop
     // the run (an image on its target, too many nodes) is walked again by BUILD_PATH,
@@ -54,11 +74,12 @@ class LANE_WALKS {
     enum class OUTCOME : std::uint8_t { WALKING, PATH, NO_PATH, STOP };
 
     void step();
-    const THE_IMAGE_TREE::IMAGE_NODE* lane_node(int lane, unsigned& fresh);
+    int lane_node(int lane, unsigned& fresh);
     void finish(int lane, OUTCOME outcome);
 
-    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>* tree_ = nullptr;
-    const THE_IMAGE_TREE::IMAGE_NODE* nodes_ = nullptr;
+    const std::vector<THE_IMAGE_TREE::IMAGE_NODE>* nodes_ = nullptr;
+    const WALK_TREE::FACE* faces_ = nullptr;
+    const WALK_TREE::LINK* links_ = nullptr;
     std::span<const int> images_;
     Vec3 r_;
     double micron_limit_ = 0;

@@ -221,7 +221,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     };
     try {
         LANE_WALKS& walks = scratch.walks;
-        walks.start(nodes, images, r);
+        walks.start(nodes, tables.TREE, images, r);
         while (const RAY_PATH* path = walks.next()) add_path(*path);
     } catch (...) {
         // The paths found before a fatal stop are summed and reported, as they are
@@ -236,6 +236,7 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers
                                int block_receivers) {
     LOOP_TABLES tables;
     tables.PANELS = PANEL_TABLE::build();
+    tables.TREE = WALK_TREE::build(THE_IMAGE_TREE::IMAGES());
     tables.CULLING_MODE = culling;
     tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
     const int num_images = int(THE_IMAGE_TREE::IMAGES().size());

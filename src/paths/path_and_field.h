@@ -86,6 +86,7 @@ CULLING CULLING_FROM_ENVIRONMENT();
 // about block_receivers keep the text held back for a sink small.
 struct LOOP_TABLES {
     PANEL_TABLE PANELS;
+    WALK_TREE TREE;  // the image tree as the walks read it
     RECEIVER_TILING TILING;
     BEAM_TABLE BEAMS;  // empty when culling is off
     std::vector<int> IMAGES_NEWEST_FIRST;  // every image of the tree, in the loop's order

@@ -69,12 +69,12 @@ class LaneWalksTest : public WavixTest {
         return out;
     }
 
-    WALKED walked_in_lanes(const std::vector<IMAGE_NODE>& nodes, const std::vector<int>& images,
-                           const Vec3& r) {
+    WALKED walked_in_lanes(const std::vector<IMAGE_NODE>& nodes, const WALK_TREE& tree,
+                           const std::vector<int>& images, const Vec3& r) {
         WALKED out;
         clear_console();
         try {
-            walks_.start(nodes, images, r);
+            walks_.start(nodes, tree, images, r);
             while (const RAY_PATH* path = walks_.next()) {
                 out.positions.push_back(walks_.position());
                 out.paths.push_back(nodes_of(*path));
@@ -88,10 +88,10 @@ class LaneWalksTest : public WavixTest {
 
     // Expects the lanes to give what the walks one at a time give; returns the number of
     // paths with a reflection.
-    std::size_t expect_same_walks(const std::vector<IMAGE_NODE>& nodes,
+    std::size_t expect_same_walks(const std::vector<IMAGE_NODE>& nodes, const WALK_TREE& tree,
                                   const std::vector<int>& images, const Vec3& r) {
         const WALKED alone = walked_alone(nodes, images, r);
-        const WALKED lanes = walked_in_lanes(nodes, images, r);
+        const WALKED lanes = walked_in_lanes(nodes, tree, images, r);
         EXPECT_EQ(lanes.positions, alone.positions);
         EXPECT_EQ(lanes.paths, alone.paths);
         EXPECT_EQ(lanes.stopped, alone.stopped);
@@ -139,6 +139,7 @@ TEST_F(LaneWalksTest, RandomTreesGiveThePathsOfSingleWalksInImageOrder) {
     std::size_t paths = 0, stops = 0;
     for (int tree = 0; tree < 20; ++tree) {
         const std::vector<IMAGE_NODE> nodes = random_tree(random, 3000);
+        const WALK_TREE walk_tree = WALK_TREE::build(nodes);
         std::uniform_int_distribution<int> any_image(0, 2999);
         for (int list = 0; list < 400; ++list) {
             // Newest first with gaps, as culling leaves them, the source last; or any
@@ -163,7 +164,7 @@ TEST_F(LaneWalksTest, RandomTreesGiveThePathsOfSingleWalksInImageOrder) {
                 const int axis = IMAGE_ORIENTATION_AXIS(node.IMAGE.ORIENTATION);
                 if (axis >= 0) r[axis] = node.IMAGE.LOCATION[axis];
             }
-            paths += expect_same_walks(nodes, images, r);
+            paths += expect_same_walks(nodes, walk_tree, images, r);
             stops += walked_alone(nodes, images, r).stopped;
             if (HasFailure()) FAIL() << "tree " << tree << ", list " << list;
         }
@@ -196,12 +197,13 @@ std::vector<IMAGE_NODE> hall_of_mirrors(int depth) {
 TEST_F(LaneWalksTest, APathOfTooManyNodesStopsTheRunAfterThePathsBeforeIt) {
     const std::vector<IMAGE_NODE> nodes = hall_of_mirrors(MAX_PATH_NODES + 1);
     const Vec3 r{0.25f, 0.5f, 0.0f};
+    const WALK_TREE tree = WALK_TREE::build(nodes);
     const std::vector<int> images{40, 399, 400, 2, MAX_PATH_NODES + 1, 7, 1, 0};
-    const WALKED lanes = walked_in_lanes(nodes, images, r);
+    const WALKED lanes = walked_in_lanes(nodes, tree, images, r);
     EXPECT_EQ(lanes.positions, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_TRUE(lanes.stopped);
     EXPECT_NE(lanes.messages.find("Fatal error: too many nodes in the path."), std::string::npos);
-    expect_same_walks(nodes, images, r);
+    expect_same_walks(nodes, tree, images, r);
 }
 
 TEST_F(LaneWalksTest, TwoReflectionsAtOnePointMakeNoPath) {
@@ -219,14 +221,15 @@ TEST_F(LaneWalksTest, TwoReflectionsAtOnePointMakeNoPath) {
         image.WINDOW_U = {-10.0f, 10.0f};
         image.WINDOW_V = {-10.0f, 10.0f};
     }
+    const WALK_TREE tree = WALK_TREE::build(nodes);
     const std::vector<int> images{2, 2, 1, 0};
     const Vec3 through_corner{0.5f, 1.0f, 0.0f}, beside_it{0.9f, 1.0f, 0.0f};
     EXPECT_EQ(walked_alone(nodes, images, through_corner).positions,
               (std::vector<std::size_t>{2, 3}));
     EXPECT_EQ(walked_alone(nodes, images, beside_it).positions,
               (std::vector<std::size_t>{0, 1, 2, 3}));
-    expect_same_walks(nodes, images, through_corner);
-    expect_same_walks(nodes, images, beside_it);
+    expect_same_walks(nodes, tree, images, through_corner);
+    expect_same_walks(nodes, tree, images, beside_it);
 }
 
 }  // namespace

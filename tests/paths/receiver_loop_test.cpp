@@ -253,6 +253,7 @@ TEST_F(ReceiverLoopTest, LaneWalksBuildThePathsOfSingleWalks) {
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
     std::mt19937 random(13);
     std::uniform_int_distribution<int> image(0, int(nodes.size()) - 1);
+    const WALK_TREE tree = WALK_TREE::build(nodes);
     LANE_WALKS walks;
     RAY_PATH alone;
     int found = 0;
@@ -264,7 +265,7 @@ TEST_F(ReceiverLoopTest, LaneWalksBuildThePathsOfSingleWalks) {
         for (std::size_t j = 0; j < images.size(); ++j) {
             images[j] = k % 2 ? std::max(0, first - int(j)) : image(random);
         }
-        walks.start(nodes, images, r);
+        walks.start(nodes, tree, images, r);
         for (std::size_t j = 0; j < images.size(); ++j) {
             int fail = -1;
             BUILD_PATH(nodes, images[j], r, alone, fail);
