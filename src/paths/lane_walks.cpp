@@ -42,7 +42,7 @@ struct FACE_LANES {
     __m128 x, y, z, position, u1, u2, v1, v2;
 };
 
-FACE_LANES face_lanes(const WALK_TREE::FACE* const (&at)[4]) {
+FACE_LANES face_lanes(const WALK_TREE::FACE* const* at) {
     auto row = [&](int l, int r) { return _mm_load_ps(&at[l]->X + 4 * r); };
     FACE_LANES f;
     f.x = row(0, 0), f.y = row(1, 0), f.z = row(2, 0), f.position = row(3, 0);
@@ -98,15 +98,16 @@ const WALK_TREE::FACE IDLE_FACE{};
 // What one reflection of four walks gives: the reflection points, and the lanes where
 // the image stands on its target and where the point is a valid reflection.
 struct REFLECTIONS {
-    alignas(16) float x[4], y[4], z[4];
+    __m128 x, y, z;
     unsigned on_target, reflected;
 };
 
 // The reflection of each lane's ray from its target toward its node's image, as
 // walk_step computes it (FIND_REFLECTION_POINT, the window test, the test of a point that
 // coincides with the one before it), in the same operations in the same order.
-REFLECTIONS reflect(const WALK_TREE::FACE* const (&at)[4], __m128i axis, __m128 tx, __m128 ty,
-                    __m128 tz, __m128 first, double micron_limit) {
+[[gnu::always_inline]] inline REFLECTIONS reflect(const WALK_TREE::FACE* const* at, __m128i axis,
+                                                 __m128 tx, __m128 ty, __m128 tz, __m128 first,
+                                                 double micron_limit) {
     const FACE_LANES n = face_lanes(at);
     __m128 dx = _mm_sub_ps(tx, n.x), dy = _mm_sub_ps(ty, n.y), dz = _mm_sub_ps(tz, n.z);
     const __m128 length = magnitude(dx, dy, dz);
@@ -137,10 +138,7 @@ REFLECTIONS reflect(const WALK_TREE::FACE* const (&at)[4], __m128i axis, __m128 
         first, _mm_andnot_ps(shorter_than_a_micron(_mm_sub_ps(rx, tx), _mm_sub_ps(ry, ty),
                                                    _mm_sub_ps(rz, tz), micron_limit),
                              _mm_castsi128_ps(_mm_set1_epi32(-1))));
-    REFLECTIONS out;
-    _mm_store_ps(out.x, rx);
-    _mm_store_ps(out.y, ry);
-    _mm_store_ps(out.z, rz);
+    REFLECTIONS out{rx, ry, rz, 0, 0};
     out.on_target = unsigned(_mm_movemask_ps(on_target));
     out.reflected = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(in_reach, in_window), apart)));
     return out;
@@ -264,26 +262,33 @@ void LANE_WALKS::step() {
     }
     if (walking == 0) return;
     auto axis_of = [&](int l) { return node[l] < 0 ? 3 : links_[node[l]].PARENT_AXIS & 3; };
-    const __m128i axis = _mm_set_epi32(axis_of(3), axis_of(2), axis_of(1), axis_of(0));
-    // A walk that starts here leaves the receiver; the others the last reflection point.
-    const __m128 first = mask_of_bits(fresh);
-    const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(target_x_.data()));
-    const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(target_y_.data()));
-    const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(target_z_.data()));
-    const REFLECTIONS reflections = reflect(face, axis, tx, ty, tz, first, micron_limit_);
-    // The points are the targets of the walks that go on.
-    _mm_store_ps(target_x_.data(), _mm_load_ps(reflections.x));
-    _mm_store_ps(target_y_.data(), _mm_load_ps(reflections.y));
-    _mm_store_ps(target_z_.data(), _mm_load_ps(reflections.z));
+    // Four lanes to a vector; the vectors' work is independent, and interleaves.
+    unsigned on_target = 0, reflected = 0;
+    for (int q = 0; q < LANES; q += 4) {
+        const __m128i axis = _mm_set_epi32(axis_of(q + 3), axis_of(q + 2), axis_of(q + 1), axis_of(q));
+        // A walk that starts here leaves the receiver; the others the last reflection
+        // point.
+        const __m128 first = mask_of_bits(fresh >> q);
+        const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(&target_x_[q]));
+        const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(&target_y_[q]));
+        const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(&target_z_[q]));
+        const REFLECTIONS out = reflect(&face[q], axis, tx, ty, tz, first, micron_limit_);
+        // The points are the targets of the walks that go on.
+        _mm_store_ps(&target_x_[q], out.x);
+        _mm_store_ps(&target_y_[q], out.y);
+        _mm_store_ps(&target_z_[q], out.z);
+        on_target |= out.on_target << q;
+        reflected |= out.reflected << q;
+    }
     for (int l = 0; l < LANES; ++l) {
         if (!((walking >> l) & 1)) continue;
-        if ((reflections.on_target >> l) & 1) {
+        if ((on_target >> l) & 1) {
             finish(l, OUTCOME::STOP);
-        } else if ((reflections.reflected >> l) & 1) {
+        } else if ((reflected >> l) & 1) {
             const WALK_TREE::LINK& link = links_[node[l]];
             PATH_NODE& path_node =
                 paths_[std::size_t(position_[l]) % SLOTS].THE_PATH[count_[l] - 1];
-            path_node.POINT = {reflections.x[l], reflections.y[l], reflections.z[l]};
+            path_node.POINT = {target_x_[l], target_y_[l], target_z_[l]};
             path_node.WALL_NUMBER = link.WALL_NUMBER;
             node_[l] = link.PARENT_AXIS >> 2;
         } else {

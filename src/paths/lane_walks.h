@@ -67,6 +67,7 @@ class LANE_WALKS {
     std::size_t position() const { return returned_; }
 
   private:
+    // Four lanes to a vector; a multiple of four (eight measured no faster).
     static constexpr int LANES = 4;
     // Images walked or waiting for the images before them to be done: a few more than the
     // lanes, so that a long walk seldom keeps a lane without an image.
