@@ -299,6 +299,12 @@ BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& node
     constexpr int MAX_CULLED_LEVEL = 400;
     BEAM_TABLE table;
     table.FIRST.assign(nodes.size() + 1, 0);
+    // Room for about five planes an image, as beams mostly have, and one more: a table
+    // that grows as it is filled copies itself again and again, and the copies cost more
+    // than all the planes' arithmetic. Pages never written take no memory.
+    constexpr std::int64_t PLANES_PER_IMAGE = 6;
+    table.PLANES.reserve(std::size_t(
+        std::min(max_planes, PLANES_PER_IMAGE * std::int64_t(nodes.size()))));
     // The beams of the level above (the parents) and of the level of node k.
     LEVEL_POLYGONS above, here;
     int level = -1;
