@@ -1,8 +1,11 @@
 #include "paths/panel_table.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "scene/floor_plan.h"
 
@@ -119,6 +122,10 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
             table.ENTRIES[a].push_back({iw, panel.LO[u], reach});
         }
         table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
+        table.PADDED_PLANES[a] = table.PLANES[a];
+        do {
+            table.PADDED_PLANES[a].push_back(std::numeric_limits<REAL>::infinity());
+        } while (table.PADDED_PLANES[a].size() % 4 != 0);
     }
     return table;
 }
@@ -146,6 +153,17 @@ inline bool crosses_on(const PANEL& g, const Vec3& p_from, const Vec3& p_to, con
     return inside_on.template operator()<U>() && inside_on.template operator()<V>();
 }
 
+// The index of the first of the ascending planes at or above x (a NaN: the first plane).
+// The planes below x come first, so their number is the index: counted four at a time,
+// the +infinity that pads the planes stopping the count.
+inline int first_plane_from(const std::vector<REAL>& padded_planes, REAL x) {
+    const __m128 at = _mm_set1_ps(x);
+    for (std::size_t j = 0;; j += 4) {
+        const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&padded_planes[j]), at));
+        if (below != 0xF) return int(j) + std::countr_one(unsigned(below));
+    }
+}
+
 inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
     switch (g.AXIS) {
         case 0: return crosses_on<0>(g, p_from, p_to, dir);
@@ -167,13 +185,14 @@ void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec
         const REAL da = dir.at<A>();
         if (da == 0.0f) return;
         constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
-        const std::vector<REAL>& planes = PLANES[A];
+        const std::vector<REAL>& planes = PADDED_PLANES[A];
+        const int num_planes = int(PLANES[A].size());
         const std::vector<PLANE_ENTRY>& entries = ENTRIES[A];
         const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
         const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
-        for (auto it = std::lower_bound(planes.begin(), planes.end(), lo);
-             it != planes.end() && *it <= hi; ++it) {
-            const REAL c = *it;
+        for (int j = first_plane_from(planes, lo); j < num_planes && planes[std::size_t(j)] <= hi;
+             ++j) {
+            const REAL c = planes[std::size_t(j)];
             // Ends included, as the segment runs.
             const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
                                             : c <= p_from.at<A>() && c >= p_to.at<A>();
@@ -181,9 +200,8 @@ void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec
             const REAL t = (c - p_from.at<A>()) / da;
             const REAL cu = p_from.at<U>() + t * dir.at<U>();
             const REAL cv = p_from.at<V>() + t * dir.at<V>();
-            const std::size_t j = std::size_t(it - planes.begin());
-            const auto first = entries.begin() + FIRST_ENTRY[A][j];
-            const auto last = entries.begin() + FIRST_ENTRY[A][j + 1];
+            const auto first = entries.begin() + FIRST_ENTRY[A][std::size_t(j)];
+            const auto last = entries.begin() + FIRST_ENTRY[A][std::size_t(j) + 1];
             // The panels that start at or before cu, from the last back while any of them
             // reaches cu.
             auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {

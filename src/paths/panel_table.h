@@ -47,6 +47,10 @@ struct PANEL_TABLE {
     // whose two corners do not share their plane coordinate (never from the readers),
     // which every segment is tested against.
     std::array<std::vector<REAL>, 3> PLANES;
+    // The same coordinates followed by +infinity up to a whole number of groups of four
+    // (at least one), so that the first plane a segment reaches is found four planes at
+    // a time with no test of the end.
+    std::array<std::vector<REAL>, 3> PADDED_PLANES;
     std::array<std::vector<int>, 3> FIRST_ENTRY;
     std::array<std::vector<PLANE_ENTRY>, 3> ENTRIES;
     std::vector<int> UNSORTED;
