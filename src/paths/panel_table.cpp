@@ -160,7 +160,8 @@ inline int first_plane_from(const std::vector<REAL>& padded_planes, REAL x) {
     const __m128 at = _mm_set1_ps(x);
     for (std::size_t j = 0;; j += 4) {
         const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&padded_planes[j]), at));
-        if (below != 0xF) return int(j) + std::countr_one(unsigned(below));
+        // ~below has its high bits set: never 0, so its trailing zeros need no test of 0.
+        if (below != 0xF) return int(j) + __builtin_ctz(~unsigned(below));
     }
 }
 
@@ -174,6 +175,47 @@ inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const 
 
 }  // namespace
 
+namespace {
+
+// The panels of axis A's planes j, j + 1, ... up to hi that the segment crosses, into
+// crossed. Out of line: most segments reach no plane on most axes.
+template <int A>
+[[gnu::noinline]] void gather_from(const PANEL_TABLE& table, int j, REAL hi, const Vec3& p_from,
+                                   const Vec3& p_to, const Vec3& dir, std::vector<int>& crossed) {
+    constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
+    const REAL da = dir.at<A>();
+    const std::vector<REAL>& planes = table.PADDED_PLANES[A];
+    const int num_planes = int(table.PLANES[A].size());
+    const std::vector<PLANE_ENTRY>& entries = table.ENTRIES[A];
+    for (; j < num_planes && planes[std::size_t(j)] <= hi; ++j) {
+        const REAL c = planes[std::size_t(j)];
+        // Ends included, as the segment runs.
+        const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
+                                        : c <= p_from.at<A>() && c >= p_to.at<A>();
+        if (!between) continue;
+        const REAL t = (c - p_from.at<A>()) / da;
+        const REAL cu = p_from.at<U>() + t * dir.at<U>();
+        const REAL cv = p_from.at<V>() + t * dir.at<V>();
+        const auto first = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j)];
+        const auto last = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j) + 1];
+        // The panels that start at or before cu, from the last back while any of them
+        // reaches cu.
+        auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
+            return x < e.LO_U;
+        });
+        while (k != first && (k - 1)->REACH_U >= cu) {
+            --k;
+            const PANEL& g = table.PANELS[std::size_t(k->WALL - 1)];
+            if (g.LO.at<U>() <= cu && cu <= g.HI.at<U>() && g.LO.at<V>() <= cv &&
+                cv <= g.HI.at<V>()) {
+                crossed.push_back(k->WALL);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec3& dir,
                                  std::vector<int>& crossed) const {
     crossed.clear();
@@ -182,40 +224,13 @@ void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec
     // plane is the one every panel of that plane would compute (same plane coordinate,
     // same operations), so it is worked out once per plane.
     auto gather = [&]<int A>() {
-        const REAL da = dir.at<A>();
-        if (da == 0.0f) return;
-        constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
-        const std::vector<REAL>& planes = PADDED_PLANES[A];
-        const int num_planes = int(PLANES[A].size());
-        const std::vector<PLANE_ENTRY>& entries = ENTRIES[A];
+        if (dir.at<A>() == 0.0f) return;
         const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
         const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
-        for (int j = first_plane_from(planes, lo); j < num_planes && planes[std::size_t(j)] <= hi;
-             ++j) {
-            const REAL c = planes[std::size_t(j)];
-            // Ends included, as the segment runs.
-            const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
-                                            : c <= p_from.at<A>() && c >= p_to.at<A>();
-            if (!between) continue;
-            const REAL t = (c - p_from.at<A>()) / da;
-            const REAL cu = p_from.at<U>() + t * dir.at<U>();
-            const REAL cv = p_from.at<V>() + t * dir.at<V>();
-            const auto first = entries.begin() + FIRST_ENTRY[A][std::size_t(j)];
-            const auto last = entries.begin() + FIRST_ENTRY[A][std::size_t(j) + 1];
-            // The panels that start at or before cu, from the last back while any of them
-            // reaches cu.
-            auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
-                return x < e.LO_U;
-            });
-            while (k != first && (k - 1)->REACH_U >= cu) {
-                --k;
-                const PANEL& g = PANELS[std::size_t(k->WALL - 1)];
-                if (g.LO.at<U>() <= cu && cu <= g.HI.at<U>() && g.LO.at<V>() <= cv &&
-                    cv <= g.HI.at<V>()) {
-                    crossed.push_back(k->WALL);
-                }
-            }
-        }
+        // The padding's +infinity stops a search that reaches no plane.
+        const std::vector<REAL>& planes = PADDED_PLANES[A];
+        const int j = first_plane_from(planes, lo);
+        if (planes[std::size_t(j)] <= hi) gather_from<A>(*this, j, hi, p_from, p_to, dir, crossed);
     };
     gather.template operator()<0>();
     gather.template operator()<1>();
