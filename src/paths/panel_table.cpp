@@ -75,7 +75,7 @@ template <int A>
 constexpr int U_AXIS = A == 0 ? 1 : 0;
 template <int A>
 constexpr int V_AXIS = A == 2 ? 1 : 2;
-constexpr int U_OF[3] = {1, 0, 0};
+constexpr int U_OF[3] = {1, 0, 0}, V_OF[3] = {2, 2, 1};
 
 }  // namespace
 
@@ -100,7 +100,7 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
         }
     }
     for (int a = 0; a < 3; ++a) {
-        const int u = U_OF[a];
+        const int u = U_OF[a], v = V_OF[a];
         // By plane, then along U.
         std::vector<int>& walls = by_axis[a];
         std::sort(walls.begin(), walls.end(), [&](int i, int j) {
@@ -119,7 +119,8 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
             }
             REAL reach = panel.HI[u];
             if (!new_plane) reach = std::max(reach, table.ENTRIES[a].back().REACH_U);
-            table.ENTRIES[a].push_back({iw, panel.LO[u], reach});
+            table.ENTRIES[a].push_back(
+                {iw, panel.LO[u], reach, panel.HI[u], panel.LO[v], panel.HI[v]});
         }
         table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
         table.PADDED_PLANES[a] = table.PLANES[a];
@@ -198,18 +199,22 @@ template <int A>
         const REAL cv = p_from.at<V>() + t * dir.at<V>();
         const auto first = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j)];
         const auto last = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j) + 1];
-        // The panels that start at or before cu, from the last back while any of them
-        // reaches cu.
+        // The crossings are put in wall order afterwards, so the panels may be found in
+        // any order. A plane of a few panels tests each; on a larger one, the panels that
+        // start at or before cu, from the last back while any of them reaches cu.
+        constexpr std::ptrdiff_t FEW = 8;
+        if (last - first <= FEW) {
+            for (auto k = first; k != last; ++k) {
+                if (k->holds(cu, cv)) crossed.push_back(k->WALL);
+            }
+            continue;
+        }
         auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
             return x < e.LO_U;
         });
         while (k != first && (k - 1)->REACH_U >= cu) {
             --k;
-            const PANEL& g = table.PANELS[std::size_t(k->WALL - 1)];
-            if (g.LO.at<U>() <= cu && cu <= g.HI.at<U>() && g.LO.at<V>() <= cv &&
-                cv <= g.HI.at<V>()) {
-                crossed.push_back(k->WALL);
-            }
+            if (k->holds(cu, cv)) crossed.push_back(k->WALL);
         }
     }
 }
