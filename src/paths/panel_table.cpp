@@ -174,10 +174,6 @@ inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const 
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The panels of axis A's planes j, j + 1, ... up to hi that the segment crosses, into
 // crossed. Out of line: most segments reach no plane on most axes.
 template <int A>
