@@ -1,8 +1,12 @@
 #include "paths/beam_culling.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace PATH_AND_FIELD_CALCULATION {
 
@@ -242,35 +246,52 @@ struct LEVEL_POLYGONS {
 
 }  // namespace
 
+namespace {
+
+// Lane I of v in every lane.
+template <int I>
+__m128 every_lane(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I));
+}
+
+}  // namespace
+
 std::uint64_t BEAM_TABLE::reaching(int image, const BOX_SET& boxes) const {
-    // Four boxes at a time through the planes, as outside() computes each one, until
-    // every one of the four lies outside a plane.
-    typedef REAL FOUR __attribute__((vector_size(4 * sizeof(REAL))));
-    typedef std::int32_t FOUR_MASK __attribute__((vector_size(4 * sizeof(std::int32_t))));
-    auto load = [](const std::array<REAL, BOX_SET::MAX>& values, int first) {
-        FOUR v;
-        __builtin_memcpy(&v, &values[std::size_t(first)], sizeof v);
-        return v;
-    };
+    // Four boxes at a time through the planes, each lane as outside() computes its box.
+    // Every plane is tested, even once the four boxes are out: where that happens cannot
+    // be predicted, and a branch that leaves the loop early is mispredicted so often that
+    // it costs more than the planes left. A plane is read as one vector and spread over
+    // the lanes.
+    static_assert(sizeof(BEAM_PLANE) == 4 * sizeof(float) && offsetof(BEAM_PLANE, D) == 12 &&
+                  std::is_same_v<REAL, float>);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const BEAM_PLANE* first_plane = PLANES.data() + FIRST[image];
     const BEAM_PLANE* last_plane = PLANES.data() + FIRST[image + 1];
     std::uint64_t reached = 0;
     for (int first = 0; first < boxes.COUNT; first += 4) {
-        const FOUR cx = load(boxes.CX, first), cy = load(boxes.CY, first),
-                   cz = load(boxes.CZ, first);
-        const FOUR hx = load(boxes.HX, first), hy = load(boxes.HY, first),
-                   hz = load(boxes.HZ, first);
-        FOUR_MASK out = {0, 0, 0, 0};
+        const __m128 cx = _mm_load_ps(&boxes.CX[std::size_t(first)]);
+        const __m128 cy = _mm_load_ps(&boxes.CY[std::size_t(first)]);
+        const __m128 cz = _mm_load_ps(&boxes.CZ[std::size_t(first)]);
+        const __m128 hx = _mm_load_ps(&boxes.HX[std::size_t(first)]);
+        const __m128 hy = _mm_load_ps(&boxes.HY[std::size_t(first)]);
+        const __m128 hz = _mm_load_ps(&boxes.HZ[std::size_t(first)]);
+        unsigned out = 0;  // bit i: box first + i lies outside a plane
         for (const BEAM_PLANE* q = first_plane; q != last_plane; ++q) {
-            const FOUR highest = q->NX * cx + q->NY * cy + q->NZ * cz + q->D +
-                                 (std::fabs(q->NX) * hx + std::fabs(q->NY) * hy +
-                                  std::fabs(q->NZ) * hz);
-            out |= highest < 0.0f;
-            if ((out[0] & out[1] & out[2] & out[3]) != 0) break;
+            const __m128 plane = _mm_loadu_ps(&q->NX);
+            const __m128 size = _mm_and_ps(plane, magnitude);  // |NX|, |NY|, |NZ|
+            // The largest value of n.x + d over each box, summed as outside() sums it.
+            const __m128 at_center = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(every_lane<0>(plane), cx),
+                                      _mm_mul_ps(every_lane<1>(plane), cy)),
+                           _mm_mul_ps(every_lane<2>(plane), cz)),
+                every_lane<3>(plane));
+            const __m128 spread = _mm_add_ps(_mm_add_ps(_mm_mul_ps(every_lane<0>(size), hx),
+                                                        _mm_mul_ps(every_lane<1>(size), hy)),
+                                             _mm_mul_ps(every_lane<2>(size), hz));
+            const __m128 highest = _mm_add_ps(at_center, spread);
+            out |= unsigned(_mm_movemask_ps(_mm_cmplt_ps(highest, _mm_setzero_ps())));
         }
-        for (int i = 0; i < 4; ++i) {
-            if (out[i] == 0) reached |= std::uint64_t(1) << (first + i);
-        }
+        reached |= std::uint64_t(~out & 0xF) << first;
     }
     // Lanes beyond the set's boxes.
     return boxes.COUNT >= 64 ? reached : reached & ((std::uint64_t(1) << boxes.COUNT) - 1);
@@ -299,6 +320,12 @@ BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& node
     constexpr int MAX_CULLED_LEVEL = 400;
     BEAM_TABLE table;
     table.FIRST.assign(nodes.size() + 1, 0);
+    // Room for about five planes an image, as beams mostly have, and one more: a table
+    // that grows as it is filled copies itself again and again, and the copies cost more
+    // than all the planes' arithmetic. Pages never written take no memory.
+    constexpr std::int64_t PLANES_PER_IMAGE = 6;
+    table.PLANES.reserve(std::size_t(
+        std::min(max_planes, PLANES_PER_IMAGE * std::int64_t(nodes.size()))));
     // The beams of the level above (the parents) and of the level of node k.
     LEVEL_POLYGONS above, here;
     int level = -1;

@@ -1,8 +1,11 @@
 #include "paths/panel_table.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "scene/floor_plan.h"
 
@@ -72,7 +75,7 @@ template <int A>
 constexpr int U_AXIS = A == 0 ? 1 : 0;
 template <int A>
 constexpr int V_AXIS = A == 2 ? 1 : 2;
-constexpr int U_OF[3] = {1, 0, 0};
+constexpr int U_OF[3] = {1, 0, 0}, V_OF[3] = {2, 2, 1};
 
 }  // namespace
 
@@ -97,7 +100,7 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
         }
     }
     for (int a = 0; a < 3; ++a) {
-        const int u = U_OF[a];
+        const int u = U_OF[a], v = V_OF[a];
         // By plane, then along U.
         std::vector<int>& walls = by_axis[a];
         std::sort(walls.begin(), walls.end(), [&](int i, int j) {
@@ -116,9 +119,14 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
             }
             REAL reach = panel.HI[u];
             if (!new_plane) reach = std::max(reach, table.ENTRIES[a].back().REACH_U);
-            table.ENTRIES[a].push_back({iw, panel.LO[u], reach});
+            table.ENTRIES[a].push_back(
+                {iw, panel.LO[u], reach, panel.HI[u], panel.LO[v], panel.HI[v]});
         }
         table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
+        table.PADDED_PLANES[a] = table.PLANES[a];
+        do {
+            table.PADDED_PLANES[a].push_back(std::numeric_limits<REAL>::infinity());
+        } while (table.PADDED_PLANES[a].size() % 4 != 0);
     }
     return table;
 }
@@ -146,11 +154,64 @@ inline bool crosses_on(const PANEL& g, const Vec3& p_from, const Vec3& p_to, con
     return inside_on.template operator()<U>() && inside_on.template operator()<V>();
 }
 
+// The index of the first of the ascending planes at or above x (a NaN: the first plane).
+// The planes below x come first, so their number is the index: counted four at a time,
+// the +infinity that pads the planes stopping the count.
+inline int first_plane_from(const std::vector<REAL>& padded_planes, REAL x) {
+    const __m128 at = _mm_set1_ps(x);
+    for (std::size_t j = 0;; j += 4) {
+        const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&padded_planes[j]), at));
+        // ~below has its high bits set: never 0, so its trailing zeros need no test of 0.
+        if (below != 0xF) return int(j) + __builtin_ctz(~unsigned(below));
+    }
+}
+
 inline bool crosses(const PANEL& g, const Vec3& p_from, const Vec3& p_to, const Vec3& dir) {
     switch (g.AXIS) {
         case 0: return crosses_on<0>(g, p_from, p_to, dir);
         case 1: return crosses_on<1>(g, p_from, p_to, dir);
         default: return crosses_on<2>(g, p_from, p_to, dir);
+    }
+}
+
+// The panels of axis A's planes j, j + 1, ... up to hi that the segment crosses, into
+// crossed. Out of line: most segments reach no plane on most axes.
+template <int A>
+[[gnu::noinline]] void gather_from(const PANEL_TABLE& table, int j, REAL hi, const Vec3& p_from,
+                                   const Vec3& p_to, const Vec3& dir, std::vector<int>& crossed) {
+    constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
+    const REAL da = dir.at<A>();
+    const std::vector<REAL>& planes = table.PADDED_PLANES[A];
+    const int num_planes = int(table.PLANES[A].size());
+    const std::vector<PLANE_ENTRY>& entries = table.ENTRIES[A];
+    for (; j < num_planes && planes[std::size_t(j)] <= hi; ++j) {
+        const REAL c = planes[std::size_t(j)];
+        // Ends included, as the segment runs.
+        const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
+                                        : c <= p_from.at<A>() && c >= p_to.at<A>();
+        if (!between) continue;
+        const REAL t = (c - p_from.at<A>()) / da;
+        const REAL cu = p_from.at<U>() + t * dir.at<U>();
+        const REAL cv = p_from.at<V>() + t * dir.at<V>();
+        const auto first = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j)];
+        const auto last = entries.begin() + table.FIRST_ENTRY[A][std::size_t(j) + 1];
+        // The crossings are put in wall order afterwards, so the panels may be found in
+        // any order. A plane of a few panels tests each; on a larger one, the panels that
+        // start at or before cu, from the last back while any of them reaches cu.
+        constexpr std::ptrdiff_t FEW = 8;
+        if (last - first <= FEW) {
+            for (auto k = first; k != last; ++k) {
+                if (k->holds(cu, cv)) crossed.push_back(k->WALL);
+            }
+            continue;
+        }
+        auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
+            return x < e.LO_U;
+        });
+        while (k != first && (k - 1)->REACH_U >= cu) {
+            --k;
+            if (k->holds(cu, cv)) crossed.push_back(k->WALL);
+        }
     }
 }
 
@@ -164,40 +225,13 @@ void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec
     // plane is the one every panel of that plane would compute (same plane coordinate,
     // same operations), so it is worked out once per plane.
     auto gather = [&]<int A>() {
-        const REAL da = dir.at<A>();
-        if (da == 0.0f) return;
-        constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
-        const std::vector<REAL>& planes = PLANES[A];
-        const std::vector<PLANE_ENTRY>& entries = ENTRIES[A];
+        if (dir.at<A>() == 0.0f) return;
         const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
         const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
-        for (auto it = std::lower_bound(planes.begin(), planes.end(), lo);
-             it != planes.end() && *it <= hi; ++it) {
-            const REAL c = *it;
-            // Ends included, as the segment runs.
-            const bool between = da > 0.0f ? p_from.at<A>() <= c && c <= p_to.at<A>()
-                                            : c <= p_from.at<A>() && c >= p_to.at<A>();
-            if (!between) continue;
-            const REAL t = (c - p_from.at<A>()) / da;
-            const REAL cu = p_from.at<U>() + t * dir.at<U>();
-            const REAL cv = p_from.at<V>() + t * dir.at<V>();
-            const std::size_t j = std::size_t(it - planes.begin());
-            const auto first = entries.begin() + FIRST_ENTRY[A][j];
-            const auto last = entries.begin() + FIRST_ENTRY[A][j + 1];
-            // The panels that start at or before cu, from the last back while any of them
-            // reaches cu.
-            auto k = std::upper_bound(first, last, cu, [](REAL x, const PLANE_ENTRY& e) {
-                return x < e.LO_U;
-            });
-            while (k != first && (k - 1)->REACH_U >= cu) {
-                --k;
-                const PANEL& g = PANELS[std::size_t(k->WALL - 1)];
-                if (g.LO.at<U>() <= cu && cu <= g.HI.at<U>() && g.LO.at<V>() <= cv &&
-                    cv <= g.HI.at<V>()) {
-                    crossed.push_back(k->WALL);
-                }
-            }
-        }
+        // The padding's +infinity stops a search that reaches no plane.
+        const std::vector<REAL>& planes = PADDED_PLANES[A];
+        const int j = first_plane_from(planes, lo);
+        if (planes[std::size_t(j)] <= hi) gather_from<A>(*this, j, hi, p_from, p_to, dir, crossed);
     };
     gather.template operator()<0>();
     gather.template operator()<1>();

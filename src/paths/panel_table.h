@@ -32,12 +32,16 @@ struct PANEL {
 PANEL MAKE_PANEL(int iw);
 
 // The panels of one plane normal to an axis, in ascending order of their lower bound on
-// the plane's first in-plane axis U: wall number, that bound, and the largest upper bound
-// on U of this panel and the ones before it (so a search for the panels holding a point
-// stops where none before can reach it).
+// the plane's first in-plane axis U: wall number, its rectangle's bounds on U and on the
+// second in-plane axis V, and the largest upper bound on U of this panel and the ones
+// before it (so a search for the panels holding a point stops where none before can
+// reach it).
 struct PLANE_ENTRY {
     int WALL = 0;
     REAL LO_U = 0, REACH_U = 0;
+    REAL HI_U = 0, LO_V = 0, HI_V = 0;
+    // Whether the point (u, v) of the plane lies in the rectangle, bounds included.
+    bool holds(REAL u, REAL v) const { return LO_U <= u && u <= HI_U && LO_V <= v && v <= HI_V; }
 };
 
 struct PANEL_TABLE {
@@ -47,6 +51,10 @@ struct PANEL_TABLE {
     // whose two corners do not share their plane coordinate (never from the readers),
     // which every segment is tested against.
     std::array<std::vector<REAL>, 3> PLANES;
+    // The same coordinates followed by +infinity up to a whole number of groups of four
+    // (at least one), so that the first plane a segment reaches is found four planes at
+    // a time with no test of the end.
+    std::array<std::vector<REAL>, 3> PADDED_PLANES;
     std::array<std::vector<int>, 3> FIRST_ENTRY;
     std::array<std::vector<PLANE_ENTRY>, 3> ENTRIES;
     std::vector<int> UNSORTED;

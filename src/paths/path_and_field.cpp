@@ -85,25 +85,6 @@ POINT reflection_point(const IMAGE_RECORD& image, const Vec3& target, Vec3& rpoi
     }
 }
 
-// Whether a displacement is shorter than 1e-6 m as MAG rounds its length, without the
-// root: float(sqrt(s)) < 1e-6 grows with the sum of squares s, so it holds exactly for s
-// below the smallest sum whose rounded root reaches 1e-6, found once by bisection over
-// the doubles in order.
-bool shorter_than_a_micron(const Vec3& v) {
-    static const double limit = [] {
-        auto reaches = [](std::uint64_t bits) {
-            return REAL(std::sqrt(std::bit_cast<double>(bits))) >= 1e-6f;
-        };
-        std::uint64_t below = 0, at = std::bit_cast<std::uint64_t>(1.0);
-        while (at - below > 1) {
-            const std::uint64_t middle = below + (at - below) / 2;
-            (reaches(middle) ? at : below) = middle;
-        }
-        return std::bit_cast<double>(at);
-    }();
-    return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z < limit;
-}
-
 // Asks the processor to bring node k of the tree into cache ahead of its use: the tree is
 // far larger than the caches, and a walk would otherwise wait on each node it reads.
 inline void prefetch_node(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int k) {
@@ -112,7 +93,7 @@ inline void prefetch_node(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, 
     __builtin_prefetch(at + sizeof(THE_IMAGE_TREE::IMAGE_NODE) - 1);
 }
 
-// How many images ahead of the ones being walked (or culled) their data are asked for.
+// How many images ahead of the ones being culled their planes are asked for.
 constexpr std::size_t IMAGES_AHEAD = 16;
 
 // A walk from a receiver up the image tree: the node it has reached, the point the ray
@@ -145,16 +126,12 @@ STEP walk_step(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, WALK& walk)
     node.POINT = rpoint;
     // Two reflections at one point (a ray into the line where two panels meet) make no
     // path.
-    if (n > 1 && shorter_than_a_micron(rpoint - path.THE_PATH[std::size_t(n - 2)].POINT)) {
+    if (n > 1 && SHORTER_THAN_A_MICRON(rpoint - path.THE_PATH[std::size_t(n - 2)].POINT)) {
         return STEP::NO_PATH;
     }
     walk.target = rpoint;
     walk.node = tree_node.PARENT;
     return STEP::ON;
-}
-
-bool stops_the_run(STEP step) {
-    return step == STEP::IMAGE_ON_TARGET || step == STEP::TOO_MANY_NODES;
 }
 
 }  // namespace
@@ -178,24 +155,6 @@ void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index,
         CONSOLE::FATAL({FREE("Fatal error: too many nodes in the path.")});
     }
     fail = step == STEP::ARRIVED ? 0 : 1;
-}
-
-bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
-                     std::array<int, 2> index, const Vec3& r, std::array<RAY_PATH, 2>& paths,
-                     std::array<int, 2>& fail) {
-    // Each reflection waits on the one before it (its target is that reflection's point);
-    // two walks side by side keep the processor busy in the meantime.
-    paths[0].NUM_PATH_NODES = 0;
-    paths[1].NUM_PATH_NODES = 0;
-    WALK first{index[0], r, paths[0]}, second{index[1], r, paths[1]};
-    STEP step_first = STEP::ON, step_second = STEP::ON;
-    while (step_first == STEP::ON || step_second == STEP::ON) {
-        if (step_first == STEP::ON) step_first = walk_step(nodes, first);
-        if (step_second == STEP::ON) step_second = walk_step(nodes, second);
-    }
-    if (stops_the_run(step_first) || stops_the_run(step_second)) return false;
-    fail = {step_first == STEP::ARRIVED ? 0 : 1, step_second == STEP::ARRIVED ? 0 : 1};
-    return true;
 }
 
 REAL FIELD_MAGNITUDE(const CVec3& e) {
@@ -261,26 +220,9 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
         if (batch.full()) finish();
     };
     try {
-        // The images two at a time; a pair in which a walk would stop the run is walked
-        // again one image after the other, so that the stop comes where it comes alone.
-        for (std::size_t i = 0; i < images.size(); i += 2) {
-            for (std::size_t j = i + IMAGES_AHEAD;
-                 j < std::min(i + IMAGES_AHEAD + 2, images.size()); ++j) {
-                prefetch_node(nodes, images[j]);
-            }
-            std::array<int, 2> fail{1, 1};
-            if (i + 1 < images.size() &&
-                BUILD_PATH_PAIR(nodes, {images[i], images[i + 1]}, r, scratch.paths, fail)) {
-                if (fail[0] == 0) add_path(scratch.paths[0]);
-                if (fail[1] == 0) add_path(scratch.paths[1]);
-                continue;
-            }
-            for (std::size_t j = i; j < std::min(i + 2, images.size()); ++j) {
-                int single_fail = 0;
-                BUILD_PATH(nodes, images[j], r, scratch.paths[0], single_fail);
-                if (single_fail == 0) add_path(scratch.paths[0]);
-            }
-        }
+        LANE_WALKS& walks = scratch.walks;
+        walks.start(nodes, tables.TREE, images, r);
+        while (const RAY_PATH* path = walks.next()) add_path(*path);
     } catch (...) {
         // The paths found before a fatal stop are summed and reported, as they are
         // without one.
@@ -294,6 +236,7 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers
                                int block_receivers) {
     LOOP_TABLES tables;
     tables.PANELS = PANEL_TABLE::build();
+    tables.TREE = WALK_TREE::build(THE_IMAGE_TREE::IMAGES());
     tables.CULLING_MODE = culling;
     tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
     const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
@@ -412,7 +355,7 @@ struct ReceiverLoop {
             ++scratch.counts.CHECKED;
             int fail = 1;
             try {
-                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.field.paths[0], fail);
+                BUILD_PATH(nodes, k, receivers.LOCATIONS[i], scratch.field.path, fail);
             } catch (...) {
                 fail = 0;
             }

@@ -18,6 +18,7 @@
 #include "images/image_record.h"
 #include "images/image_tree.h"
 #include "paths/beam_culling.h"
+#include "paths/lane_walks.h"
 #include "paths/panel_table.h"
 #include "paths/path_batch.h"
 #include "paths/path_field.h"
@@ -34,13 +35,6 @@ void FIND_REFLECTION_POINT(const IMAGE_RECORD& image, const Vec3& target, Vec3& 
 // tree; fail = 1 when a reflection point misses its window or two points coincide.
 void BUILD_PATH(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int index, const Vec3& r,
                 RAY_PATH& path, int& fail);
-
-// BUILD_PATH of two images at once, for speed: paths[i] and fail[i] for index[i]. Returns
-// false, deciding nothing, when a walk meets a fatal stop: the caller then builds the two
-// paths one after the other, so the stop comes in its place with its messages.
-bool BUILD_PATH_PAIR(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
-                     std::array<int, 2> index, const Vec3& r, std::array<RAY_PATH, 2>& paths,
-                     std::array<int, 2>& fail);
 
 // Magnitude sqrt(sum |E_k|^2) of a field vector.
 REAL FIELD_MAGNITUDE(const CVec3& e);
@@ -92,6 +86,7 @@ CULLING CULLING_FROM_ENVIRONMENT();
 // about block_receivers keep the text held back for a sink small.
 struct LOOP_TABLES {
     PANEL_TABLE PANELS;
+    WALK_TREE TREE;  // the image tree as the walks read it
     RECEIVER_TILING TILING;
     BEAM_TABLE BEAMS;  // empty when culling is off
     std::vector<int> IMAGES_NEWEST_FIRST;  // every image of the tree, in the loop's order
@@ -106,7 +101,8 @@ inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 
 // What a thread reuses from receiver to receiver to find their fields.
 struct FIELD_SCRATCH {
-    std::array<RAY_PATH, 2> paths;  // paths being built
+    LANE_WALKS walks;  // the walks up the tree, and the paths they build
+    RAY_PATH path;     // a path built alone
     PATH_BATCH batch;
     std::vector<int> crossed;      // panels crossed by a segment
     std::vector<PATH_NODE> nodes;  // the nodes of the batch's paths, for a sink

@@ -10,9 +10,6 @@ namespace PATH_AND_FIELD_CALCULATION {
 
 namespace {
 
-// A cosine is never negative, so no cosine has all bits set.
-constexpr std::uint32_t NO_COSINE = 0xFFFFFFFFu;
-
 // Spherical spreading and phase of the whole unfolded path: e^{-j*BETA0*L}/L.
 void apply_spreading(CVec3& e, REAL pathlen) {
     const COMPLEX phase =
@@ -30,33 +27,11 @@ void PATH_BATCH::start_path(const CVec3& source_field) {
     path.first_step = int(steps_.size());
 }
 
-void PATH_BATCH::add_reflection(const PANEL& panel, const Vec3& dir) {
-    const REAL c = WALL_FIELD::cos_of_incidence(panel.normal(), dir);
-    if (WALL_FIELD::reflects(c)) add_step(panel, dir, c, true);
-}
-
-void PATH_BATCH::add_transmission(const PANEL& panel, const Vec3& dir) {
-    add_step(panel, dir, WALL_FIELD::cos_of_incidence(panel.normal(), dir), false);
-}
-
-void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected) {
-    const int g = 2 * panel.CLASS + int(!reflected);
-    if (g >= int(groups_.size())) groups_.resize(std::size_t(g) + 1);
+void PATH_BATCH::start_group(const PANEL& panel, int g) {
     GROUP& group = groups_[std::size_t(g)];
-    if (!group.panel) {
-        group.panel = &panel;
-        group.last_bits.fill(NO_COSINE);
-        used_groups_.push_back(g);
-    }
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(cos_inc);
-    int& index = group.last_index[std::size_t(panel.AXIS)];
-    if (group.last_bits[std::size_t(panel.AXIS)] != bits) {
-        group.last_bits[std::size_t(panel.AXIS)] = bits;
-        index = int(group.cosines.size());
-        group.cosines.push_back(cos_inc);
-    }
-    steps_.add(panel.normal(), dir, reflected);
-    places_.push_back({g, index});
+    group.panel = &panel;
+    group.last_bits.fill(NO_COSINE);
+    used_groups_.push_back(g);
 }
 
 void PATH_BATCH::end_path(REAL pathlen, bool spreading) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -71,7 +72,13 @@ class PATH_BATCH {
         std::array<std::uint32_t, 3> last_bits{};
         std::array<int, 3> last_index{};
     };
-    void add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc, bool reflected);
+    // A cosine is never negative, so no cosine has all bits set.
+    static constexpr std::uint32_t NO_COSINE = 0xFFFFFFFFu;
+    // Inlined into the path's recording: it runs for every wall a path meets.
+    [[gnu::always_inline]] void add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc,
+                                         bool reflected);
+    // Group g's first step, on this panel.
+    void start_group(const PANEL& panel, int g);
     void apply_step(int k, CVec3& field) const;
     // Finishes the fields of two paths (or of one, given twice).
     void finish(PATH& one, PATH& other) const;
@@ -84,5 +91,31 @@ class PATH_BATCH {
     std::vector<GROUP> groups_;
     std::vector<int> used_groups_;
 };
+
+inline void PATH_BATCH::add_reflection(const PANEL& panel, const Vec3& dir) {
+    const REAL c = WALL_FIELD::cos_of_incidence(panel.normal(), dir);
+    if (WALL_FIELD::reflects(c)) add_step(panel, dir, c, true);
+}
+
+inline void PATH_BATCH::add_transmission(const PANEL& panel, const Vec3& dir) {
+    add_step(panel, dir, WALL_FIELD::cos_of_incidence(panel.normal(), dir), false);
+}
+
+inline void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_inc,
+                                 bool reflected) {
+    const int g = 2 * panel.CLASS + int(!reflected);
+    if (g >= int(groups_.size())) groups_.resize(std::size_t(g) + 1);
+    GROUP& group = groups_[std::size_t(g)];
+    if (!group.panel) start_group(panel, g);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(cos_inc);
+    const std::size_t axis = std::size_t(panel.AXIS);
+    if (group.last_bits[axis] != bits) {
+        group.last_bits[axis] = bits;
+        group.last_index[axis] = int(group.cosines.size());
+        group.cosines.push_back(cos_inc);
+    }
+    steps_.add(panel.normal(), dir, reflected);
+    places_.push_back({g, group.last_index[axis]});
+}
 
 }  // namespace PATH_AND_FIELD_CALCULATION

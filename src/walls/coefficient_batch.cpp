@@ -107,8 +107,12 @@ void INTERACTIONS::grow() {
 
 void BASES(const INTERACTIONS& interactions, BASES_OF& out) {
     const std::size_t whole_groups = (interactions.size() + WIDTH - 1) / WIDTH * WIDTH;
+    // The arrays only grow: a batch of fewer interactions leaves the tail as it was,
+    // where shrinking and growing again would fill it with zeros each time.
     for (auto* v : {&out.P, &out.Q_IN, &out.Q_OUT}) {
-        for (std::vector<REAL>& component : *v) component.resize(whole_groups);
+        for (std::vector<REAL>& component : *v) {
+            if (component.size() < whole_groups) component.resize(whole_groups);
+        }
     }
     bases(interactions, out);
 }

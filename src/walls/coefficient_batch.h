@@ -54,7 +54,8 @@ struct BASES_OF {
     }
 };
 
-// The bases of many interactions: out[i] = WALL_FIELD::basis(interaction i), bit for bit.
+// The bases of many interactions: out[i] = WALL_FIELD::basis(interaction i), bit for bit
+// (the arrays may hold more entries, left from an earlier, larger call).
 void BASES(const INTERACTIONS& interactions, BASES_OF& out);
 
 }  // namespace COEFFICIENT_BATCH

@@ -84,11 +84,14 @@ LANES_INLINE CLANES<R> select(M m, CLANES<R> a, CLANES<R> b) {
 LANES_INLINE bool any(bool m) {
     return m;
 }
+// The lanes as 64-bit words ORed together: a few instructions, where a test of each lane
+// in turn takes one extraction per lane.
 LANES_INLINE bool any(MASK m) {
-    for (int i = 0; i < WIDTH; ++i) {
-        if (m[i]) return true;
-    }
-    return false;
+    std::uint64_t words[sizeof(MASK) / sizeof(std::uint64_t)];
+    __builtin_memcpy(words, &m, sizeof m);
+    std::uint64_t all = 0;
+    for (const std::uint64_t word : words) all |= word;
+    return all != 0;
 }
 
 LANES_INLINE float abs_lanes(float x) {

@@ -249,37 +249,40 @@ TEST_F(ReceiverLoopTest, BatchedPathTakesTheSpreadingOfItsLength) {
     }
 }
 
-TEST_F(ReceiverLoopTest, PairedWalksBuildThePathsOfSingleWalks) {
+TEST_F(ReceiverLoopTest, LaneWalksBuildThePathsOfSingleWalks) {
     const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes = THE_IMAGE_TREE::IMAGES();
     std::mt19937 random(13);
     std::uniform_int_distribution<int> image(0, int(nodes.size()) - 1);
-    std::array<RAY_PATH, 2> paired;
+    const WALK_TREE tree = WALK_TREE::build(nodes);
+    LANE_WALKS walks;
     RAY_PATH alone;
     int found = 0;
-    for (int k = 0; k < 200'000; ++k) {
+    for (int k = 0; k < 20'000; ++k) {
         const Vec3 r = random_point(random);
-        // Neighbours in the tree (as the loop pairs them), or any two images.
+        // Neighbours in the tree (as the loop walks them), or any images.
+        std::vector<int> images(std::size_t(1 + k % 20));
         const int first = image(random);
-        const int second = k % 2 ? std::max(0, first - 1) : image(random);
-        std::array<int, 2> fail{-1, -1};
-        ASSERT_TRUE(BUILD_PATH_PAIR(nodes, {first, second}, r, paired, fail));
-        for (int w = 0; w < 2; ++w) {
-            int alone_fail = -1;
-            BUILD_PATH(nodes, w == 0 ? first : second, r, alone, alone_fail);
-            ASSERT_EQ(fail[w], alone_fail) << k;
-            if (alone_fail != 0) continue;
+        for (std::size_t j = 0; j < images.size(); ++j) {
+            images[j] = k % 2 ? std::max(0, first - int(j)) : image(random);
+        }
+        walks.start(nodes, tree, images, r);
+        for (std::size_t j = 0; j < images.size(); ++j) {
+            int fail = -1;
+            BUILD_PATH(nodes, images[j], r, alone, fail);
+            if (fail != 0) continue;
             ++found;
-            ASSERT_EQ(paired[w].NUM_PATH_NODES, alone.NUM_PATH_NODES);
+            const RAY_PATH* path = walks.next();
+            ASSERT_NE(path, nullptr) << k;
+            ASSERT_EQ(walks.position(), j) << k;
+            ASSERT_EQ(path->NUM_PATH_NODES, alone.NUM_PATH_NODES);
             for (int n = 0; n < alone.NUM_PATH_NODES; ++n) {
-                ASSERT_EQ(paired[w].THE_PATH[n].POINT, alone.THE_PATH[n].POINT);
-                ASSERT_EQ(paired[w].THE_PATH[n].WALL_NUMBER, alone.THE_PATH[n].WALL_NUMBER);
+                ASSERT_EQ(path->THE_PATH[n].POINT, alone.THE_PATH[n].POINT);
+                ASSERT_EQ(path->THE_PATH[n].WALL_NUMBER, alone.THE_PATH[n].WALL_NUMBER);
             }
         }
+        ASSERT_EQ(walks.next(), nullptr) << k;
     }
     EXPECT_GT(found, 2000);
-    const Vec3 on_image = nodes[5].IMAGE.LOCATION;
-    std::array<int, 2> fail{-1, -1};
-    EXPECT_FALSE(BUILD_PATH_PAIR(nodes, {0, 5}, on_image, paired, fail));
 }
 
 TEST_F(ReceiverLoopTest, BeamCullingNeverSkipsAReceiverThatMakesAPath) {
