@@ -137,8 +137,10 @@ void PANEL_INDEX::reached(std::span<const AFFINE> cuts, std::vector<int>& walls)
     walls.clear();
     for (std::size_t k = 0; k < kept; ++k) walls.push_back(kept_at[k] / 6 + 1);
     if (always_.empty()) return;
+    // Rare (a panel not normal to an axis): sorted in place, for a merge would ask for a
+    // temporary buffer on every parent.
     walls.insert(walls.end(), always_.begin(), always_.end());
-    std::inplace_merge(walls.begin(), walls.begin() + std::ptrdiff_t(kept), walls.end());
+    std::sort(walls.begin(), walls.end());
 }
 
 }  // namespace THE_IMAGE_TREE

@@ -19,6 +19,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
+// The library's temporary buffers are asked for without exceptions; they must come from
+// the same heap as the blocks the replaced delete frees.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (allocation_limit != 0 && n > allocation_limit) return nullptr;
+    return std::malloc(n == 0 ? 1 : n);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
