@@ -52,6 +52,12 @@ FACE_LANES face_lanes(const WALK_TREE::FACE* const* at) {
     return f;
 }
 
+// One node's face in every lane.
+FACE_LANES broadcast_face(const WALK_TREE::FACE& face) {
+    return {_mm_set1_ps(face.X),  _mm_set1_ps(face.Y),  _mm_set1_ps(face.Z),  _mm_set1_ps(face.POSITION),
+            _mm_set1_ps(face.U1), _mm_set1_ps(face.U2), _mm_set1_ps(face.V1), _mm_set1_ps(face.V2)};
+}
+
 // a where the mask is set, b elsewhere.
 __m128 select(__m128 mask, __m128 a, __m128 b) {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -105,10 +111,9 @@ struct REFLECTIONS {
 // The reflection of each lane's ray from its target toward its node's image, as
 // walk_step computes it (FIND_REFLECTION_POINT, the window test, the test of a point that
 // coincides with the one before it), in the same operations in the same order.
-[[gnu::always_inline]] inline REFLECTIONS reflect(const WALK_TREE::FACE* const* at, __m128i axis,
-                                                 __m128 tx, __m128 ty, __m128 tz, __m128 first,
+[[gnu::always_inline]] inline REFLECTIONS reflect(const FACE_LANES& n, __m128i axis, __m128 tx,
+                                                 __m128 ty, __m128 tz, __m128 first,
                                                  double micron_limit) {
-    const FACE_LANES n = face_lanes(at);
     __m128 dx = _mm_sub_ps(tx, n.x), dy = _mm_sub_ps(ty, n.y), dz = _mm_sub_ps(tz, n.z);
     const __m128 length = magnitude(dx, dy, dz);
     const __m128 on_target = _mm_cmpeq_ps(length, _mm_setzero_ps());
@@ -272,7 +277,7 @@ void LANE_WALKS::step() {
         const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(&target_x_[q]));
         const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(&target_y_[q]));
         const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(&target_z_[q]));
-        const REFLECTIONS out = reflect(&face[q], axis, tx, ty, tz, first, micron_limit_);
+        const REFLECTIONS out = reflect(face_lanes(&face[q]), axis, tx, ty, tz, first, micron_limit_);
         // The points are the targets of the walks that go on.
         _mm_store_ps(&target_x_[q], out.x);
         _mm_store_ps(&target_y_[q], out.y);
@@ -295,6 +300,60 @@ void LANE_WALKS::step() {
             finish(l, OUTCOME::NO_PATH);
         }
     }
+}
+
+void FOUR_RECEIVER_WALKS::start(const WALK_TREE& tree, std::span<const int> images,
+                                std::span<const Vec3, 4> r) {
+    faces_ = tree.FACES.data();
+    links_ = tree.LINKS.data();
+    images_ = images;
+    for (int l = 0; l < 4; ++l) {
+        x_[std::size_t(l)] = r[std::size_t(l)].x;
+        y_[std::size_t(l)] = r[std::size_t(l)].y;
+        z_[std::size_t(l)] = r[std::size_t(l)].z;
+    }
+    micron_limit_ = MICRON_SQUARED_LIMIT();
+    next_ = 0;
+    for (std::size_t j = 0; j < std::min(IMAGES_AHEAD, images.size()); ++j) {
+        prefetch(faces_, links_, images[j]);
+    }
+}
+
+int FOUR_RECEIVER_WALKS::walk_next() {
+    const std::size_t at = next_++;
+    if (at + IMAGES_AHEAD < images_.size()) prefetch(faces_, links_, images_[at + IMAGES_AHEAD]);
+    __m128 tx = _mm_load_ps(x_.data()), ty = _mm_load_ps(y_.data()), tz = _mm_load_ps(z_.data());
+    // The lanes whose walk goes on; the others idle to the end of the chain.
+    unsigned walking = 0xF;
+    int node = images_[at], count = 0;
+    for (;;) {
+        const WALK_TREE::LINK link = links_[node];
+        // The source (level 0) ends the walk.
+        if (link.PARENT_AXIS < 0) break;
+        if (++count > MAX_PATH_NODES) return STOP;
+        prefetch(faces_, links_, link.PARENT_AXIS >> 2);
+        const __m128 first = _mm_castsi128_ps(_mm_set1_epi32(count == 1 ? -1 : 0));
+        const REFLECTIONS out = reflect(broadcast_face(faces_[node]),
+                                        _mm_set1_epi32(link.PARENT_AXIS & 3), tx, ty, tz, first,
+                                        micron_limit_);
+        if (out.on_target & walking) return STOP;
+        walking &= out.reflected;
+        if (walking == 0) return 0;
+        alignas(16) std::array<float, 4> x, y, z;
+        _mm_store_ps(x.data(), out.x);
+        _mm_store_ps(y.data(), out.y);
+        _mm_store_ps(z.data(), out.z);
+        for (unsigned left = walking; left != 0; left &= left - 1) {
+            const auto l = std::size_t(std::countr_zero(left));
+            PATH_NODE& path_node = paths_[l].THE_PATH[std::size_t(count - 1)];
+            path_node.POINT = {x[l], y[l], z[l]};
+            path_node.WALL_NUMBER = link.WALL_NUMBER;
+        }
+        tx = out.x, ty = out.y, tz = out.z;
+        node = link.PARENT_AXIS >> 2;
+    }
+    for (RAY_PATH& path : paths_) path.NUM_PATH_NODES = count;
+    return int(walking);
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

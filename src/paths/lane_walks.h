@@ -99,4 +99,34 @@ class LANE_WALKS {
     alignas(16) std::array<float, LANES> target_x_{}, target_y_{}, target_z_{};
 };
 
+// The walks from four receivers of one tile up the tree through one image at a time,
+// side by side. The receivers of a tile walk the same images, and an image's chain of
+// ancestors is the same for all of them: each reflection reads one node, for the four
+// lanes at once, where the walks of four images would wait on four nodes from all over
+// the tree. Every lane gives the bits of its receiver's scalar walk.
+class FOUR_RECEIVER_WALKS {
+  public:
+    // What walk_next returns when the walk of a receiver would stop the run (an image on
+    // its target, too many nodes); BUILD_PATH stops it with its messages.
+    static constexpr int STOP = -1;
+    // Starts the walks from r[0..3] over the given images (indices in the tree; both must
+    // outlive the walks).
+    void start(const WALK_TREE& tree, std::span<const int> images, std::span<const Vec3, 4> r);
+    // Whether images are left to walk.
+    bool more() const { return next_ < images_.size(); }
+    // Walks the next image from the four receivers: bit l set when receiver l's walk makes
+    // a path, path(l); or STOP.
+    int walk_next();
+    const RAY_PATH& path(int lane) const { return paths_[std::size_t(lane)]; }
+
+  private:
+    const WALK_TREE::FACE* faces_ = nullptr;
+    const WALK_TREE::LINK* links_ = nullptr;
+    std::span<const int> images_;
+    std::size_t next_ = 0;
+    double micron_limit_ = 0;
+    alignas(16) std::array<float, 4> x_{}, y_{}, z_{};  // the receivers
+    std::array<RAY_PATH, 4> paths_;
+};
+
 }  // namespace PATH_AND_FIELD_CALCULATION
