@@ -313,47 +313,105 @@ void FOUR_RECEIVER_WALKS::start(const WALK_TREE& tree, std::span<const int> imag
         z_[std::size_t(l)] = r[std::size_t(l)].z;
     }
     micron_limit_ = MICRON_SQUARED_LIMIT();
-    next_ = 0;
+    started_ = consumed_ = returned_ = 0;
+    for (WALK& walk : walks_) walk.position = -1;
     for (std::size_t j = 0; j < std::min(IMAGES_AHEAD, images.size()); ++j) {
         prefetch(faces_, links_, images[j]);
     }
 }
 
 int FOUR_RECEIVER_WALKS::walk_next() {
-    const std::size_t at = next_++;
-    if (at + IMAGES_AHEAD < images_.size()) prefetch(faces_, links_, images_[at + IMAGES_AHEAD]);
-    __m128 tx = _mm_load_ps(x_.data()), ty = _mm_load_ps(y_.data()), tz = _mm_load_ps(z_.data());
-    // The lanes whose walk goes on; the others idle to the end of the chain.
-    unsigned walking = 0xF;
-    int node = images_[at], count = 0;
+    while (consumed_ == started_ || slots_[consumed_ % SLOTS].outcome == WALKING) step();
+    returned_ = consumed_++ % SLOTS;
+    return slots_[returned_].outcome;
+}
+
+// The node the walk reads next: a walk that ends (at the source, or with too many nodes)
+// is filed and takes the next image, if the slots hold it; -1 for a walk left without
+// an image.
+int FOUR_RECEIVER_WALKS::walk_node(WALK& walk) {
     for (;;) {
-        const WALK_TREE::LINK link = links_[node];
+        if (walk.position < 0) {
+            if (started_ == images_.size() || started_ == consumed_ + SLOTS) return -1;
+            walk.position = std::ptrdiff_t(started_);
+            walk.node = images_[started_];
+            walk.count = 0;
+            walk.walking = 0xF;
+            walk.x = x_, walk.y = y_, walk.z = z_;
+            slots_[started_ % SLOTS].outcome = WALKING;
+            if (started_ + IMAGES_AHEAD < images_.size()) {
+                prefetch(faces_, links_, images_[started_ + IMAGES_AHEAD]);
+            }
+            ++started_;
+        }
+        const std::int32_t parent_axis = links_[walk.node].PARENT_AXIS;
         // The source (level 0) ends the walk.
-        if (link.PARENT_AXIS < 0) break;
-        if (++count > MAX_PATH_NODES) return STOP;
-        prefetch(faces_, links_, link.PARENT_AXIS >> 2);
-        const __m128 first = _mm_castsi128_ps(_mm_set1_epi32(count == 1 ? -1 : 0));
-        const REFLECTIONS out = reflect(broadcast_face(faces_[node]),
-                                        _mm_set1_epi32(link.PARENT_AXIS & 3), tx, ty, tz, first,
-                                        micron_limit_);
-        if (out.on_target & walking) return STOP;
-        walking &= out.reflected;
-        if (walking == 0) return 0;
-        alignas(16) std::array<float, 4> x, y, z;
-        _mm_store_ps(x.data(), out.x);
-        _mm_store_ps(y.data(), out.y);
-        _mm_store_ps(z.data(), out.z);
-        for (unsigned left = walking; left != 0; left &= left - 1) {
+        if (parent_axis < 0) {
+            for (RAY_PATH& path : slots_[std::size_t(walk.position) % SLOTS].paths) {
+                path.NUM_PATH_NODES = walk.count;
+            }
+            finish(walk, int(walk.walking));
+            continue;
+        }
+        if (++walk.count > MAX_PATH_NODES) {
+            finish(walk, STOP);
+            continue;
+        }
+        prefetch(faces_, links_, parent_axis >> 2);
+        return walk.node;
+    }
+}
+
+void FOUR_RECEIVER_WALKS::finish(WALK& walk, int outcome) {
+    slots_[std::size_t(walk.position) % SLOTS].outcome = outcome;
+    walk.position = -1;
+}
+
+void FOUR_RECEIVER_WALKS::step() {
+    int node[WALKS];
+    for (int w = 0; w < WALKS; ++w) node[w] = walk_node(walks_[std::size_t(w)]);
+    // The reflections of the walks first, with no branch between them, so that their
+    // chains overlap.
+    REFLECTIONS out[WALKS];
+    for (int w = 0; w < WALKS; ++w) {
+        const WALK& walk = walks_[std::size_t(w)];
+        const bool idle = node[w] < 0;
+        const WALK_TREE::FACE& face = idle ? IDLE_FACE : faces_[node[w]];
+        const int axis = idle ? 3 : links_[node[w]].PARENT_AXIS & 3;
+        // A walk's first reflection leaves the receiver: no point before it to coincide
+        // with.
+        const __m128 first = _mm_castsi128_ps(_mm_set1_epi32(walk.count == 1 ? -1 : 0));
+        out[w] = reflect(broadcast_face(face), _mm_set1_epi32(axis), _mm_load_ps(walk.x.data()),
+                         _mm_load_ps(walk.y.data()), _mm_load_ps(walk.z.data()), first,
+                         micron_limit_);
+    }
+    for (int w = 0; w < WALKS; ++w) {
+        if (node[w] < 0) continue;
+        WALK& walk = walks_[std::size_t(w)];
+        // A lane whose walk failed earlier idles: only the walking lanes count.
+        if (out[w].on_target & walk.walking) {
+            finish(walk, STOP);
+            continue;
+        }
+        walk.walking &= out[w].reflected;
+        if (walk.walking == 0) {
+            finish(walk, 0);
+            continue;
+        }
+        // The points are the targets of the next reflection.
+        _mm_store_ps(walk.x.data(), out[w].x);
+        _mm_store_ps(walk.y.data(), out[w].y);
+        _mm_store_ps(walk.z.data(), out[w].z);
+        const WALK_TREE::LINK link = links_[node[w]];
+        SLOT& slot = slots_[std::size_t(walk.position) % SLOTS];
+        for (unsigned left = walk.walking; left != 0; left &= left - 1) {
             const auto l = std::size_t(std::countr_zero(left));
-            PATH_NODE& path_node = paths_[l].THE_PATH[std::size_t(count - 1)];
-            path_node.POINT = {x[l], y[l], z[l]};
+            PATH_NODE& path_node = slot.paths[l].THE_PATH[std::size_t(walk.count - 1)];
+            path_node.POINT = {walk.x[l], walk.y[l], walk.z[l]};
             path_node.WALL_NUMBER = link.WALL_NUMBER;
         }
-        tx = out.x, ty = out.y, tz = out.z;
-        node = link.PARENT_AXIS >> 2;
+        walk.node = link.PARENT_AXIS >> 2;
     }
-    for (RAY_PATH& path : paths_) path.NUM_PATH_NODES = count;
-    return int(walking);
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION
