@@ -54,8 +54,9 @@ FACE_LANES face_lanes(const WALK_TREE::FACE* const* at) {
 
 // One node's face in every lane.
 FACE_LANES broadcast_face(const WALK_TREE::FACE& face) {
-    return {_mm_set1_ps(face.X),  _mm_set1_ps(face.Y),  _mm_set1_ps(face.Z),  _mm_set1_ps(face.POSITION),
-            _mm_set1_ps(face.U1), _mm_set1_ps(face.U2), _mm_set1_ps(face.V1), _mm_set1_ps(face.V2)};
+    return {_mm_set1_ps(face.X),        _mm_set1_ps(face.Y),  _mm_set1_ps(face.Z),
+            _mm_set1_ps(face.POSITION), _mm_set1_ps(face.U1), _mm_set1_ps(face.U2),
+            _mm_set1_ps(face.V1),       _mm_set1_ps(face.V2)};
 }
 
 // a where the mask is set, b elsewhere.
@@ -112,8 +113,8 @@ struct REFLECTIONS {
 // walk_step computes it (FIND_REFLECTION_POINT, the window test, the test of a point that
 // coincides with the one before it), in the same operations in the same order.
 [[gnu::always_inline]] inline REFLECTIONS reflect(const FACE_LANES& n, __m128i axis, __m128 tx,
-                                                 __m128 ty, __m128 tz, __m128 first,
-                                                 double micron_limit) {
+                                                  __m128 ty, __m128 tz, __m128 first,
+                                                  double micron_limit) {
     __m128 dx = _mm_sub_ps(tx, n.x), dy = _mm_sub_ps(ty, n.y), dz = _mm_sub_ps(tz, n.z);
     const __m128 length = magnitude(dx, dy, dz);
     const __m128 on_target = _mm_cmpeq_ps(length, _mm_setzero_ps());
@@ -277,7 +278,8 @@ void LANE_WALKS::step() {
         const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(&target_x_[q]));
         const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(&target_y_[q]));
         const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(&target_z_[q]));
-        const REFLECTIONS out = reflect(face_lanes(&face[q]), axis, tx, ty, tz, first, micron_limit_);
+        const REFLECTIONS out =
+            reflect(face_lanes(&face[q]), axis, tx, ty, tz, first, micron_limit_);
         // The points are the targets of the walks that go on.
         _mm_store_ps(&target_x_[q], out.x);
         _mm_store_ps(&target_y_[q], out.y);
@@ -381,9 +383,9 @@ void FOUR_RECEIVER_WALKS::step() {
         // A walk's first reflection leaves the receiver: no point before it to coincide
         // with.
         const __m128 first = _mm_castsi128_ps(_mm_set1_epi32(walk.count == 1 ? -1 : 0));
-        out[w] = reflect(broadcast_face(face), _mm_set1_epi32(axis), _mm_load_ps(walk.x.data()),
-                         _mm_load_ps(walk.y.data()), _mm_load_ps(walk.z.data()), first,
-                         micron_limit_);
+        out[w] =
+            reflect(broadcast_face(face), _mm_set1_epi32(axis), _mm_load_ps(walk.x.data()),
+                    _mm_load_ps(walk.y.data()), _mm_load_ps(walk.z.data()), first, micron_limit_);
     }
     for (int w = 0; w < WALKS; ++w) {
         if (node[w] < 0) continue;

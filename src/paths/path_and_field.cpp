@@ -246,8 +246,7 @@ struct FOUR_FIELD_SCRATCH {
 // unfinished, when the walk of one of them would stop the run.
 bool FIND_FOUR_FIELDS(const LOOP_TABLES& tables, const std::vector<int>& images,
                       std::span<const Vec3, 4> r, std::span<CVec3, 4> fields,
-                      FOUR_FIELD_SCRATCH& four, FIELD_SCRATCH& scratch,
-                      std::int64_t& valid_paths) {
+                      FOUR_FIELD_SCRATCH& four, FIELD_SCRATCH& scratch, std::int64_t& valid_paths) {
     // Without a sink, finish_batch only sums the fields.
     auto finish = [&](std::size_t l) {
         finish_batch(four.batches[l], scratch.nodes, scratch.first_node, r[l], fields[l],

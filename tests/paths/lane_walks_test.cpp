@@ -234,8 +234,9 @@ TEST_F(LaneWalksTest, FourReceiversWalkEachImageAsEachAloneWouldWalkIt) {
             std::array<Vec3, 4> r;
             const Vec3 centre{coordinate(random), coordinate(random), coordinate(random)};
             for (Vec3& one : r) {
-                one = list % 3 == 0 ? Vec3{coordinate(random), coordinate(random), coordinate(random)}
-                                    : centre + Vec3{offset(random), offset(random), offset(random)};
+                one = list % 3 == 0
+                          ? Vec3{coordinate(random), coordinate(random), coordinate(random)}
+                          : centre + Vec3{offset(random), offset(random), offset(random)};
             }
             const std::size_t lane = std::size_t(list / 10) % 4;
             if (!images.empty() && list % 10 == 3) {
