@@ -52,6 +52,13 @@ FACE_LANES face_lanes(const WALK_TREE::FACE* const* at) {
     return f;
 }
 
+// One node's face in every lane.
+FACE_LANES broadcast_face(const WALK_TREE::FACE& face) {
+    return {_mm_set1_ps(face.X),        _mm_set1_ps(face.Y),  _mm_set1_ps(face.Z),
+            _mm_set1_ps(face.POSITION), _mm_set1_ps(face.U1), _mm_set1_ps(face.U2),
+            _mm_set1_ps(face.V1),       _mm_set1_ps(face.V2)};
+}
+
 // a where the mask is set, b elsewhere.
 __m128 select(__m128 mask, __m128 a, __m128 b) {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -105,10 +112,9 @@ struct REFLECTIONS {
 // The reflection of each lane's ray from its target toward its node's image, as
 // walk_step computes it (FIND_REFLECTION_POINT, the window test, the test of a point that
 // coincides with the one before it), in the same operations in the same order.
-[[gnu::always_inline]] inline REFLECTIONS reflect(const WALK_TREE::FACE* const* at, __m128i axis,
-                                                 __m128 tx, __m128 ty, __m128 tz, __m128 first,
-                                                 double micron_limit) {
-    const FACE_LANES n = face_lanes(at);
+[[gnu::always_inline]] inline REFLECTIONS reflect(const FACE_LANES& n, __m128i axis, __m128 tx,
+                                                  __m128 ty, __m128 tz, __m128 first,
+                                                  double micron_limit) {
     __m128 dx = _mm_sub_ps(tx, n.x), dy = _mm_sub_ps(ty, n.y), dz = _mm_sub_ps(tz, n.z);
     const __m128 length = magnitude(dx, dy, dz);
     const __m128 on_target = _mm_cmpeq_ps(length, _mm_setzero_ps());
@@ -272,7 +278,8 @@ void LANE_WALKS::step() {
         const __m128 tx = select(first, _mm_set1_ps(r_.x), _mm_load_ps(&target_x_[q]));
         const __m128 ty = select(first, _mm_set1_ps(r_.y), _mm_load_ps(&target_y_[q]));
         const __m128 tz = select(first, _mm_set1_ps(r_.z), _mm_load_ps(&target_z_[q]));
-        const REFLECTIONS out = reflect(&face[q], axis, tx, ty, tz, first, micron_limit_);
+        const REFLECTIONS out =
+            reflect(face_lanes(&face[q]), axis, tx, ty, tz, first, micron_limit_);
         // The points are the targets of the walks that go on.
         _mm_store_ps(&target_x_[q], out.x);
         _mm_store_ps(&target_y_[q], out.y);
@@ -294,6 +301,118 @@ void LANE_WALKS::step() {
         } else {
             finish(l, OUTCOME::NO_PATH);
         }
+    }
+}
+
+void FOUR_RECEIVER_WALKS::start(const WALK_TREE& tree, std::span<const int> images,
+                                std::span<const Vec3, 4> r) {
+    faces_ = tree.FACES.data();
+    links_ = tree.LINKS.data();
+    images_ = images;
+    for (int l = 0; l < 4; ++l) {
+        x_[std::size_t(l)] = r[std::size_t(l)].x;
+        y_[std::size_t(l)] = r[std::size_t(l)].y;
+        z_[std::size_t(l)] = r[std::size_t(l)].z;
+    }
+    micron_limit_ = MICRON_SQUARED_LIMIT();
+    started_ = consumed_ = returned_ = 0;
+    for (WALK& walk : walks_) walk.position = -1;
+    for (std::size_t j = 0; j < std::min(IMAGES_AHEAD, images.size()); ++j) {
+        prefetch(faces_, links_, images[j]);
+    }
+}
+
+int FOUR_RECEIVER_WALKS::walk_next() {
+    while (consumed_ == started_ || slots_[consumed_ % SLOTS].outcome == WALKING) step();
+    returned_ = consumed_++ % SLOTS;
+    return slots_[returned_].outcome;
+}
+
+// The node the walk reads next: a walk that ends (at the source, or with too many nodes)
+// is filed and takes the next image, if the slots hold it; -1 for a walk left without
+// an image.
+int FOUR_RECEIVER_WALKS::walk_node(WALK& walk) {
+    for (;;) {
+        if (walk.position < 0) {
+            if (started_ == images_.size() || started_ == consumed_ + SLOTS) return -1;
+            walk.position = std::ptrdiff_t(started_);
+            walk.node = images_[started_];
+            walk.count = 0;
+            walk.walking = 0xF;
+            walk.x = x_, walk.y = y_, walk.z = z_;
+            slots_[started_ % SLOTS].outcome = WALKING;
+            if (started_ + IMAGES_AHEAD < images_.size()) {
+                prefetch(faces_, links_, images_[started_ + IMAGES_AHEAD]);
+            }
+            ++started_;
+        }
+        const std::int32_t parent_axis = links_[walk.node].PARENT_AXIS;
+        // The source (level 0) ends the walk.
+        if (parent_axis < 0) {
+            for (RAY_PATH& path : slots_[std::size_t(walk.position) % SLOTS].paths) {
+                path.NUM_PATH_NODES = walk.count;
+            }
+            finish(walk, int(walk.walking));
+            continue;
+        }
+        if (++walk.count > MAX_PATH_NODES) {
+            finish(walk, STOP);
+            continue;
+        }
+        prefetch(faces_, links_, parent_axis >> 2);
+        return walk.node;
+    }
+}
+
+void FOUR_RECEIVER_WALKS::finish(WALK& walk, int outcome) {
+    slots_[std::size_t(walk.position) % SLOTS].outcome = outcome;
+    walk.position = -1;
+}
+
+void FOUR_RECEIVER_WALKS::step() {
+    int node[WALKS];
+    for (int w = 0; w < WALKS; ++w) node[w] = walk_node(walks_[std::size_t(w)]);
+    // The reflections of the walks first, with no branch between them, so that their
+    // chains overlap.
+    REFLECTIONS out[WALKS];
+    for (int w = 0; w < WALKS; ++w) {
+        const WALK& walk = walks_[std::size_t(w)];
+        const bool idle = node[w] < 0;
+        const WALK_TREE::FACE& face = idle ? IDLE_FACE : faces_[node[w]];
+        const int axis = idle ? 3 : links_[node[w]].PARENT_AXIS & 3;
+        // A walk's first reflection leaves the receiver: no point before it to coincide
+        // with.
+        const __m128 first = _mm_castsi128_ps(_mm_set1_epi32(walk.count == 1 ? -1 : 0));
+        out[w] =
+            reflect(broadcast_face(face), _mm_set1_epi32(axis), _mm_load_ps(walk.x.data()),
+                    _mm_load_ps(walk.y.data()), _mm_load_ps(walk.z.data()), first, micron_limit_);
+    }
+    for (int w = 0; w < WALKS; ++w) {
+        if (node[w] < 0) continue;
+        WALK& walk = walks_[std::size_t(w)];
+        // A lane whose walk failed earlier idles: only the walking lanes count.
+        if (out[w].on_target & walk.walking) {
+            finish(walk, STOP);
+            continue;
+        }
+        walk.walking &= out[w].reflected;
+        if (walk.walking == 0) {
+            finish(walk, 0);
+            continue;
+        }
+        // The points are the targets of the next reflection.
+        _mm_store_ps(walk.x.data(), out[w].x);
+        _mm_store_ps(walk.y.data(), out[w].y);
+        _mm_store_ps(walk.z.data(), out[w].z);
+        const WALK_TREE::LINK link = links_[node[w]];
+        SLOT& slot = slots_[std::size_t(walk.position) % SLOTS];
+        for (unsigned left = walk.walking; left != 0; left &= left - 1) {
+            const auto l = std::size_t(std::countr_zero(left));
+            PATH_NODE& path_node = slot.paths[l].THE_PATH[std::size_t(walk.count - 1)];
+            path_node.POINT = {walk.x[l], walk.y[l], walk.z[l]};
+            path_node.WALL_NUMBER = link.WALL_NUMBER;
+        }
+        walk.node = link.PARENT_AXIS >> 2;
     }
 }
 

@@ -99,4 +99,59 @@ class LANE_WALKS {
     alignas(16) std::array<float, LANES> target_x_{}, target_y_{}, target_z_{};
 };
 
+// The walks from four receivers of one tile up the tree, side by side in the lanes. The
+// receivers of a tile walk the same images, and an image's chain of ancestors is the same
+// for all of them: each reflection reads one node, for the four lanes at once, where the
+// walks of four images would wait on four nodes from all over the tree. A few images are
+// walked at once, each in a vector of its own, so that their chains of square roots and
+// divisions overlap; their outcomes come out in the order of the images. Every lane gives
+// the bits of its receiver's scalar walk.
+class FOUR_RECEIVER_WALKS {
+  public:
+    // What walk_next returns when the walk of a receiver would stop the run (an image on
+    // its target, too many nodes); BUILD_PATH stops it with its messages.
+    static constexpr int STOP = -1;
+    // Starts the walks from r[0..3] over the given images (indices in the tree; both must
+    // outlive the walks).
+    void start(const WALK_TREE& tree, std::span<const int> images, std::span<const Vec3, 4> r);
+    // Whether images are left to walk.
+    bool more() const { return consumed_ < images_.size(); }
+    // The outcome of the next image: bit l set when receiver l's walk makes a path,
+    // path(l), which stays as it is until the next call; or STOP.
+    int walk_next();
+    const RAY_PATH& path(int lane) const { return slots_[returned_].paths[std::size_t(lane)]; }
+
+  private:
+    // Images walked at once; a few chains overlap in the processor.
+    static constexpr int WALKS = 3;
+    // Images walked or waiting for the images before them to be taken.
+    static constexpr std::size_t SLOTS = 8;
+    static constexpr int WALKING = -2;
+    struct SLOT {
+        int outcome = WALKING;
+        std::array<RAY_PATH, 4> paths;
+    };
+    // A walk of one image from the four receivers: its image's position (-1: no walk),
+    // the node reached, the nodes so far, the lanes still walking and each lane's target.
+    struct WALK {
+        std::ptrdiff_t position = -1;
+        int node = 0, count = 0;
+        unsigned walking = 0;
+        alignas(16) std::array<float, 4> x{}, y{}, z{};
+    };
+
+    void step();
+    int walk_node(WALK& walk);
+    void finish(WALK& walk, int outcome);
+
+    const WALK_TREE::FACE* faces_ = nullptr;
+    const WALK_TREE::LINK* links_ = nullptr;
+    std::span<const int> images_;
+    std::size_t started_ = 0, consumed_ = 0, returned_ = 0;
+    double micron_limit_ = 0;
+    alignas(16) std::array<float, 4> x_{}, y_{}, z_{};  // the receivers
+    std::array<WALK, WALKS> walks_;
+    std::array<SLOT, SLOTS> slots_;
+};
+
 }  // namespace PATH_AND_FIELD_CALCULATION

@@ -232,6 +232,49 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     finish();
 }
 
+namespace {
+
+// What a thread reuses to find the fields of four receivers at once.
+struct FOUR_FIELD_SCRATCH {
+    FOUR_RECEIVER_WALKS walks;
+    std::array<PATH_BATCH, 4> batches;  // each receiver's own
+};
+
+// The fields of four receivers over the same images, as FIND_THE_FIELD finds each one's
+// without a sink: each receiver's paths in the order of the images, in batches of its
+// own, summed in the same order. valid_paths counts their valid paths. false, the fields
+// unfinished, when the walk of one of them would stop the run.
+bool FIND_FOUR_FIELDS(const LOOP_TABLES& tables, const std::vector<int>& images,
+                      std::span<const Vec3, 4> r, std::span<CVec3, 4> fields,
+                      FOUR_FIELD_SCRATCH& four, FIELD_SCRATCH& scratch, std::int64_t& valid_paths) {
+    // Without a sink, finish_batch only sums the fields.
+    auto finish = [&](std::size_t l) {
+        finish_batch(four.batches[l], scratch.nodes, scratch.first_node, r[l], fields[l],
+                     scratch.reported, PATH_REPORT{});
+    };
+    for (std::size_t l = 0; l < 4; ++l) {
+        fields[l] = CVec3{};
+        four.batches[l].clear();
+    }
+    FOUR_RECEIVER_WALKS& walks = four.walks;
+    walks.start(tables.TREE, images, r);
+    while (walks.more()) {
+        const int made = walks.walk_next();
+        if (made == FOUR_RECEIVER_WALKS::STOP) return false;
+        for (unsigned left = unsigned(made); left != 0; left &= left - 1) {
+            const auto l = std::size_t(std::countr_zero(left));
+            ++valid_paths;
+            FIND_PATH_FIELD(tables.PANELS, walks.path(int(l)), r[l], scratch.crossed,
+                            four.batches[l]);
+            if (four.batches[l].full()) finish(l);
+        }
+    }
+    for (std::size_t l = 0; l < 4; ++l) finish(l);
+    return true;
+}
+
+}  // namespace
+
 LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers,
                                int block_receivers) {
     LOOP_TABLES tables;
@@ -292,6 +335,7 @@ struct GROUP_IMAGES {
 // What each thread keeps from group to group.
 struct WORKER_SCRATCH {
     FIELD_SCRATCH field;
+    FOUR_FIELD_SCRATCH four;
     std::vector<GROUP_IMAGES> tile_images;  // of the tiles of a group
     LOOP_STATISTICS counts;
 };
@@ -343,6 +387,36 @@ struct ReceiverLoop {
                    !first_failure.compare_exchange_weak(expected, i + 1)) {
             }
         }
+    }
+
+    // Evaluates the four receivers i[0..3] at once over the given images, when nothing
+    // but their fields is wanted; false, nothing kept, when one of them would stop the
+    // run: they are then evaluated one by one, so that the stop comes as it always does.
+    bool evaluate_four(const int* i, const std::vector<int>& images, WORKER_SCRATCH& scratch) {
+        std::array<Vec3, 4> r;
+        for (std::size_t l = 0; l < 4; ++l) r[l] = receivers.LOCATIONS[std::size_t(i[l])];
+        std::array<CVec3, 4> found;
+        std::int64_t valid_paths = 0;
+        bool done = false;
+        // Whatever fails here fails again, with its messages, when the receivers are
+        // evaluated one by one.
+        std::ostringstream ignored_text;
+        CONSOLE::Console ignored(std::cin, ignored_text);
+        CONSOLE::set_thread_console(&ignored);
+        try {
+            done = FIND_FOUR_FIELDS(tables, images, r, found, scratch.four, scratch.field,
+                                    valid_paths);
+        } catch (...) {
+            done = false;
+        }
+        CONSOLE::set_thread_console(nullptr);
+        if (!done) return false;
+        for (std::size_t l = 0; l < 4; ++l) {
+            fields[std::size_t(i[l])] = found[l];
+            PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
+        }
+        scratch.counts.VALID_PATHS += valid_paths;
+        return true;
     }
 
     // Check mode: traces every culled image for receiver i and counts the paths found
@@ -485,7 +559,17 @@ struct ReceiverLoop {
                 cull_tiles(group, group_images[std::size_t(g)], scratch);
                 for (int t = 0; t < group.NUM_TILES; ++t) {
                     const GROUP_IMAGES& images = scratch.tile_images[std::size_t(t)];
-                    for (const int i : tiles[t].RECEIVERS) {
+                    const std::vector<int>& in_tile = tiles[t].RECEIVERS;
+                    std::size_t j = 0;
+                    // The receivers of a tile walk the same images: four at a time when
+                    // only their fields are wanted; the rest, and any four that meet a
+                    // stop of the run, one by one.
+                    for (; !sink && !check && j + 4 <= in_tile.size(); j += 4) {
+                        if (after_failure(in_tile[j]) || INTERRUPTS::REQUESTED()) break;
+                        if (!evaluate_four(&in_tile[j], images.kept, scratch)) break;
+                    }
+                    for (; j < in_tile.size(); ++j) {
+                        const int i = in_tile[j];
                         if (after_failure(i)) break;
                         if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
                         RECEIVER_OUTPUT& out = outputs[std::size_t(i - block.FIRST)];

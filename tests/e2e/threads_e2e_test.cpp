@@ -47,29 +47,38 @@ TEST(Threads, SingleReceiverIsTheSameOnOneAndOnFourThreads) {
 }
 
 TEST(Threads, AFatalStopInTheReceiverLoopComesAfterTheReceiversBeforeIt) {
-    // The fifth receiver stands on the floor's image of the source.
-    const std::string deck =
-        "image hit\nFREQUENCY 900\nSOURCE_POWER 10\nMATERIAL CONCRETE 6 50 1\n"
-        "POINT F1 -5 -5 0\nPOINT F2 5 5 0\nFLOOR CONCRETE 20\n"
-        "POINT TX 1 1 2\nSOURCE_LOCATION TX\nDIPOLE        0 0 1\n"
-        "POINT L1 -1 1 -2\nPOINT L2 3 1 -2\nRCVRLINE L1 L2 50\n";
-    std::string outputs[2];
-    const char* threads[2] = {"WAVIX_THREADS=1", "WAVIX_THREADS=4"};
-    for (int k = 0; k < 2; ++k) {
-        TemporaryDirectory dir;
-        dir.write("hit.wvi", deck);
-        const WavixRun run = run_wavix(dir.path, "hit\n\n", "", threads[k]);
-        EXPECT_EQ(run.status, 1);
-        outputs[k] = run.output;
+    // One receiver stands on the floor's image of the source: the fifth of nine 0.5 m
+    // apart, or the 17th of 33 0.125 m apart, where it shares its tile with others.
+    const struct {
+        const char* spacing;
+        const char* stopped_at;
+    } cases[] = {{"50", " Receiver #            5 of            9\n"},
+                 {"12.5", " Receiver #           17 of           33\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        const std::string deck =
+            "image hit\nFREQUENCY 900\nSOURCE_POWER 10\nMATERIAL CONCRETE 6 50 1\n"
+            "POINT F1 -5 -5 0\nPOINT F2 5 5 0\nFLOOR CONCRETE 20\n"
+            "POINT TX 1 1 2\nSOURCE_LOCATION TX\nDIPOLE        0 0 1\n"
+            "POINT L1 -1 1 -2\nPOINT L2 3 1 -2\nRCVRLINE L1 L2 " +
+            std::string(c.spacing) + "\n";
+        std::string outputs[2];
+        const char* threads[2] = {"WAVIX_THREADS=1", "WAVIX_THREADS=4"};
+        for (int k = 0; k < 2; ++k) {
+            TemporaryDirectory dir;
+            dir.write("hit.wvi", deck);
+            const WavixRun run = run_wavix(dir.path, "hit\n\n", "", threads[k]);
+            EXPECT_EQ(run.status, 1);
+            outputs[k] = run.output;
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        const std::string tail = std::string(c.stopped_at) +
+                                 " Fatal error in sub. FIND_REFLECTION_POINT\n"
+                                 " LENGTH is zero! \n"
+                                 " TARGET =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
+                                 " image  =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
+                                 " Stop - Program terminated.\n";
+        ASSERT_GE(outputs[0].size(), tail.size());
+        EXPECT_EQ(outputs[0].substr(outputs[0].size() - tail.size()), tail) << outputs[0];
     }
-    EXPECT_EQ(outputs[0], outputs[1]);
-    const std::string tail =
-        " Receiver #            5 of            9\n"
-        " Fatal error in sub. FIND_REFLECTION_POINT\n"
-        " LENGTH is zero! \n"
-        " TARGET =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
-        " image  =   0.1000000E+01  0.1000000E+01 -0.2000000E+01\n"
-        " Stop - Program terminated.\n";
-    ASSERT_GE(outputs[0].size(), tail.size());
-    EXPECT_EQ(outputs[0].substr(outputs[0].size() - tail.size()), tail) << outputs[0];
 }

@@ -100,8 +100,65 @@ class LaneWalksTest : public WavixTest {
                                          [](const auto& path) { return !path.empty(); }));
     }
 
-    LANE_WALKS walks_;  // reused from list to list, as a thread of the loop reuses it
+    // The walks of four receivers through each image against BUILD_PATH from each one:
+    // image by image, the lanes with a path and their paths to the bit, and a stop at the
+    // first image where one receiver's walk stops the run. Returns whether it stopped.
+    bool expect_same_four_walks(const std::vector<IMAGE_NODE>& nodes, const WALK_TREE& tree,
+                                const std::vector<int>& images, const std::array<Vec3, 4>& r) {
+        four_.start(tree, images, r);
+        for (std::size_t p = 0; p < images.size(); ++p) {
+            EXPECT_TRUE(four_.more());
+            int expected = 0;
+            bool stopped = false;
+            std::array<RAY_PATH, 4> alone;
+            for (int l = 0; l < 4; ++l) {
+                int fail = -1;
+                try {
+                    BUILD_PATH(nodes, images[p], r[std::size_t(l)], alone[std::size_t(l)], fail);
+                } catch (const CONSOLE::FatalStop&) {
+                    stopped = true;
+                }
+                if (fail == 0) expected |= 1 << l;
+            }
+            const int made = four_.walk_next();
+            if (stopped) {
+                EXPECT_EQ(made, FOUR_RECEIVER_WALKS::STOP) << "image " << p;
+                return true;
+            }
+            EXPECT_EQ(made, expected) << "image " << p;
+            for (int l = 0; l < 4; ++l) {
+                if (((made & expected) >> l) & 1) {
+                    ++four_paths_;
+                    EXPECT_EQ(nodes_of(four_.path(l)), nodes_of(alone[std::size_t(l)]))
+                        << "image " << p << ", receiver " << l;
+                }
+            }
+        }
+        EXPECT_FALSE(four_.more());
+        return false;
+    }
+
+    LANE_WALKS walks_;  // reused from list to list, as a thread of the loop reuses them
+    FOUR_RECEIVER_WALKS four_;
+    std::size_t four_paths_ = 0;  // paths the four walks were checked on
 };
+
+// Images newest first with gaps, as culling leaves them, the source last; or any images
+// in any order, repeats included; of any length up to 80.
+std::vector<int> random_images(std::mt19937& random, int tree_size, bool newest_first) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<int> images;
+    const int length = std::uniform_int_distribution<int>(0, 80)(random);
+    if (newest_first) {
+        for (int k = tree_size - 1; k >= 0 && int(images.size()) < length; --k) {
+            if (unit(random) < 0.05f || k == 0) images.push_back(k);
+        }
+    } else {
+        std::uniform_int_distribution<int> any_image(0, tree_size - 1);
+        for (int j = 0; j < length; ++j) images.push_back(any_image(random));
+    }
+    return images;
+}
 
 // A tree of random images in a 10 m box: each a mirror image of its parent (one of the
 // first 200 nodes, so that many walks get far) in a face normal to a random axis, with a
@@ -140,19 +197,8 @@ TEST_F(LaneWalksTest, RandomTreesGiveThePathsOfSingleWalksInImageOrder) {
     for (int tree = 0; tree < 20; ++tree) {
         const std::vector<IMAGE_NODE> nodes = random_tree(random, 3000);
         const WALK_TREE walk_tree = WALK_TREE::build(nodes);
-        std::uniform_int_distribution<int> any_image(0, 2999);
         for (int list = 0; list < 400; ++list) {
-            // Newest first with gaps, as culling leaves them, the source last; or any
-            // images in any order, repeats included; of any length.
-            std::vector<int> images;
-            const int length = std::uniform_int_distribution<int>(0, 80)(random);
-            if (list % 2 == 0) {
-                for (int k = 2999; k >= 0 && int(images.size()) < length; --k) {
-                    if (unit(random) < 0.05f || k == 0) images.push_back(k);
-                }
-            } else {
-                for (int j = 0; j < length; ++j) images.push_back(any_image(random));
-            }
+            const std::vector<int> images = random_images(random, 3000, list % 2 == 0);
             Vec3 r{coordinate(random), coordinate(random), coordinate(random)};
             // Now and then a receiver on an image (the run stops there), or level with
             // one along its face's axis (its ray runs parallel to the face).
@@ -171,6 +217,49 @@ TEST_F(LaneWalksTest, RandomTreesGiveThePathsOfSingleWalksInImageOrder) {
     }
     EXPECT_GT(paths, 2000u);
     EXPECT_GT(stops, 500u);
+}
+
+TEST_F(LaneWalksTest, FourReceiversWalkEachImageAsEachAloneWouldWalkIt) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(0.0f, 10.0f), offset(-0.5f, 0.5f);
+    std::size_t stops = 0, lists = 0;
+    for (int tree = 0; tree < 10; ++tree) {
+        const std::vector<IMAGE_NODE> nodes = random_tree(random, 3000);
+        const WALK_TREE walk_tree = WALK_TREE::build(nodes);
+        for (int list = 0; list < 300; ++list, ++lists) {
+            const std::vector<int> images = random_images(random, 3000, list % 2 == 0);
+            // Four receivers of a 1 m tile, or anywhere in the box; now and then one of
+            // them on an image (the run stops there), one level with an image along its
+            // face's axis or on its face, or two at one point.
+            std::array<Vec3, 4> r;
+            const Vec3 centre{coordinate(random), coordinate(random), coordinate(random)};
+            for (Vec3& one : r) {
+                one = list % 3 == 0
+                          ? Vec3{coordinate(random), coordinate(random), coordinate(random)}
+                          : centre + Vec3{offset(random), offset(random), offset(random)};
+            }
+            const std::size_t lane = std::size_t(list / 10) % 4;
+            if (!images.empty() && list % 10 == 3) {
+                r[lane] = nodes[std::size_t(images[images.size() / 2])].IMAGE.LOCATION;
+            }
+            if (!images.empty() && list % 10 == 5) {
+                const IMAGE_NODE& node = nodes[std::size_t(images.front())];
+                const int axis = IMAGE_ORIENTATION_AXIS(node.IMAGE.ORIENTATION);
+                if (axis >= 0) r[lane][axis] = node.IMAGE.LOCATION[axis];
+            }
+            if (list % 10 == 7) r[lane] = r[(lane + 1) % 4];
+            // A receiver on the face of the first image reflects where it stands.
+            if (!images.empty() && list % 10 == 9) {
+                const IMAGE_RECORD& image = nodes[std::size_t(images.front())].IMAGE;
+                const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
+                if (axis >= 0) r[lane][axis] = image.POSITION;
+            }
+            stops += expect_same_four_walks(nodes, walk_tree, images, r);
+            if (HasFailure()) FAIL() << "tree " << tree << ", list " << list;
+        }
+    }
+    EXPECT_GT(four_paths_, 4000u);
+    EXPECT_GT(stops, lists / 20);
 }
 
 // Mirrors on the planes x = 0 and x = 1 facing each other: node k + 1 is the image of
@@ -204,6 +293,9 @@ TEST_F(LaneWalksTest, APathOfTooManyNodesStopsTheRunAfterThePathsBeforeIt) {
     EXPECT_TRUE(lanes.stopped);
     EXPECT_NE(lanes.messages.find("Fatal error: too many nodes in the path."), std::string::npos);
     expect_same_walks(nodes, tree, images, r);
+    // Four receivers stop at the same image.
+    const std::array<Vec3, 4> four{r, Vec3{0.75f, 0.5f, 0.0f}, Vec3{0.25f, -0.5f, 1.0f}, r};
+    EXPECT_TRUE(expect_same_four_walks(nodes, tree, images, four));
 }
 
 TEST_F(LaneWalksTest, TwoReflectionsAtOnePointMakeNoPath) {
@@ -230,6 +322,8 @@ TEST_F(LaneWalksTest, TwoReflectionsAtOnePointMakeNoPath) {
               (std::vector<std::size_t>{0, 1, 2, 3}));
     expect_same_walks(nodes, tree, images, through_corner);
     expect_same_walks(nodes, tree, images, beside_it);
+    EXPECT_FALSE(expect_same_four_walks(nodes, tree, images,
+                                        {through_corner, beside_it, beside_it, through_corner}));
 }
 
 }  // namespace
