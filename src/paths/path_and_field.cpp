@@ -10,6 +10,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -549,7 +550,10 @@ struct ReceiverLoop {
         std::atomic<int> next{0};
         std::mutex merge;
         auto worker = [&] {
-            WORKER_SCRATCH scratch;
+            // On the heap: the paths it holds take some hundred kilobytes, more than a
+            // thread's stack may have to spare.
+            const auto own_scratch = std::make_unique<WORKER_SCRATCH>();
+            WORKER_SCRATCH& scratch = *own_scratch;
             std::ostringstream held_text;
             CONSOLE::Console held(std::cin, held_text);
             for (int g = next++; g < count; g = next++) {

@@ -19,13 +19,14 @@ const std::string ROOM =
     "FLOOR CONCRETE 20\nCEILING CONCRETE 20 3.0\n"
     "POINT TX 1 1 2.5\nSOURCE_LOCATION TX\nDIPOLE        0 0.3 1\n";
 
-// Runs the deck once on one thread and once on four, and compares every file written.
-void expect_same_files(const std::string& deck) {
+// Runs the deck once on one thread and once on four (the shell's settings for that run:
+// many), and compares every file written.
+void expect_same_files(const std::string& deck, const std::string& many_env = "WAVIX_THREADS=4") {
     TemporaryDirectory one, many;
     one.write("room.wvi", deck);
     many.write("room.wvi", deck);
     const WavixRun a = run_wavix(one.path, "room\n\n", "", "WAVIX_THREADS=1");
-    const WavixRun b = run_wavix(many.path, "room\n\n", "", "WAVIX_THREADS=4");
+    const WavixRun b = run_wavix(many.path, "room\n\n", "", many_env);
     ASSERT_EQ(a.status, 0) << a.output;
     ASSERT_EQ(b.status, 0) << b.output;
     EXPECT_EQ(a.output, b.output);
@@ -41,6 +42,17 @@ TEST(Threads, GridWithRayListsIsTheSameOnOneAndOnFourThreads) {
                       "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\n"
                       "TBLFILE\nRAYLIST\n");
 }
+
+// Threads take their stacks from the stack limit; what a thread of the receiver loop keeps
+// (paths of up to 400 reflections) must not need a large one. The sanitizers' own frames
+// need more than this limit gives.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Threads, AGridRunsOnFourThreadsWithSmallStacks) {
+    expect_same_files(
+        "grid\n" + ROOM + "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\nTBLFILE\n",
+        "ulimit -s 192 && WAVIX_THREADS=4");
+}
+#endif
 
 TEST(Threads, SingleReceiverIsTheSameOnOneAndOnFourThreads) {
     expect_same_files("point\n" + ROOM + "POINT RX 4.5 3.5 1.2\nRCVRPOINT RX\nRAYLIST\nRPLFILE\n");
