@@ -167,8 +167,9 @@ WALK_TREE WALK_TREE::build(const std::vector<IMAGE_NODE>& nodes) {
     tree.LINKS.resize(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         const IMAGE_RECORD& image = nodes[k].IMAGE;
-        tree.FACES[k] = {image.LOCATION.x, image.LOCATION.y, image.LOCATION.z, image.POSITION,
-                         image.WINDOW_U[0], image.WINDOW_U[1], image.WINDOW_V[0], image.WINDOW_V[1]};
+        tree.FACES[k] = {image.LOCATION.x,  image.LOCATION.y,  image.LOCATION.z,
+                         image.POSITION,    image.WINDOW_U[0], image.WINDOW_U[1],
+                         image.WINDOW_V[0], image.WINDOW_V[1]};
         const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
         const std::int32_t parent = nodes[k].PARENT;
         tree.LINKS[k] = {parent < 0 ? -1 : 4 * parent + (axis < 0 ? 3 : axis), image.WALL_NUMBER};
@@ -271,7 +272,8 @@ void LANE_WALKS::step() {
     // Four lanes to a vector; the vectors' work is independent, and interleaves.
     unsigned on_target = 0, reflected = 0;
     for (int q = 0; q < LANES; q += 4) {
-        const __m128i axis = _mm_set_epi32(axis_of(q + 3), axis_of(q + 2), axis_of(q + 1), axis_of(q));
+        const __m128i axis =
+            _mm_set_epi32(axis_of(q + 3), axis_of(q + 2), axis_of(q + 1), axis_of(q));
         // A walk that starts here leaves the receiver; the others the last reflection
         // point.
         const __m128 first = mask_of_bits(fresh >> q);

@@ -49,7 +49,8 @@ TEST(Threads, GridWithRayListsIsTheSameOnOneAndOnFourThreads) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(Threads, AGridRunsOnFourThreadsWithSmallStacks) {
     expect_same_files(
-        "grid\n" + ROOM + "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\nTBLFILE\n",
+        "grid\n" + ROOM +
+            "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\nTBLFILE\n",
         "ulimit -s 192 && WAVIX_THREADS=4");
 }
 #endif
