@@ -155,9 +155,15 @@ inline bool crosses_on(const PANEL& g, const Vec3& p_from, const Vec3& p_to, con
 }
 
 // The index of the first of the ascending planes at or above x (a NaN: the first plane).
-// The planes below x come first, so their number is the index: counted four at a time,
-// the +infinity that pads the planes stopping the count.
+// The planes below x come first, so their number is the index: on an axis of a few
+// planes counted four at a time, the +infinity that pads the planes stopping the count;
+// on a building's many planes found by bisection.
 inline int first_plane_from(const std::vector<REAL>& padded_planes, REAL x) {
+    constexpr std::size_t FEW_PLANES = 32;
+    if (padded_planes.size() > FEW_PLANES) {
+        return int(std::lower_bound(padded_planes.begin(), padded_planes.end(), x) -
+                   padded_planes.begin());
+    }
     const __m128 at = _mm_set1_ps(x);
     for (std::size_t j = 0;; j += 4) {
         const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(&padded_planes[j]), at));

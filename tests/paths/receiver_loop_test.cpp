@@ -106,14 +106,21 @@ bool crosses_panel(const PANEL& g, const Vec3& a, const Vec3& b, const Vec3& dir
 // Random panels on a coarse lattice (shared planes, overlapping and abutting rectangles,
 // panels of no width), and segments whose ends lie on the lattice too, so that many touch
 // a rectangle's edge or corner or end on a plane: the indexed search lists exactly the
-// panels a test of every panel finds, in wall order.
+// panels a test of every panel finds, in wall order. The last scenes' finer lattice
+// gives an axis up to 81 planes, as a building has, where the first plane a segment
+// reaches is found by bisection rather than by counting.
 TEST(PanelTableIndex, ListsWhatATestOfEveryPanelFinds) {
     std::mt19937 random(17);
-    std::uniform_int_distribution<int> lattice(0, 8), axis(0, 2), panel_count(1, 300);
+    std::uniform_int_distribution<int> lattice(0, 8), fine_lattice(0, 80), axis(0, 2),
+        panel_count(1, 300);
     std::uniform_real_distribution<float> anywhere(-0.5f, 4.5f);
-    auto on_lattice = [&] { return 0.5f * float(lattice(random)); };
+    bool fine = false;
+    auto on_lattice = [&] {
+        return fine ? 0.05f * float(fine_lattice(random)) : 0.5f * float(lattice(random));
+    };
     long crossings = 0, on_edges = 0;
-    for (int scene = 0; scene < 40; ++scene) {
+    for (int scene = 0; scene < 50; ++scene) {
+        fine = scene >= 40;
         std::vector<PANEL> panels(std::size_t(panel_count(random)));
         for (PANEL& g : panels) {
             g.AXIS = axis(random);
