@@ -123,10 +123,9 @@ PANEL_TABLE PANEL_TABLE::indexed(std::vector<PANEL> panels) {
                 {iw, panel.LO[u], reach, panel.HI[u], panel.LO[v], panel.HI[v]});
         }
         table.FIRST_ENTRY[a].push_back(int(table.ENTRIES[a].size()));
-        table.PADDED_PLANES[a] = table.PLANES[a];
         do {
-            table.PADDED_PLANES[a].push_back(std::numeric_limits<REAL>::infinity());
-        } while (table.PADDED_PLANES[a].size() % 4 != 0);
+            table.PLANES[a].push_back(std::numeric_limits<REAL>::infinity());
+        } while (table.PLANES[a].size() % 4 != 0);
     }
     return table;
 }
@@ -187,8 +186,8 @@ template <int A>
                                    const Vec3& p_to, const Vec3& dir, std::vector<int>& crossed) {
     constexpr int U = U_AXIS<A>, V = V_AXIS<A>;
     const REAL da = dir.at<A>();
-    const std::vector<REAL>& planes = table.PADDED_PLANES[A];
-    const int num_planes = int(table.PLANES[A].size());
+    const std::vector<REAL>& planes = table.PLANES[A];
+    const int num_planes = table.num_planes(A);
     const std::vector<PLANE_ENTRY>& entries = table.ENTRIES[A];
     for (; j < num_planes && planes[std::size_t(j)] <= hi; ++j) {
         const REAL c = planes[std::size_t(j)];
@@ -235,7 +234,7 @@ void PANEL_TABLE::crossed_panels(const Vec3& p_from, const Vec3& p_to, const Vec
         const REAL lo = std::min(p_from.at<A>(), p_to.at<A>());
         const REAL hi = std::max(p_from.at<A>(), p_to.at<A>());
         // The padding's +infinity stops a search that reaches no plane.
-        const std::vector<REAL>& planes = PADDED_PLANES[A];
+        const std::vector<REAL>& planes = PLANES[A];
         const int j = first_plane_from(planes, lo);
         if (planes[std::size_t(j)] <= hi) gather_from<A>(*this, j, hi, p_from, p_to, dir, crossed);
     };

@@ -46,18 +46,17 @@ struct PLANE_ENTRY {
 
 struct PANEL_TABLE {
     std::vector<PANEL> PANELS;  // wall number i is PANELS[i-1]
-    // Per axis, the distinct plane coordinates of the panels normal to it, ascending;
-    // plane j holds ENTRIES[a][FIRST_ENTRY[a][j] .. FIRST_ENTRY[a][j + 1]). And the panels
-    // whose two corners do not share their plane coordinate (never from the readers),
-    // which every segment is tested against.
+    // Per axis, the distinct plane coordinates of the panels normal to it, ascending,
+    // then +infinity up to a whole number of groups of four (at least one), so that the
+    // first plane a segment reaches is found four planes at a time with no test of the
+    // end; plane j < num_planes(a) holds ENTRIES[a][FIRST_ENTRY[a][j] ..
+    // FIRST_ENTRY[a][j + 1]). And the panels whose two corners do not share their plane
+    // coordinate (never from the readers), which every segment is tested against.
     std::array<std::vector<REAL>, 3> PLANES;
-    // The same coordinates followed by +infinity up to a whole number of groups of four
-    // (at least one), so that the first plane a segment reaches is found four planes at
-    // a time with no test of the end.
-    std::array<std::vector<REAL>, 3> PADDED_PLANES;
     std::array<std::vector<int>, 3> FIRST_ENTRY;
     std::array<std::vector<PLANE_ENTRY>, 3> ENTRIES;
     std::vector<int> UNSORTED;
+    int num_planes(int a) const { return int(FIRST_ENTRY[std::size_t(a)].size()) - 1; }
 
     // The table of the current floor plan; valid while the wall tables do not change.
     static PANEL_TABLE build();
