@@ -1,19 +1,27 @@
 #include "paths/path_batch.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <numeric>
 
 #include "core/basic_problem_data.h"
 #include "walls/coefficient_batch.h"
 #include "walls/fast_complex.h"
+#include "walls/lanes.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
 
 namespace {
 
+// The phase of the whole unfolded path, e^{-j*BETA0*L}.
+COMPLEX spreading_phase(REAL pathlen) {
+    return FAST_COMPLEX::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
+}
+
 // Spherical spreading and phase of the whole unfolded path: e^{-j*BETA0*L}/L.
 void apply_spreading(CVec3& e, REAL pathlen) {
-    const COMPLEX phase =
-        FAST_COMPLEX::exp(COMPLEX(0.0f, -BASIC_PROBLEM_DATA::state().BETA0 * pathlen));
+    const COMPLEX phase = spreading_phase(pathlen);
     e.x = e.x * phase / pathlen;
     e.y = e.y * phase / pathlen;
     e.z = e.z * phase / pathlen;
@@ -60,11 +68,163 @@ void PATH_BATCH::evaluate() {
         }
     }
     COEFFICIENT_BATCH::BASES(steps_, bases_);
-    // Each wall's update waits on the one before it; two paths side by side keep the
-    // processor busy in the meantime.
-    std::size_t j = 0;
-    for (; j + 1 < paths_.size(); j += 2) finish(paths_[j], paths_[j + 1]);
-    if (j < paths_.size()) finish(paths_[j], paths_[j]);
+    // The paths go through the vector lanes side by side, those with about as many walls
+    // together (the order of the paths' fields does not change their bits).
+    order_.resize(paths_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    auto walls_of = [&](int j) {
+        const PATH& path = paths_[std::size_t(j)];
+        return path.dead ? 0 : path.num_steps;
+    };
+    std::sort(order_.begin(), order_.end(),
+              [&](int a, int b) { return walls_of(a) < walls_of(b); });
+    for (std::size_t j = 0; j < order_.size(); j += LANES::WIDTH) {
+        const int count = int(std::min<std::size_t>(LANES::WIDTH, order_.size() - j));
+        const unsigned left = finish_side_by_side(&order_[j], count);
+        for (int l = 0; l < count; ++l) {
+            if ((left >> l) & 1) {
+                PATH& path = paths_[std::size_t(order_[j + std::size_t(l)])];
+                finish(path, path);
+            }
+        }
+    }
+}
+
+namespace {
+
+using LANES::CLANES;
+using LANES::DOUBLES;
+using LANES::MASK;
+using LANES::REALS;
+using LANES::WIDTH;
+
+// Compiled for several processors, the widest vectors first, as the wall coefficients are;
+// everything it calls is inlined into each copy.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SIDE_BY_SIDE \
+    __attribute__((flatten, target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define SIDE_BY_SIDE __attribute__((flatten))
+#endif
+
+template <class T>
+LANES_INLINE auto lanes_of(const T (&values)[WIDTH]) {
+    typedef T LANES_OF_T __attribute__((vector_size(WIDTH * sizeof(T))));
+    LANES_OF_T v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// a * b as std::complex<float> computes it, and in nan_both the lanes whose parts both
+// came out NaN: there std::complex takes the library's product instead (which recovers
+// infinite operands), so those paths are finished one by one.
+LANES_INLINE CLANES<REALS> product(CLANES<REALS> a, CLANES<REALS> b, MASK& nan_both) {
+    const CLANES<REALS> p = a * b;
+    nan_both |= (p.re != p.re) & (p.im != p.im);
+    return p;
+}
+
+// e . r for a complex vector e and a real one, summed in double as VECTOR_OPERATIONS::CDOT
+// sums.
+LANES_INLINE CLANES<REALS> cdot(const CLANES<REALS> (&e)[3], const REALS (&r)[3]) {
+    using LANES::narrowed;
+    using LANES::widened;
+    const DOUBLES x = widened(r[0]), y = widened(r[1]), z = widened(r[2]);
+    return {narrowed(widened(e[0].re) * x + widened(e[1].re) * y + widened(e[2].re) * z),
+            narrowed(widened(e[0].im) * x + widened(e[1].im) * y + widened(e[2].im) * z)};
+}
+
+}  // namespace
+
+// Each lane repeats apply_coefficients and apply_spreading on its own path's values, in
+// their order, so each path's field has the bits of the one-path code.
+SIDE_BY_SIDE unsigned PATH_BATCH::finish_side_by_side(const int* order, int count) {
+    int first[WIDTH] = {};
+    std::int32_t walls[WIDTH] = {}, spreads[WIDTH] = {}, dead[WIDTH] = {};
+    float parts[6][WIDTH] = {};  // the field's x.re, x.im, y.re, y.im, z.re, z.im
+    float phase_re[WIDTH] = {}, phase_im[WIDTH] = {}, length[WIDTH] = {};
+    int most = 0;
+    for (int l = 0; l < count; ++l) {
+        const PATH& path = paths_[std::size_t(order[l])];
+        first[l] = path.first_step;
+        walls[l] = path.dead ? 0 : path.num_steps;
+        most = std::max(most, walls[l]);
+        const COMPLEX* field = &path.field.x;
+        for (int a = 0; a < 3; ++a) {
+            parts[2 * a][l] = field[a].real();
+            parts[2 * a + 1][l] = field[a].imag();
+        }
+        dead[l] = path.dead ? -1 : 0;
+        spreads[l] = path.spreading && !path.dead ? -1 : 0;
+        length[l] = path.pathlen;
+        if (spreads[l]) {
+            const COMPLEX phase = spreading_phase(path.pathlen);
+            phase_re[l] = phase.real();
+            phase_im[l] = phase.imag();
+        }
+    }
+    CLANES<REALS> e[3];
+    for (int a = 0; a < 3; ++a) e[a] = {lanes_of(parts[2 * a]), lanes_of(parts[2 * a + 1])};
+    const MASK wall_count = lanes_of(walls);
+    MASK troubled{};
+    // Step s of each lane's path: its basis (P, Q_IN, Q_OUT) and coefficients (PERP, PAR).
+    float step[13][WIDTH] = {};
+    for (int s = 0; s < most; ++s) {
+        for (int l = 0; l < count; ++l) {
+            if (s >= walls[l]) continue;
+            const std::size_t k = std::size_t(first[l] + s);
+            for (std::size_t a = 0; a < 3; ++a) {
+                step[a][l] = bases_.P[a][k];
+                step[3 + a][l] = bases_.Q_IN[a][k];
+                step[6 + a][l] = bases_.Q_OUT[a][k];
+            }
+            const COEFFICIENT_PLACE& place = places_[k];
+            const WALL_FIELD::COEFFICIENTS& c =
+                groups_[std::size_t(place.group)].values[std::size_t(place.index)];
+            step[9][l] = c.PERP.real();
+            step[10][l] = c.PERP.imag();
+            step[11][l] = c.PAR.real();
+            step[12][l] = c.PAR.imag();
+        }
+        const REALS p[3] = {lanes_of(step[0]), lanes_of(step[1]), lanes_of(step[2])};
+        const REALS q_in[3] = {lanes_of(step[3]), lanes_of(step[4]), lanes_of(step[5])};
+        const REALS q_out[3] = {lanes_of(step[6]), lanes_of(step[7]), lanes_of(step[8])};
+        const CLANES<REALS> c_perp{lanes_of(step[9]), lanes_of(step[10])};
+        const CLANES<REALS> c_par{lanes_of(step[11]), lanes_of(step[12])};
+        MASK nan_both{};
+        const CLANES<REALS> e_perp = product(c_perp, cdot(e, p), nan_both);
+        const CLANES<REALS> e_par = product(c_par, cdot(e, q_in), nan_both);
+        const MASK active = s < wall_count;
+        troubled |= active & nan_both;
+        for (int a = 0; a < 3; ++a) {
+            const CLANES<REALS> turned =
+                LANES::scaled(e_perp, p[a]) + LANES::scaled(e_par, q_out[a]);
+            e[a] = LANES::select(active, turned, e[a]);
+        }
+    }
+    const MASK spreading = lanes_of(spreads);
+    const CLANES<REALS> phase{lanes_of(phase_re), lanes_of(phase_im)};
+    const REALS pathlen = lanes_of(length);
+    const CLANES<REALS> zero{};
+    const MASK is_dead = lanes_of(dead);
+    for (int a = 0; a < 3; ++a) {
+        MASK nan_both{};
+        const CLANES<REALS> turned = product(e[a], phase, nan_both);
+        troubled |= spreading & nan_both;
+        e[a] = LANES::select(spreading, CLANES<REALS>{turned.re / pathlen, turned.im / pathlen},
+                             e[a]);
+        e[a] = LANES::select(is_dead, zero, e[a]);
+    }
+    unsigned left = 0;
+    for (int l = 0; l < count; ++l) {
+        if (troubled[l]) {
+            left |= 1u << l;
+            continue;
+        }
+        CVec3& field = paths_[std::size_t(order[l])].field;
+        field = {{e[0].re[l], e[0].im[l]}, {e[1].re[l], e[1].im[l]}, {e[2].re[l], e[2].im[l]}};
+    }
+    return left;
 }
 
 inline void PATH_BATCH::apply_step(int k, CVec3& field) const {

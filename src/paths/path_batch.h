@@ -82,6 +82,10 @@ class PATH_BATCH {
     void apply_step(int k, CVec3& field) const;
     // Finishes the fields of two paths (or of one, given twice).
     void finish(PATH& one, PATH& other) const;
+    // Finishes the fields of the paths order[0..count) side by side, one in each vector
+    // lane (count at most the lanes' width); returns the lanes (bit l for order[l]) whose
+    // path met a value the lanes do not treat as the one-path code does, left unfinished.
+    unsigned finish_side_by_side(const int* order, int count);
 
     // Per step (wall met), in recording order.
     COEFFICIENT_BATCH::INTERACTIONS steps_;
@@ -90,6 +94,8 @@ class PATH_BATCH {
     std::vector<PATH> paths_;
     std::vector<GROUP> groups_;
     std::vector<int> used_groups_;
+    // The paths by their number of steps, so that paths side by side have about as many.
+    std::vector<int> order_;
 };
 
 inline void PATH_BATCH::add_reflection(const PANEL& panel, const Vec3& dir) {

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <span>
 #include <sstream>
@@ -174,7 +175,7 @@ TEST_F(ReceiverLoopTest, PanelsOfOneWallTypeShareACoefficientClass) {
 // Paths recorded in a batch and worked out together, against each wall's routine applied
 // to the field one wall at a time: bit for bit, over several batches (the batch is
 // reused), with walls of one class met again at one cosine, rays grazing a wall, and
-// paths that end with a segment of no length.
+// paths that end with a segment of no length, and fields with infinite parts.
 TEST_F(ReceiverLoopTest, BatchedPathFieldsAreTheBitsOfOneWallAtATime) {
     const PANEL_TABLE table = PANEL_TABLE::build();
     std::mt19937 random(5);
@@ -193,8 +194,12 @@ TEST_F(ReceiverLoopTest, BatchedPathFieldsAreTheBitsOfOneWallAtATime) {
         expected.clear();
     };
     int grazing = 0;
+    const float inf = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 2000; ++k) {
-        const CVec3 start{{1, 0.1f * float(k % 7)}, {0, 1}, {0.5f, -0.5f}};
+        CVec3 start{{1, 0.1f * float(k % 7)}, {0, 1}, {0.5f, -0.5f}};
+        // An infinite field makes products whose parts are both NaN, which the library's
+        // complex product treats apart.
+        if (k % 97 == 3) start.y = {inf, k % 2 == 0 ? 0.0f : -inf};
         CVec3 plain = start;
         batch.start_path(start);
         const int n = walls(random);
@@ -253,6 +258,31 @@ TEST_F(ReceiverLoopTest, BatchedPathTakesTheSpreadingOfItsLength) {
             EXPECT_NEAR(got.real(), want.real(), 2e-4 * std::abs(want)) << j;
             EXPECT_NEAR(got.imag(), want.imag(), 2e-4 * std::abs(want)) << j;
         }
+    }
+}
+
+// Where both parts of a complex product come out NaN, std::complex takes the library's
+// product, which recovers infinite operands: (inf + j inf)(1 - j0) is NaN + j NaN worked
+// out plainly but infinite from the library. A path whose field is infinite keeps that
+// treatment in a batch full of ordinary paths.
+TEST_F(ReceiverLoopTest, BatchedPathTakesTheLibraryProductOfInfiniteParts) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const CVec3 ordinary{{1, 0.5f}, {0, -1}, {0.25f, 0}};
+    const CVec3 infinite{{inf, inf}, {0, -1}, {-inf, inf}};
+    PATH_BATCH batch;
+    for (int j = 0; j < 9; ++j) {
+        batch.start_path(j == 5 ? infinite : ordinary);
+        // A path of no length keeps its phase at exactly 1 - j0.
+        batch.end_path(j == 5 ? 0.0f : 3.0f, true);
+    }
+    batch.evaluate();
+    const COMPLEX unit_phase(1.0f, -0.0f);
+    volatile float no_length = 0.0f;  // kept from being folded at compile time
+    const CVec3& e = batch.field(5);
+    for (const auto& [got, from] : {std::pair{e.x, infinite.x}, {e.z, infinite.z}}) {
+        const COMPLEX want = from * unit_phase / float(no_length);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(COMPLEX)), 0) << got << " " << want;
+        EXPECT_TRUE(std::isinf(got.real())) << got;
     }
 }
 
