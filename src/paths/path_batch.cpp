@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
 
 #include "core/basic_problem_data.h"
 #include "walls/coefficient_batch.h"
@@ -70,14 +69,7 @@ void PATH_BATCH::evaluate() {
     COEFFICIENT_BATCH::BASES(steps_, bases_);
     // The paths go through the vector lanes side by side, those with about as many walls
     // together (the order of the paths' fields does not change their bits).
-    order_.resize(paths_.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    auto walls_of = [&](int j) {
-        const PATH& path = paths_[std::size_t(j)];
-        return path.dead ? 0 : path.num_steps;
-    };
-    std::sort(order_.begin(), order_.end(),
-              [&](int a, int b) { return walls_of(a) < walls_of(b); });
+    sort_by_walls();
     for (std::size_t j = 0; j < order_.size(); j += LANES::WIDTH) {
         const int count = int(std::min<std::size_t>(LANES::WIDTH, order_.size() - j));
         const unsigned left = finish_side_by_side(&order_[j], count);
@@ -87,6 +79,21 @@ void PATH_BATCH::evaluate() {
                 finish(path, path);
             }
         }
+    }
+}
+
+void PATH_BATCH::sort_by_walls() {
+    // A counting sort: paths of more walls than the last count share it.
+    constexpr int COUNTS = 64;
+    std::array<int, COUNTS + 1> start{};
+    auto count_of = [&](const PATH& path) {
+        return path.dead ? 0 : std::min(path.num_steps, COUNTS - 1);
+    };
+    for (const PATH& path : paths_) ++start[std::size_t(count_of(path)) + 1];
+    for (int c = 1; c <= COUNTS; ++c) start[std::size_t(c)] += start[std::size_t(c) - 1];
+    order_.resize(paths_.size());
+    for (std::size_t j = 0; j < paths_.size(); ++j) {
+        order_[std::size_t(start[std::size_t(count_of(paths_[j]))]++)] = int(j);
     }
 }
 

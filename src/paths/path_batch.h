@@ -86,6 +86,8 @@ class PATH_BATCH {
     // lane (count at most the lanes' width); returns the lanes (bit l for order[l]) whose
     // path met a value the lanes do not treat as the one-path code does, left unfinished.
     unsigned finish_side_by_side(const int* order, int count);
+    // Puts the paths in order_ by their number of walls.
+    void sort_by_walls();
 
     // Per step (wall met), in recording order.
     COEFFICIENT_BATCH::INTERACTIONS steps_;
