@@ -108,7 +108,9 @@ TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
 
 // The vector forms of the division and the root against the scalar ones, on values
 // chosen to reach every branch: signed zeros, either half-plane, the axes, tiny, huge
-// and non-finite parts.
+// and non-finite parts. The values come in both orders, so that some vectors share one
+// real part (all lanes in one half-plane) and some one imaginary part (all lanes real),
+// and others mix the forms.
 TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -120,6 +122,9 @@ TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
     std::vector<COMPLEX> values;
     for (float a : parts) {
         for (float b : parts) values.emplace_back(a, b);
+    }
+    for (float b : parts) {
+        for (float a : parts) values.emplace_back(a, b);
     }
     int wrong = 0;
     for (std::size_t first = 0; first + LANES::WIDTH <= values.size(); first += LANES::WIDTH) {
