@@ -56,6 +56,18 @@ template <class Kernel>
             for (std::size_t i = 0; i < lanes(g); ++i) {
                 out[first + i] = {LANES::lane(k.PERP, int(i)), LANES::lane(k.PAR, int(i))};
             }
+            // A NaN may come from a division the one-value code hands to the library
+            // (see LANES::divide): those cosines are worked out one at a time.
+            const LANES::MASK nan = (k.PERP.re != k.PERP.re) | (k.PERP.im != k.PERP.im) |
+                                    (k.PAR.re != k.PAR.re) | (k.PAR.im != k.PAR.im);
+            if (LANES::any(nan)) {
+                for (std::size_t i = 0; i < lanes(g); ++i) {
+                    if (nan[i]) {
+                        out[first + i] = COEFFICIENT_KERNELS::as_coefficients(
+                            COEFFICIENT_KERNELS::at_one_cosine(kernel, cosines[first + i]));
+                    }
+                }
+            }
         }
     }
 }

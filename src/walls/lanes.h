@@ -3,7 +3,8 @@
 // `CLANES<REALS>` holds WIDTH of them, and every lane gives the bits the scalar
 // operation gives on its own values: IEEE addition, multiplication, division and square
 // root round alike in any vector width, the operations keep the scalar order, and the
-// library's treatment of extreme values is done lane by lane. The exponentials (expf and
+// library's treatment of extreme values is done lane by lane (the division leaves such
+// lanes NaN instead, see divide). The exponentials (expf and
 // sincosf) have no vector form: the lanes' callers take them one value at a time, apart
 // from the vector code (see COEFFICIENT_KERNELS::EXPONENTIALS).
 //
@@ -208,17 +209,16 @@ LANES_INLINE void set_lane(CLANES<REALS>& z, int i, COMPLEX value) {
     z.im[i] = value.imag();
 }
 
+// FAST_COMPLEX::divide's formula without its turn to the library: where the formula
+// gives NaN in both parts (a zero or infinite divisor or dividend) the lane is left so.
+// Checking every quotient would cost a branch on each division; a NaN lane instead
+// carries NaN through every later operation (a selection made on other values may drop
+// it, as it drops the library's value in the one-value code), so the caller recomputes
+// the coefficients that come out NaN by the one-value code.
 LANES_INLINE CLANES<REALS> divide(CLANES<REALS> x, CLANES<REALS> y) {
     const DOUBLES a = widened(x.re), b = widened(x.im), c = widened(y.re), d = widened(y.im);
     const DOUBLES denominator = c * c + d * d;
-    CLANES<REALS> q{narrowed((a * c + b * d) / denominator), narrowed((c * b - a * d) / denominator)};
-    const MASK unusable = (q.re != q.re) & (q.im != q.im);
-    if (any(unusable)) {
-        for (int i = 0; i < WIDTH; ++i) {
-            if (unusable[i]) set_lane(q, i, FAST_COMPLEX::divide(lane(x, i), lane(y, i)));
-        }
-    }
-    return q;
+    return {narrowed((a * c + b * d) / denominator), narrowed((c * b - a * d) / denominator)};
 }
 
 // Whether every lane of m is set.

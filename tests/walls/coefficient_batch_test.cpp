@@ -92,6 +92,9 @@ TEST_F(CoefficientBatchTest, SolidWallsGiveTheOneCosineBits) {
     expect_same_solid({1.0f, 0.0f, 1.0f, 0.1f});       // air: the root of a real number
     expect_same_solid({81.0f, 4.0f, 1.0f, 3.0f});      // deep water: e^{-80} and beyond
     expect_same_solid({1e30f, 1e29f, 1.0f, 0.2f});     // extreme values go to the library
+    // Overflowing products: divisions the one-value code hands to the library, which the
+    // batch repeats one cosine at a time.
+    expect_same_solid({3.4e38f, 1e-40f, 3e38f, 1e30f});
 }
 
 TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
@@ -110,7 +113,8 @@ TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
 // chosen to reach every branch: signed zeros, either half-plane, the axes, tiny, huge
 // and non-finite parts. The values come in both orders, so that some vectors share one
 // real part (all lanes in one half-plane) and some one imaginary part (all lanes real),
-// and others mix the forms.
+// and others mix the forms. Where the scalar division turns to the library (its formula
+// gives NaN in both parts) the lanes' division leaves NaN in both parts.
 TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -137,7 +141,12 @@ TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
         const auto quotient = LANES::divide(z, y);
         for (int i = 0; i < LANES::WIDTH; ++i) {
             const COMPLEX expected_root = FAST_COMPLEX::sqrt(LANES::lane(z, i));
-            const COMPLEX expected_quotient = FAST_COMPLEX::divide(LANES::lane(z, i), LANES::lane(y, i));
+            const COMPLEX x = LANES::lane(z, i), v = LANES::lane(y, i);
+            const double den = double(v.real()) * v.real() + double(v.imag()) * v.imag();
+            const bool to_library =
+                std::isnan(float((double(x.real()) * v.real() + double(x.imag()) * v.imag()) / den)) &&
+                std::isnan(float((double(v.real()) * x.imag() - double(x.real()) * v.imag()) / den));
+            const COMPLEX expected_quotient = to_library ? COMPLEX(nan, nan) : FAST_COMPLEX::divide(x, v);
             auto same = [](COMPLEX a, COMPLEX b) {
                 return (std::isnan(a.real()) && std::isnan(b.real()) ? true : std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real())) &&
                        (std::isnan(a.imag()) && std::isnan(b.imag()) ? true : std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag()));
