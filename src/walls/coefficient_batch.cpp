@@ -26,7 +26,7 @@ using LANES::WIDTH;
 // Groups of WIDTH cosines a pass works through: the first halves of the kernel for all
 // of them, then all their exponentials, then the second halves. Their values wait on the
 // stack (a few kilobytes) in between.
-constexpr std::size_t CHUNK = 8;
+constexpr std::size_t CHUNK = 4;
 
 // Runs the kernel on the cosines WIDTH at a time; a last, partial group repeats its first
 // cosine in the lanes it does not fill.
@@ -42,9 +42,15 @@ template <class Kernel>
         EXPONENTIALS<REALS> e[CHUNK];
         for (std::size_t g = 0; g < groups; ++g) {
             const std::size_t first = start + g * WIDTH, used = lanes(g);
-            c[g] = LANES::lanes_from([&](int i) LANES_LAMBDA {
-                return cosines[first + (std::size_t(i) < used ? std::size_t(i) : 0)];
-            });
+            // A whole group in one load (lane by lane, the stores would stall the load
+            // of the vector).
+            if (used == WIDTH) {
+                __builtin_memcpy(&c[g], &cosines[first], sizeof c[g]);
+            } else {
+                c[g] = LANES::lanes_from([&](int i) LANES_LAMBDA {
+                    return cosines[first + (std::size_t(i) < used ? std::size_t(i) : 0)];
+                });
+            }
             kernel.before(c[g], state[g], e[g]);
         }
         for (std::size_t g = 0; g < groups; ++g) {
