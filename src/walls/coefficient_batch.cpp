@@ -36,7 +36,9 @@ template <class Kernel>
     const std::size_t count = std::min(cosines.size(), out.size());
     for (std::size_t start = 0; start < count; start += CHUNK * WIDTH) {
         const std::size_t groups = std::min(CHUNK, (count - start + WIDTH - 1) / WIDTH);
-        auto lanes = [&](std::size_t g) { return std::min<std::size_t>(WIDTH, count - start - g * WIDTH); };
+        auto lanes = [&](std::size_t g) {
+            return std::min<std::size_t>(WIDTH, count - start - g * WIDTH);
+        };
         REALS c[CHUNK];
         typename Kernel::template STATE<REALS> state[CHUNK];
         EXPONENTIALS<REALS> e[CHUNK];

@@ -44,9 +44,9 @@ inline WALL_FIELD::COEFFICIENTS as_coefficients(const POLARISATIONS<float>& k) {
 // every vector register around each call (all of them are caller-saved).
 template <class R>
 struct EXPONENTIALS {
-    int count = 0;                              // value[0..count): z, then e^z
+    int count = 0;  // value[0..count): z, then e^z
     std::array<CLANES<R>, MAX_LAYERS> value;
-    bool has_phasor = false;                    // phasor: {x, 0}, then e^{jx}
+    bool has_phasor = false;  // phasor: {x, 0}, then e^{jx}
     CLANES<R> phasor;
 
     LANES_INLINE void add(CLANES<R> z) { value[std::size_t(count++)] = z; }
@@ -86,14 +86,14 @@ LANES_INLINE void take_exponentials(EXPONENTIALS<LANES::REALS>& e, int lanes) {
         __builtin_memcpy(&z.im, value_im, sizeof value_im);
     };
     for (int j = 0; j < e.count; ++j) {
-        each_lane(e.value[std::size_t(j)], [](float a, float b) LANES_LAMBDA {
-            return FAST_COMPLEX::exp(COMPLEX(a, b));
-        });
+        each_lane(e.value[std::size_t(j)],
+                  [](float a, float b) LANES_LAMBDA { return FAST_COMPLEX::exp(COMPLEX(a, b)); });
     }
     if (e.has_phasor) {
-        each_lane(e.phasor, [](float x, float) LANES_LAMBDA {
+        auto phasor = [](float x, float) LANES_LAMBDA {
             return LANES::as_complex(LANES::unit_phasor(x));
-        });
+        };
+        each_lane(e.phasor, phasor);
     }
 }
 
@@ -197,7 +197,8 @@ struct SOLID_TRANSMISSION {
                           real_minus(1.0f, g * g * q2));
         };
         const CLANES<R> thickness_factor = e.phasor;
-        return {transmission(f.g_perp) * thickness_factor, transmission(f.g_par) * thickness_factor};
+        return {transmission(f.g_perp) * thickness_factor,
+                transmission(f.g_par) * thickness_factor};
     }
 };
 
@@ -466,7 +467,8 @@ struct LAYERED_REFLECTION {
         stack_roots(plan, cos_inc, k, e);
     }
     template <class R>
-    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k, const EXPONENTIALS<R>& e) const {
+    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k,
+                                        const EXPONENTIALS<R>& e) const {
         STACK<R> stack;
         build_stack(plan, k, e, stack);
         return at_grazing_limit(cos_inc, stack_reflection(plan.n, stack), COMPLEX(-1.0f, 0.0f));
@@ -487,7 +489,8 @@ struct LAYERED_TRANSMISSION {
         e.add_phasor(air_path_angle(plan.beta0, thickness, cos_inc));
     }
     template <class R>
-    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k, const EXPONENTIALS<R>& e) const {
+    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k,
+                                        const EXPONENTIALS<R>& e) const {
         STACK<R> stack;
         build_stack(plan, k, e, stack);
         const CLANES<R> air = e.phasor;

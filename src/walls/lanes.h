@@ -4,9 +4,9 @@
 // operation gives on its own values: IEEE addition, multiplication, division and square
 // root round alike in any vector width, the operations keep the scalar order, and the
 // library's treatment of extreme values is done lane by lane (the division leaves such
-// lanes NaN instead, see divide). The exponentials (expf and
-// sincosf) have no vector form: the lanes' callers take them one value at a time, apart
-// from the vector code (see COEFFICIENT_KERNELS::EXPONENTIALS).
+// lanes NaN instead, see divide). The exponentials (expf and sincosf) have no vector
+// form: the lanes' callers take them one value at a time, apart from the vector code
+// (see COEFFICIENT_KERNELS::EXPONENTIALS).
 //
 // The operators mirror std::complex<float> as compiled here, so that the coefficients
 // keep their bits: a real operand changes the real part alone, and x - z for a real x is
@@ -245,7 +245,8 @@ LANES_INLINE CLANES<REALS> sqrt(CLANES<REALS> z) {
     };
     auto of_complex = [&]() LANES_LAMBDA {
         // Each form avoids the cancellation of the other (see FAST_COMPLEX::sqrt).
-        const REALS modulus = narrowed(sqrt_lanes(widened(a) * widened(a) + widened(b) * widened(b)));
+        const REALS modulus =
+            narrowed(sqrt_lanes(widened(a) * widened(a) + widened(b) * widened(b)));
         auto right_form = [&](REALS& r, REALS& s) LANES_LAMBDA {
             r = sqrt_lanes(0.5f * (modulus + a));
             s = 0.5f * (b / r);

@@ -142,11 +142,11 @@ TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
         for (int i = 0; i < LANES::WIDTH; ++i) {
             const COMPLEX expected_root = FAST_COMPLEX::sqrt(LANES::lane(z, i));
             const COMPLEX x = LANES::lane(z, i), v = LANES::lane(y, i);
-            const double den = double(v.real()) * v.real() + double(v.imag()) * v.imag();
-            const bool to_library =
-                std::isnan(float((double(x.real()) * v.real() + double(x.imag()) * v.imag()) / den)) &&
-                std::isnan(float((double(v.real()) * x.imag() - double(x.real()) * v.imag()) / den));
-            const COMPLEX expected_quotient = to_library ? COMPLEX(nan, nan) : FAST_COMPLEX::divide(x, v);
+            const double a = x.real(), b = x.imag(), c = v.real(), d = v.imag();
+            const bool to_library = std::isnan(float((a * c + b * d) / (c * c + d * d))) &&
+                                    std::isnan(float((c * b - a * d) / (c * c + d * d)));
+            const COMPLEX expected_quotient =
+                to_library ? COMPLEX(nan, nan) : FAST_COMPLEX::divide(x, v);
             auto same = [](COMPLEX a, COMPLEX b) {
                 return (std::isnan(a.real()) && std::isnan(b.real()) ? true : std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real())) &&
                        (std::isnan(a.imag()) && std::isnan(b.imag()) ? true : std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag()));
