@@ -14,6 +14,12 @@
 #include "walls/layered_wall.h"
 #include "walls/solid_wall.h"
 
+// The one-value stack is filled by the plan's indices (a layer or face taken from an
+// earlier one), which GCC's flow analysis cannot follow: it warns that the stack may be
+// read unfilled where plan_stack guarantees it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace COEFFICIENT_KERNELS {
 
 using LANES::CLANES;
@@ -26,6 +32,79 @@ struct POLARISATIONS {
 // The coefficients of one cosine.
 inline WALL_FIELD::COEFFICIENTS as_coefficients(const POLARISATIONS<float>& k) {
     return {LANES::as_complex(k.PERP), LANES::as_complex(k.PAR)};
+}
+
+// ---- the exponentials ----------------------------------------------------------------
+
+// Each kernel is written in two halves around its exponentials: `before` leaves their
+// arguments here, the exponentials replace them by their values, and `after` finishes
+// the coefficients from those. A batch runs `before` for many cosines in vector code,
+// then all their exponentials one value at a time, then `after`: the library's expf and
+// sincosf, called lane by lane inside the vector code, would make it save and restore
+// every vector register around each call (all of them are caller-saved).
+template <class R>
+struct EXPONENTIALS {
+    int count = 0;  // value[0..count): z, then e^z
+    std::array<CLANES<R>, MAX_LAYERS> value;
+    bool has_phasor = false;  // phasor: {x, 0}, then e^{jx}
+    CLANES<R> phasor;
+
+    LANES_INLINE void add(CLANES<R> z) { value[std::size_t(count++)] = z; }
+    LANES_INLINE void add_phasor(R x) {
+        phasor.re = x;
+        has_phasor = true;
+    }
+};
+
+// The exponentials of one cosine, in place.
+inline void take_exponentials(EXPONENTIALS<float>& e) {
+    for (int j = 0; j < e.count; ++j) e.value[std::size_t(j)] = LANES::exp(e.value[std::size_t(j)]);
+    if (e.has_phasor) e.phasor = LANES::unit_phasor(e.phasor.re);
+}
+
+// The exponentials of a group of lanes, in place, each through the one-value code. The
+// lanes from `lanes` on repeat lane 0's cosine (a partial group) and take its values.
+// The lanes go through plain arrays: a lane written into a vector that is then read
+// whole would stall every lane on the store.
+LANES_INLINE void take_exponentials(EXPONENTIALS<LANES::REALS>& e, int lanes) {
+    using LANES::REALS;
+    using LANES::WIDTH;
+    auto each_lane = [lanes](CLANES<REALS>& z, auto value_of) LANES_LAMBDA {
+        float re[WIDTH], im[WIDTH], value_re[WIDTH], value_im[WIDTH];
+        __builtin_memcpy(re, &z.re, sizeof re);
+        __builtin_memcpy(im, &z.im, sizeof im);
+        for (int i = 0; i < lanes; ++i) {
+            const COMPLEX value = value_of(re[i], im[i]);
+            value_re[i] = value.real();
+            value_im[i] = value.imag();
+        }
+        for (int i = lanes; i < WIDTH; ++i) {
+            value_re[i] = value_re[0];
+            value_im[i] = value_im[0];
+        }
+        __builtin_memcpy(&z.re, value_re, sizeof value_re);
+        __builtin_memcpy(&z.im, value_im, sizeof value_im);
+    };
+    for (int j = 0; j < e.count; ++j) {
+        each_lane(e.value[std::size_t(j)],
+                  [](float a, float b) LANES_LAMBDA { return FAST_COMPLEX::exp(COMPLEX(a, b)); });
+    }
+    if (e.has_phasor) {
+        auto phasor = [](float x, float) LANES_LAMBDA {
+            return LANES::as_complex(LANES::unit_phasor(x));
+        };
+        each_lane(e.phasor, phasor);
+    }
+}
+
+// One cosine: a kernel's halves with its exponentials between them.
+template <class Kernel>
+LANES_INLINE POLARISATIONS<float> at_one_cosine(const Kernel& kernel, float cos_inc) {
+    typename Kernel::template STATE<float> state;
+    EXPONENTIALS<float> e;
+    kernel.before(cos_inc, state, e);
+    take_exponentials(e);
+    return kernel.after(cos_inc, state, e);
 }
 
 // ---- solid walls: one slab -----------------------------------------------------------
@@ -51,53 +130,83 @@ LANES_INLINE SLAB_FACE<R> slab_face(COMPLEX epsc, R cos_inc) {
     return f;
 }
 
-// exp(-j k s) for real k: the phase and decay of a wave travelling k/beta0 through a
-// medium of normalised wavenumber s.
+// -j k s for real k: exp of it is the phase and decay of a wave travelling k/beta0
+// through a medium of normalised wavenumber s.
 template <class R>
-LANES_INLINE CLANES<R> travel(float k, CLANES<R> s) {
-    return LANES::exp(CLANES<R>{k * s.im, -(k * s.re)});
+LANES_INLINE CLANES<R> travel_exponent(float k, CLANES<R> s) {
+    return CLANES<R>{k * s.im, -(k * s.re)};
 }
 
-// exp(+j beta0 d C) for a wall of thickness d crossed at cosine of incidence C. The caller
-// counts the ray's phase over its whole unfolded length, the wall's thickness included, so
-// a transmission coefficient referenced to the straight air path takes that free-space
-// phase back: solid and layered walls alike.
+// beta0 d C for a wall of thickness d crossed at cosine of incidence C: its phasor
+// exp(+j beta0 d C) is the air path's phase. The caller counts the ray's phase over its
+// whole unfolded length, the wall's thickness included, so a transmission coefficient
+// referenced to the straight air path takes that free-space phase back: solid and
+// layered walls alike.
 template <class R>
-LANES_INLINE CLANES<R> air_path(float thickness, R cos_inc) {
-    return LANES::unit_phasor(BASIC_PROBLEM_DATA::state().BETA0 * thickness * cos_inc);
+LANES_INLINE R air_path_angle(float beta0, float thickness, R cos_inc) {
+    return beta0 * thickness * cos_inc;
 }
 
 // Slab reflection with every internal bounce, P = exp(-j 2 beta0 d S):
 //   R = G (1 - P) / (1 - G^2 P)   for each polarisation.
-template <class R>
-LANES_INLINE POLARISATIONS<R> solid_reflection(const SOLID_WALL_RECORD& wall, R cos_inc) {
-    using namespace LANES;
-    const SLAB_FACE<R> f = slab_face(wall.EPSC, cos_inc);
-    const float beta0 = BASIC_PROBLEM_DATA::state().BETA0;
-    const CLANES<R> p = travel(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s);
-    const CLANES<R> one_minus_p = real_minus(1.0f, p);
-    auto reflection = [&](CLANES<R> g) LANES_LAMBDA {
-        return divide(g * one_minus_p, real_minus(1.0f, g * g * p));
-    };
-    return {reflection(f.g_perp), reflection(f.g_par)};
-}
+struct SOLID_REFLECTION {
+    const SOLID_WALL_RECORD& wall;
+    float beta0 = BASIC_PROBLEM_DATA::state().BETA0;  // read once, not in the vector code
+    template <class R>
+    using STATE = SLAB_FACE<R>;
+
+    template <class R>
+    LANES_INLINE void before(R cos_inc, SLAB_FACE<R>& f, EXPONENTIALS<R>& e) const {
+        f = slab_face(wall.EPSC, cos_inc);
+        e.add(travel_exponent(2.0f * beta0 * wall.GEOMETRY.THICKNESS, f.s));
+    }
+    template <class R>
+    LANES_INLINE POLARISATIONS<R> after(R, const SLAB_FACE<R>& f, const EXPONENTIALS<R>& e) const {
+        using namespace LANES;
+        const CLANES<R> p = e.value[0];
+        const CLANES<R> one_minus_p = real_minus(1.0f, p);
+        auto reflection = [&](CLANES<R> g) LANES_LAMBDA {
+            return divide(g * one_minus_p, real_minus(1.0f, g * g * p));
+        };
+        return {reflection(f.g_perp), reflection(f.g_par)};
+    }
+};
 
 // Slab transmission with every internal bounce, Q = exp(-j beta0 d S):
 //   T = Q (1 - G)(1 + G) / (1 - G^2 Q^2),
 // times the air path's phase over the thickness.
-template <class R>
-LANES_INLINE POLARISATIONS<R> solid_transmission(const SOLID_WALL_RECORD& wall, R cos_inc) {
-    using namespace LANES;
-    const SLAB_FACE<R> f = slab_face(wall.EPSC, cos_inc);
-    const float beta_d = BASIC_PROBLEM_DATA::state().BETA0 * wall.GEOMETRY.THICKNESS;
-    const CLANES<R> q = travel(beta_d, f.s);
-    const CLANES<R> q2 = q * q;
-    auto transmission = [&](CLANES<R> g) LANES_LAMBDA {
-        return divide(q * (real_minus(1.0f, g) * plus_real(g, 1.0f)),
-                      real_minus(1.0f, g * g * q2));
-    };
-    const CLANES<R> thickness_factor = air_path(wall.GEOMETRY.THICKNESS, cos_inc);
-    return {transmission(f.g_perp) * thickness_factor, transmission(f.g_par) * thickness_factor};
+struct SOLID_TRANSMISSION {
+    const SOLID_WALL_RECORD& wall;
+    float beta0 = BASIC_PROBLEM_DATA::state().BETA0;
+    template <class R>
+    using STATE = SLAB_FACE<R>;
+
+    template <class R>
+    LANES_INLINE void before(R cos_inc, SLAB_FACE<R>& f, EXPONENTIALS<R>& e) const {
+        f = slab_face(wall.EPSC, cos_inc);
+        e.add(travel_exponent(beta0 * wall.GEOMETRY.THICKNESS, f.s));
+        e.add_phasor(air_path_angle(beta0, wall.GEOMETRY.THICKNESS, cos_inc));
+    }
+    template <class R>
+    LANES_INLINE POLARISATIONS<R> after(R, const SLAB_FACE<R>& f, const EXPONENTIALS<R>& e) const {
+        using namespace LANES;
+        const CLANES<R> q = e.value[0];
+        const CLANES<R> q2 = q * q;
+        auto transmission = [&](CLANES<R> g) LANES_LAMBDA {
+            return divide(q * (real_minus(1.0f, g) * plus_real(g, 1.0f)),
+                          real_minus(1.0f, g * g * q2));
+        };
+        const CLANES<R> thickness_factor = e.phasor;
+        return {transmission(f.g_perp) * thickness_factor,
+                transmission(f.g_par) * thickness_factor};
+    }
+};
+
+inline POLARISATIONS<float> solid_reflection(const SOLID_WALL_RECORD& wall, float cos_inc) {
+    return at_one_cosine(SOLID_REFLECTION{wall}, cos_inc);
+}
+inline POLARISATIONS<float> solid_transmission(const SOLID_WALL_RECORD& wall, float cos_inc) {
+    return at_one_cosine(SOLID_TRANSMISSION{wall}, cos_inc);
 }
 
 // ---- layered walls: a stack ----------------------------------------------------------
@@ -233,43 +342,59 @@ LANES_INLINE CLANES<R> squared_wavenumber(const STACK_PLAN::MEDIUM& medium, R co
                   minus_real(scaled(broadcast<R>(medium.eps), medium.mu), 1.0f - c2));
 }
 
-// Fills the stack for rays whose cosine of incidence is cos_inc:
-//   K_k = beta0 sqrt(mur_k eps_k - sin^2),   P_k = exp(-j d_k K_k).
-// Each medium's root is taken once and serves both its phase factor and its interfaces.
+// The normalised wavenumber of every medium of the stack, K_k = sqrt(mur_k eps_k - sin^2).
 template <class R>
-LANES_INLINE void build_stack(const STACK_PLAN& plan, R cos_inc, STACK<R>& stack) {
+using ROOTS = std::array<CLANES<R>, MAX_LAYERS + 2>;
+
+// The first half of a stack, for rays whose cosine of incidence is cos_inc: the media's
+// roots, and the exponent -j d_k beta0 K_k of each phase factor P_k the plan computes
+// (in the order of the layers). Each medium's root is taken once and serves both its
+// phase factor and its interfaces.
+template <class R>
+LANES_INLINE void stack_roots(const STACK_PLAN& plan, R cos_inc, ROOTS<R>& k, EXPONENTIALS<R>& e) {
     using namespace LANES;
     const int n = plan.n;
-    std::array<CLANES<R>, MAX_LAYERS + 2> k;
     k[0] = sqrt(squared_wavenumber(plan.media[0], cos_inc));
     k[n + 1] = k[0];
     for (int m = 1; m <= n; ++m) {
         const STACK_PLAN::MEDIUM& layer = plan.media[m];
         k[m] = layer.root_from < m ? k[layer.root_from] : sqrt(squared_wavenumber(layer, cos_inc));
+        if (layer.phase_from == m) {
+            const CLANES<R> kz = scaled(k[m], plan.beta0);
+            e.add(CLANES<R>{layer.thickness * kz.im, -(layer.thickness * kz.re)});  // -j d kz
+        }
+    }
+}
+
+// Fills the stack from the roots and the phase factors P_k = exp(-j d_k K_k).
+template <class R>
+LANES_INLINE void build_stack(const STACK_PLAN& plan, const ROOTS<R>& k, const EXPONENTIALS<R>& e,
+                              STACK<R>& stack) {
+    using namespace LANES;
+    const int n = plan.n;
+    std::size_t computed = 0;
+    for (int m = 1; m <= n; ++m) {
+        const STACK_PLAN::MEDIUM& layer = plan.media[m];
         if (layer.phase_from < m) {
             stack.phase[m - 1] = stack.phase[layer.phase_from - 1];
             stack.phase_squared[m - 1] = stack.phase_squared[layer.phase_from - 1];
         } else {
-            const CLANES<R> kz = scaled(k[m], plan.beta0);
-            const CLANES<R> p =
-                exp(CLANES<R>{layer.thickness * kz.im, -(layer.thickness * kz.re)});  // -j d kz
+            const CLANES<R> p = e.value[computed++];
             stack.phase[m - 1] = p;
             stack.phase_squared[m - 1] = p * p;
         }
     }
     for (int m = 0; m <= n; ++m) {
         INTERFACE<R>& f = stack.face[m];
-        switch (plan.face[m]) {
-            case STACK_PLAN::FACE::COMPUTED:
-                f = interface_from_k(plan.media[m], k[m], plan.media[m + 1], k[m + 1]);
-                break;
-            case STACK_PLAN::FACE::SAME: f = stack.face[plan.face_from[m]]; break;
-            case STACK_PLAN::FACE::REVERSED:
-                f.r_perp = -stack.face[plan.face_from[m]].r_perp;
-                f.r_par = -stack.face[plan.face_from[m]].r_par;
-                f.t_perp = plus_real(f.r_perp, 1.0f);
-                f.t_par = plus_real(f.r_par, 1.0f);
-                break;
+        if (plan.face[m] == STACK_PLAN::FACE::SAME) {
+            f = stack.face[plan.face_from[m]];
+        } else if (plan.face[m] == STACK_PLAN::FACE::REVERSED) {
+            f.r_perp = -stack.face[plan.face_from[m]].r_perp;
+            f.r_par = -stack.face[plan.face_from[m]].r_par;
+            f.t_perp = plus_real(f.r_perp, 1.0f);
+            f.t_par = plus_real(f.r_par, 1.0f);
+        } else {
+            f = interface_from_k(plan.media[m], k[m], plan.media[m + 1], k[m + 1]);
         }
     }
 }
@@ -332,22 +457,56 @@ LANES_INLINE POLARISATIONS<R> at_grazing_limit(R cos_inc, POLARISATIONS<R> value
 }
 
 // The stack is always taken from layer 1 to layer N, whichever face the ray meets.
-template <class R>
-LANES_INLINE POLARISATIONS<R> layered_reflection(const STACK_PLAN& plan, R cos_inc) {
-    STACK<R> stack;
-    build_stack(plan, cos_inc, stack);
-    return at_grazing_limit(cos_inc, stack_reflection(plan.n, stack), COMPLEX(-1.0f, 0.0f));
-}
+struct LAYERED_REFLECTION {
+    const STACK_PLAN& plan;
+    template <class R>
+    using STATE = ROOTS<R>;
+
+    template <class R>
+    LANES_INLINE void before(R cos_inc, ROOTS<R>& k, EXPONENTIALS<R>& e) const {
+        stack_roots(plan, cos_inc, k, e);
+    }
+    template <class R>
+    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k,
+                                        const EXPONENTIALS<R>& e) const {
+        STACK<R> stack;
+        build_stack(plan, k, e, stack);
+        return at_grazing_limit(cos_inc, stack_reflection(plan.n, stack), COMPLEX(-1.0f, 0.0f));
+    }
+};
 
 // Field at the exit face relative to the field at the entry face, times the air path's
 // phase over the stack's whole thickness.
-template <class R>
-LANES_INLINE POLARISATIONS<R> layered_transmission(const STACK_PLAN& plan, float thickness, R cos_inc) {
-    STACK<R> stack;
-    build_stack(plan, cos_inc, stack);
-    const CLANES<R> air = air_path(thickness, cos_inc);
-    const POLARISATIONS<R> t = stack_transmission(plan.n, stack);
-    return at_grazing_limit(cos_inc, {t.PERP * air, t.PAR * air}, COMPLEX(0.0f, 0.0f));
+struct LAYERED_TRANSMISSION {
+    const STACK_PLAN& plan;
+    float thickness;
+    template <class R>
+    using STATE = ROOTS<R>;
+
+    template <class R>
+    LANES_INLINE void before(R cos_inc, ROOTS<R>& k, EXPONENTIALS<R>& e) const {
+        stack_roots(plan, cos_inc, k, e);
+        e.add_phasor(air_path_angle(plan.beta0, thickness, cos_inc));
+    }
+    template <class R>
+    LANES_INLINE POLARISATIONS<R> after(R cos_inc, const ROOTS<R>& k,
+                                        const EXPONENTIALS<R>& e) const {
+        STACK<R> stack;
+        build_stack(plan, k, e, stack);
+        const CLANES<R> air = e.phasor;
+        const POLARISATIONS<R> t = stack_transmission(plan.n, stack);
+        return at_grazing_limit(cos_inc, {t.PERP * air, t.PAR * air}, COMPLEX(0.0f, 0.0f));
+    }
+};
+
+inline POLARISATIONS<float> layered_reflection(const STACK_PLAN& plan, float cos_inc) {
+    return at_one_cosine(LAYERED_REFLECTION{plan}, cos_inc);
+}
+inline POLARISATIONS<float> layered_transmission(const STACK_PLAN& plan, float thickness,
+                                                 float cos_inc) {
+    return at_one_cosine(LAYERED_TRANSMISSION{plan, thickness}, cos_inc);
 }
 
 }  // namespace COEFFICIENT_KERNELS
+
+#pragma GCC diagnostic pop

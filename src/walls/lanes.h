@@ -2,9 +2,11 @@
 // coefficients. `CLANES<float>` is one complex number and goes through FAST_COMPLEX;
 // `CLANES<REALS>` holds WIDTH of them, and every lane gives the bits the scalar
 // operation gives on its own values: IEEE addition, multiplication, division and square
-// root round alike in any vector width, the operations keep the scalar order, and what
-// has no vector form (the exponential's expf and sincosf, the library's treatment of
-// extreme values) is done lane by lane.
+// root round alike in any vector width, the operations keep the scalar order, and the
+// library's treatment of extreme values is done lane by lane (the division leaves such
+// lanes NaN instead, see divide). The exponentials (expf and sincosf) have no vector
+// form: the lanes' callers take them one value at a time, apart from the vector code
+// (see COEFFICIENT_KERNELS::EXPONENTIALS).
 //
 // The operators mirror std::complex<float> as compiled here, so that the coefficients
 // keep their bits: a real operand changes the real part alone, and x - z for a real x is
@@ -207,43 +209,82 @@ LANES_INLINE void set_lane(CLANES<REALS>& z, int i, COMPLEX value) {
     z.im[i] = value.imag();
 }
 
+// FAST_COMPLEX::divide's formula without its turn to the library: where the formula
+// gives NaN in both parts (a zero or infinite divisor or dividend) the lane is left so.
+// Checking every quotient would cost a branch on each division; a NaN lane instead
+// carries NaN through every later operation (a selection made on other values may drop
+// it, as it drops the library's value in the one-value code), so the caller recomputes
+// the coefficients that come out NaN by the one-value code.
 LANES_INLINE CLANES<REALS> divide(CLANES<REALS> x, CLANES<REALS> y) {
     const DOUBLES a = widened(x.re), b = widened(x.im), c = widened(y.re), d = widened(y.im);
     const DOUBLES denominator = c * c + d * d;
-    CLANES<REALS> q{narrowed((a * c + b * d) / denominator), narrowed((c * b - a * d) / denominator)};
-    const MASK unusable = (q.re != q.re) & (q.im != q.im);
-    if (any(unusable)) {
-        for (int i = 0; i < WIDTH; ++i) {
-            if (unusable[i]) set_lane(q, i, FAST_COMPLEX::divide(lane(x, i), lane(y, i)));
-        }
-    }
-    return q;
+    return {narrowed((a * c + b * d) / denominator), narrowed((c * b - a * d) / denominator)};
 }
 
+// Whether every lane of m is set.
+LANES_INLINE bool all(MASK m) {
+    return !any(~m);
+}
+
+// Each lane takes one of the forms below; a form no lane of the group takes is not
+// worked out (a medium's K^2 keeps its kind of value over the whole range of incidence,
+// so the tests branch alike group after group).
 LANES_INLINE CLANES<REALS> sqrt(CLANES<REALS> z) {
     const REALS a = z.re, b = z.im;
     const REALS abs_a = abs_lanes(a), abs_b = abs_lanes(b);
     // a + j0: the root of a real number.
     const MASK real_input = b == 0.0f;
-    const MASK negative = a < 0.0f;
-    const CLANES<REALS> of_real{
-        select(negative, broadcast<REALS>(0.0f), abs_lanes(sqrt_lanes(a))),
-        select(negative, copysign_lanes(sqrt_lanes(-a), b), copysign_lanes(broadcast<REALS>(0.0f), b))};
-    // Each form avoids the cancellation of the other (see FAST_COMPLEX::sqrt).
-    const REALS modulus = narrowed(sqrt_lanes(widened(a) * widened(a) + widened(b) * widened(b)));
-    const REALS r_right = sqrt_lanes(0.5f * (modulus + a));
-    const REALS s_right = 0.5f * (b / r_right);
-    const REALS s_left = sqrt_lanes(0.5f * (modulus - a));
-    const REALS r_left = abs_lanes(0.5f * (b / s_left));
-    const MASK right = a > 0.0f;
-    REALS r = select(right, r_right, r_left);
-    REALS s = select(right, s_right, s_left);
-    // On the imaginary axis.
-    const REALS r_axis = sqrt_lanes(0.5f * abs_b);
-    const MASK axis = a == 0.0f;
-    r = select(axis, r_axis, r);
-    s = select(axis, r_axis, s);
-    CLANES<REALS> root = select(real_input, of_real, CLANES<REALS>{r, copysign_lanes(s, b)});
+    auto of_real = [&]() LANES_LAMBDA {
+        const MASK negative = a < 0.0f;
+        const CLANES<REALS> of_positive{abs_lanes(sqrt_lanes(a)),
+                                        copysign_lanes(broadcast<REALS>(0.0f), b)};
+        if (!any(negative)) return of_positive;
+        return select(negative,
+                      CLANES<REALS>{broadcast<REALS>(0.0f), copysign_lanes(sqrt_lanes(-a), b)},
+                      of_positive);
+    };
+    auto of_complex = [&]() LANES_LAMBDA {
+        // Each form avoids the cancellation of the other (see FAST_COMPLEX::sqrt).
+        const REALS modulus =
+            narrowed(sqrt_lanes(widened(a) * widened(a) + widened(b) * widened(b)));
+        auto right_form = [&](REALS& r, REALS& s) LANES_LAMBDA {
+            r = sqrt_lanes(0.5f * (modulus + a));
+            s = 0.5f * (b / r);
+        };
+        auto left_form = [&](REALS& r, REALS& s) LANES_LAMBDA {
+            s = sqrt_lanes(0.5f * (modulus - a));
+            r = abs_lanes(0.5f * (b / s));
+        };
+        const MASK right = a > 0.0f;
+        REALS r, s;
+        if (all(right)) {
+            right_form(r, s);
+        } else if (!any(right)) {
+            left_form(r, s);
+        } else {
+            REALS r_left, s_left;
+            right_form(r, s);
+            left_form(r_left, s_left);
+            r = select(right, r, r_left);
+            s = select(right, s, s_left);
+        }
+        // On the imaginary axis.
+        const MASK axis = a == 0.0f;
+        if (any(axis)) {
+            const REALS r_axis = sqrt_lanes(0.5f * abs_b);
+            r = select(axis, r_axis, r);
+            s = select(axis, r_axis, s);
+        }
+        return CLANES<REALS>{r, copysign_lanes(s, b)};
+    };
+    CLANES<REALS> root;
+    if (all(real_input)) {
+        root = of_real();
+    } else if (!any(real_input)) {
+        root = of_complex();
+    } else {
+        root = select(real_input, of_real(), of_complex());
+    }
     const MASK extreme = ~real_input & (~((abs_a < 1e30f) & (abs_b < 1e30f)) |
                                         ((abs_a < 1e-30f) & (abs_b < 1e-30f)));
     if (any(extreme)) {
@@ -252,22 +293,6 @@ LANES_INLINE CLANES<REALS> sqrt(CLANES<REALS> z) {
         }
     }
     return root;
-}
-
-LANES_INLINE CLANES<REALS> exp(CLANES<REALS> z) {
-    CLANES<REALS> e;
-    for (int i = 0; i < WIDTH; ++i) set_lane(e, i, FAST_COMPLEX::exp(lane(z, i)));
-    return e;
-}
-LANES_INLINE CLANES<REALS> unit_phasor(REALS x) {
-    CLANES<REALS> e;
-    for (int i = 0; i < WIDTH; ++i) {
-        float sine, cosine;
-        ::sincosf(x[i], &sine, &cosine);
-        e.re[i] = cosine;
-        e.im[i] = sine;
-    }
-    return e;
 }
 
 }  // namespace LANES

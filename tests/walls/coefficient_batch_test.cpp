@@ -92,6 +92,9 @@ TEST_F(CoefficientBatchTest, SolidWallsGiveTheOneCosineBits) {
     expect_same_solid({1.0f, 0.0f, 1.0f, 0.1f});       // air: the root of a real number
     expect_same_solid({81.0f, 4.0f, 1.0f, 3.0f});      // deep water: e^{-80} and beyond
     expect_same_solid({1e30f, 1e29f, 1.0f, 0.2f});     // extreme values go to the library
+    // Overflowing products: divisions the one-value code hands to the library, which the
+    // batch repeats one cosine at a time.
+    expect_same_solid({3.4e38f, 1e-40f, 3e38f, 1e30f});
 }
 
 TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
@@ -108,7 +111,10 @@ TEST_F(CoefficientBatchTest, LayeredWallsGiveTheOneCosineBits) {
 
 // The vector forms of the division and the root against the scalar ones, on values
 // chosen to reach every branch: signed zeros, either half-plane, the axes, tiny, huge
-// and non-finite parts.
+// and non-finite parts. The values come in both orders, so that some vectors share one
+// real part (all lanes in one half-plane) and some one imaginary part (all lanes real),
+// and others mix the forms. Where the scalar division turns to the library (its formula
+// gives NaN in both parts) the lanes' division leaves NaN in both parts.
 TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -121,6 +127,9 @@ TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
     for (float a : parts) {
         for (float b : parts) values.emplace_back(a, b);
     }
+    for (float b : parts) {
+        for (float a : parts) values.emplace_back(a, b);
+    }
     int wrong = 0;
     for (std::size_t first = 0; first + LANES::WIDTH <= values.size(); first += LANES::WIDTH) {
         LANES::CLANES<LANES::REALS> z, y;
@@ -132,7 +141,12 @@ TEST_F(CoefficientBatchTest, LaneDivisionAndRootAreTheScalarOnes) {
         const auto quotient = LANES::divide(z, y);
         for (int i = 0; i < LANES::WIDTH; ++i) {
             const COMPLEX expected_root = FAST_COMPLEX::sqrt(LANES::lane(z, i));
-            const COMPLEX expected_quotient = FAST_COMPLEX::divide(LANES::lane(z, i), LANES::lane(y, i));
+            const COMPLEX x = LANES::lane(z, i), v = LANES::lane(y, i);
+            const double a = x.real(), b = x.imag(), c = v.real(), d = v.imag();
+            const bool to_library = std::isnan(float((a * c + b * d) / (c * c + d * d))) &&
+                                    std::isnan(float((c * b - a * d) / (c * c + d * d)));
+            const COMPLEX expected_quotient =
+                to_library ? COMPLEX(nan, nan) : FAST_COMPLEX::divide(x, v);
             auto same = [](COMPLEX a, COMPLEX b) {
                 return (std::isnan(a.real()) && std::isnan(b.real()) ? true : std::bit_cast<std::uint32_t>(a.real()) == std::bit_cast<std::uint32_t>(b.real())) &&
                        (std::isnan(a.imag()) && std::isnan(b.imag()) ? true : std::bit_cast<std::uint32_t>(a.imag()) == std::bit_cast<std::uint32_t>(b.imag()));
