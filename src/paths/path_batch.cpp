@@ -105,15 +105,6 @@ using LANES::MASK;
 using LANES::REALS;
 using LANES::WIDTH;
 
-// Compiled for several processors, the widest vectors first, as the wall coefficients are;
-// everything it calls is inlined into each copy.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define SIDE_BY_SIDE \
-    __attribute__((flatten, target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define SIDE_BY_SIDE __attribute__((flatten))
-#endif
-
 template <class T>
 LANES_INLINE auto lanes_of(const T (&values)[WIDTH]) {
     typedef T LANES_OF_T __attribute__((vector_size(WIDTH * sizeof(T))));
@@ -145,7 +136,7 @@ LANES_INLINE CLANES<REALS> cdot(const CLANES<REALS> (&e)[3], const REALS (&r)[3]
 
 // Each lane repeats apply_coefficients and apply_spreading on its own path's values, in
 // their order, so each path's field has the bits of the one-path code.
-SIDE_BY_SIDE unsigned PATH_BATCH::finish_side_by_side(const int* order, int count) {
+VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int count) {
     int first[WIDTH] = {};
     std::int32_t walls[WIDTH] = {}, spreads[WIDTH] = {}, dead[WIDTH] = {};
     float parts[6][WIDTH] = {};  // the field's x.re, x.im, y.re, y.im, z.re, z.im

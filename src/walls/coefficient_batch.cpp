@@ -13,16 +13,6 @@ using COEFFICIENT_KERNELS::POLARISATIONS;
 using LANES::REALS;
 using LANES::WIDTH;
 
-// Each entry point is compiled for several processors, the widest vectors first, and
-// the one the processor runs is chosen when the program starts. Everything it calls is
-// inlined into it, so that each copy uses its own registers throughout.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VECTOR_ENTRY \
-    __attribute__((flatten, target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define VECTOR_ENTRY __attribute__((flatten))
-#endif
-
 // Groups of WIDTH cosines a pass works through: the first halves of the kernel for all
 // of them, then all their exponentials, then the second halves. Their values wait on the
 // stack (a few kilobytes) in between.

@@ -31,6 +31,16 @@
 #define LANES_INLINE [[gnu::always_inline]] inline
 #define LANES_LAMBDA __attribute__((always_inline))
 
+// A function that runs lanes: compiled for several processors, the widest vectors first,
+// the one the processor runs chosen when the program starts. Everything it calls is
+// inlined into it, so that each copy uses its own registers throughout.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VECTOR_ENTRY \
+    __attribute__((flatten, target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define VECTOR_ENTRY __attribute__((flatten))
+#endif
+
 namespace LANES {
 
 inline constexpr int WIDTH = 8;
