@@ -66,7 +66,6 @@ void PATH_BATCH::evaluate() {
                                        group.values);
         }
     }
-    COEFFICIENT_BATCH::BASES(steps_, bases_);
     // The paths go through the vector lanes side by side, those with about as many walls
     // together (the order of the paths' fields does not change their bits).
     sort_by_walls();
@@ -124,10 +123,11 @@ LANES_INLINE CLANES<REALS> product(CLANES<REALS> a, CLANES<REALS> b, MASK& nan_b
 
 // e . r for a complex vector e and a real one, summed in double as VECTOR_OPERATIONS::CDOT
 // sums.
-LANES_INLINE CLANES<REALS> cdot(const CLANES<REALS> (&e)[3], const REALS (&r)[3]) {
+LANES_INLINE CLANES<REALS> cdot(const CLANES<REALS> (&e)[3],
+                                const WALL_FIELD::VECTOR_LANES<REALS>& r) {
     using LANES::narrowed;
     using LANES::widened;
-    const DOUBLES x = widened(r[0]), y = widened(r[1]), z = widened(r[2]);
+    const DOUBLES x = widened(r.x), y = widened(r.y), z = widened(r.z);
     return {narrowed(widened(e[0].re) * x + widened(e[1].re) * y + widened(e[2].re) * z),
             narrowed(widened(e[0].im) * x + widened(e[1].im) * y + widened(e[2].im) * z)};
 }
@@ -165,35 +165,41 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
     for (int a = 0; a < 3; ++a) e[a] = {lanes_of(parts[2 * a]), lanes_of(parts[2 * a + 1])};
     const MASK wall_count = lanes_of(walls);
     MASK troubled{};
-    // Step s of each lane's path: its basis (P, Q_IN, Q_OUT) and coefficients (PERP, PAR).
-    float step[13][WIDTH] = {};
+    // Step s of each lane's path: the wall's normal, the ray's direction, 1 for a
+    // reflection, and the coefficients (PERP, PAR). The basis they make is worked out in
+    // the lanes, as WALL_FIELD::basis works it out for one.
+    float step[10][WIDTH] = {};
+    std::int32_t reflected[WIDTH] = {};
     for (int s = 0; s < most; ++s) {
         for (int l = 0; l < count; ++l) {
             if (s >= walls[l]) continue;
-            const std::size_t k = std::size_t(first[l] + s);
-            for (std::size_t a = 0; a < 3; ++a) {
-                step[a][l] = bases_.P[a][k];
-                step[3 + a][l] = bases_.Q_IN[a][k];
-                step[6 + a][l] = bases_.Q_OUT[a][k];
+            const STEP& at = steps_[std::size_t(first[l] + s)];
+            for (int a = 0; a < 3; ++a) {
+                step[a][l] = at.normal[a];
+                step[3 + a][l] = at.dir[a];
             }
-            const COEFFICIENT_PLACE& place = places_[k];
+            reflected[l] = at.reflected ? -1 : 0;
             const WALL_FIELD::COEFFICIENTS& c =
-                groups_[std::size_t(place.group)].values[std::size_t(place.index)];
-            step[9][l] = c.PERP.real();
-            step[10][l] = c.PERP.imag();
-            step[11][l] = c.PAR.real();
-            step[12][l] = c.PAR.imag();
+                groups_[std::size_t(at.place.group)].values[std::size_t(at.place.index)];
+            step[6][l] = c.PERP.real();
+            step[7][l] = c.PERP.imag();
+            step[8][l] = c.PAR.real();
+            step[9][l] = c.PAR.imag();
         }
-        const REALS p[3] = {lanes_of(step[0]), lanes_of(step[1]), lanes_of(step[2])};
-        const REALS q_in[3] = {lanes_of(step[3]), lanes_of(step[4]), lanes_of(step[5])};
-        const REALS q_out[3] = {lanes_of(step[6]), lanes_of(step[7]), lanes_of(step[8])};
-        const CLANES<REALS> c_perp{lanes_of(step[9]), lanes_of(step[10])};
-        const CLANES<REALS> c_par{lanes_of(step[11]), lanes_of(step[12])};
+        using WALL_FIELD::VECTOR_LANES;
+        const WALL_FIELD::BASIS_LANES<REALS> basis = WALL_FIELD::basis_lanes(
+            VECTOR_LANES<REALS>{lanes_of(step[0]), lanes_of(step[1]), lanes_of(step[2])},
+            VECTOR_LANES<REALS>{lanes_of(step[3]), lanes_of(step[4]), lanes_of(step[5])},
+            lanes_of(reflected));
+        const CLANES<REALS> c_perp{lanes_of(step[6]), lanes_of(step[7])};
+        const CLANES<REALS> c_par{lanes_of(step[8]), lanes_of(step[9])};
         MASK nan_both{};
-        const CLANES<REALS> e_perp = product(c_perp, cdot(e, p), nan_both);
-        const CLANES<REALS> e_par = product(c_par, cdot(e, q_in), nan_both);
+        const CLANES<REALS> e_perp = product(c_perp, cdot(e, basis.p), nan_both);
+        const CLANES<REALS> e_par = product(c_par, cdot(e, basis.q_in), nan_both);
         const MASK active = s < wall_count;
         troubled |= active & nan_both;
+        const REALS p[3] = {basis.p.x, basis.p.y, basis.p.z};
+        const REALS q_out[3] = {basis.q_out.x, basis.q_out.y, basis.q_out.z};
         for (int a = 0; a < 3; ++a) {
             const CLANES<REALS> turned =
                 LANES::scaled(e_perp, p[a]) + LANES::scaled(e_par, q_out[a]);
@@ -226,10 +232,11 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
 }
 
 inline void PATH_BATCH::apply_step(int k, CVec3& field) const {
-    const COEFFICIENT_PLACE& place = places_[std::size_t(k)];
+    const STEP& step = steps_[std::size_t(k)];
     const WALL_FIELD::COEFFICIENTS& c =
-        groups_[std::size_t(place.group)].values[std::size_t(place.index)];
-    WALL_FIELD::apply_coefficients(bases_[std::size_t(k)], c.PERP, c.PAR, field);
+        groups_[std::size_t(step.place.group)].values[std::size_t(step.place.index)];
+    WALL_FIELD::apply_coefficients(WALL_FIELD::basis({step.normal, step.dir, step.reflected}),
+                                   c.PERP, c.PAR, field);
 }
 
 void PATH_BATCH::finish(PATH& one, PATH& other) const {
@@ -260,7 +267,6 @@ void PATH_BATCH::clear() {
     }
     used_groups_.clear();
     steps_.clear();
-    places_.clear();
     paths_.clear();
 }
 

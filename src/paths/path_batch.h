@@ -4,8 +4,9 @@
 // in order (panel, direction of the ray, reflected or transmitted) and its unfolded
 // length. The coefficients of all recorded interactions are then computed per wall class
 // and kind, several cosines at a time (COEFFICIENT_BATCH), and each path's field is
-// finished from them in the recorded order. Those are the operations of one path at a
-// time on the same values, so the fields have the same bits; a wall met again at a
+// finished from them in the recorded order, eight paths side by side in vector lanes.
+// Those are the operations of one path at a time on the same values, so the fields
+// have the same bits; a wall met again at a
 // cosine it was just met at (parallel panels of one type on one segment, the walls of a
 // box after reflections at right angles) takes the coefficients already worked out.
 #pragma once
@@ -89,10 +90,15 @@ class PATH_BATCH {
     // Puts the paths in order_ by their number of walls.
     void sort_by_walls();
 
+    // A wall a path meets: the wall's normal, the ray's direction, whether the wall
+    // reflects the ray, and where the coefficients are.
+    struct STEP {
+        Vec3 normal, dir;
+        bool reflected;
+        COEFFICIENT_PLACE place;
+    };
     // Per step (wall met), in recording order.
-    COEFFICIENT_BATCH::INTERACTIONS steps_;
-    std::vector<COEFFICIENT_PLACE> places_;
-    COEFFICIENT_BATCH::BASES_OF bases_;
+    std::vector<STEP> steps_;
     std::vector<PATH> paths_;
     std::vector<GROUP> groups_;
     std::vector<int> used_groups_;
@@ -122,8 +128,7 @@ inline void PATH_BATCH::add_step(const PANEL& panel, const Vec3& dir, REAL cos_i
         group.last_index[axis] = int(group.cosines.size());
         group.cosines.push_back(cos_inc);
     }
-    steps_.add(panel.normal(), dir, reflected);
-    places_.push_back({g, group.last_index[axis]});
+    steps_.push_back({panel.normal(), dir, reflected, {g, group.last_index[axis]}});
 }
 
 }  // namespace PATH_AND_FIELD_CALCULATION

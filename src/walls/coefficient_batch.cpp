@@ -92,58 +92,7 @@ VECTOR_ENTRY void layered_transmission(const COEFFICIENT_KERNELS::STACK_PLAN& pl
     run(COEFFICIENT_KERNELS::LAYERED_TRANSMISSION{plan, thickness}, cosines, out);
 }
 
-VECTOR_ENTRY void bases(const INTERACTIONS& interactions, BASES_OF& out) {
-    using WALL_FIELD::VECTOR_LANES;
-    const std::size_t count = interactions.size();
-    for (std::size_t first = 0; first < count; first += WIDTH) {
-        // The group's lanes of a component array (whole groups: a partial group's last
-        // lanes hold values that are computed and never used).
-        auto load = [&](const std::vector<REAL>& array) LANES_LAMBDA {
-            REALS v;
-            __builtin_memcpy(&v, &array[first], sizeof v);
-            return v;
-        };
-        auto load_vector = [&](const std::array<std::vector<REAL>, 3>& v) LANES_LAMBDA {
-            return VECTOR_LANES<REALS>{load(v[0]), load(v[1]), load(v[2])};
-        };
-        const LANES::MASK reflected = load(interactions.REFLECTED) != 0.0f;
-        const WALL_FIELD::BASIS_LANES<REALS> b = WALL_FIELD::basis_lanes(
-            load_vector(interactions.NORMAL), load_vector(interactions.DIR), reflected);
-        // The arrays hold whole groups, so every lane can be stored.
-        auto store = [&](std::array<std::vector<REAL>, 3>& to, const VECTOR_LANES<REALS>& v)
-            LANES_LAMBDA {
-                __builtin_memcpy(&to[0][first], &v.x, sizeof(REALS));
-                __builtin_memcpy(&to[1][first], &v.y, sizeof(REALS));
-                __builtin_memcpy(&to[2][first], &v.z, sizeof(REALS));
-            };
-        store(out.P, b.p);
-        store(out.Q_IN, b.q_in);
-        store(out.Q_OUT, b.q_out);
-    }
-}
-
 }  // namespace
-
-void INTERACTIONS::grow() {
-    const std::size_t capacity = std::max<std::size_t>(4 * WIDTH, 2 * REFLECTED.size());
-    for (int a = 0; a < 3; ++a) {
-        NORMAL[std::size_t(a)].resize(capacity);
-        DIR[std::size_t(a)].resize(capacity);
-    }
-    REFLECTED.resize(capacity);
-}
-
-void BASES(const INTERACTIONS& interactions, BASES_OF& out) {
-    const std::size_t whole_groups = (interactions.size() + WIDTH - 1) / WIDTH * WIDTH;
-    // The arrays only grow: a batch of fewer interactions leaves the tail as it was,
-    // where shrinking and growing again would fill it with zeros each time.
-    for (auto* v : {&out.P, &out.Q_IN, &out.Q_OUT}) {
-        for (std::vector<REAL>& component : *v) {
-            if (component.size() < whole_groups) component.resize(whole_groups);
-        }
-    }
-    bases(interactions, out);
-}
 
 void SOLID(const SOLID_WALL_RECORD& wall, bool transmitted, std::span<const REAL> cosines,
            std::span<WALL_FIELD::COEFFICIENTS> out) {
