@@ -74,8 +74,7 @@ void PATH_BATCH::evaluate() {
         const unsigned left = finish_side_by_side(&order_[j], count);
         for (int l = 0; l < count; ++l) {
             if ((left >> l) & 1) {
-                PATH& path = paths_[std::size_t(order_[j + std::size_t(l)])];
-                finish(path, path);
+                finish_one(paths_[std::size_t(order_[j + std::size_t(l)])]);
             }
         }
     }
@@ -165,9 +164,9 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
     for (int a = 0; a < 3; ++a) e[a] = {lanes_of(parts[2 * a]), lanes_of(parts[2 * a + 1])};
     const MASK wall_count = lanes_of(walls);
     MASK troubled{};
-    // Step s of each lane's path: the wall's normal, the ray's direction, 1 for a
-    // reflection, and the coefficients (PERP, PAR). The basis they make is worked out in
-    // the lanes, as WALL_FIELD::basis works it out for one.
+    // Step s of each lane's path: the wall's normal, the ray's direction and the
+    // coefficients (PERP, PAR), and whether the wall reflects the ray (all bits set). The
+    // basis they make is worked out in the lanes, as WALL_FIELD::basis works it out for one.
     float step[10][WIDTH] = {};
     std::int32_t reflected[WIDTH] = {};
     for (int s = 0; s < most; ++s) {
@@ -239,24 +238,15 @@ inline void PATH_BATCH::apply_step(int k, CVec3& field) const {
                                    c.PERP, c.PAR, field);
 }
 
-void PATH_BATCH::finish(PATH& one, PATH& other) const {
-    // One path given twice is finished once.
-    const bool two = &one != &other;
-    int k = one.first_step, k_other = other.first_step;
-    const int end = k + (one.dead ? 0 : one.num_steps);
-    const int end_other = two && !other.dead ? k_other + other.num_steps : k_other;
-    while (k < end || k_other < end_other) {
-        if (k < end) apply_step(k++, one.field);
-        if (k_other < end_other) apply_step(k_other++, other.field);
+void PATH_BATCH::finish_one(PATH& path) const {
+    if (path.dead) {
+        path.field = CVec3{};
+        return;
     }
-    for (PATH* path : {&one, &other}) {
-        if (path->dead) {
-            path->field = CVec3{};
-        } else if (path->spreading) {
-            apply_spreading(path->field, path->pathlen);
-        }
-        if (!two) break;
+    for (int k = path.first_step; k < path.first_step + path.num_steps; ++k) {
+        apply_step(k, path.field);
     }
+    if (path.spreading) apply_spreading(path.field, path.pathlen);
 }
 
 void PATH_BATCH::clear() {

@@ -5,10 +5,10 @@
 // length. The coefficients of all recorded interactions are then computed per wall class
 // and kind, several cosines at a time (COEFFICIENT_BATCH), and each path's field is
 // finished from them in the recorded order, eight paths side by side in vector lanes.
-// Those are the operations of one path at a time on the same values, so the fields
-// have the same bits; a wall met again at a
-// cosine it was just met at (parallel panels of one type on one segment, the walls of a
-// box after reflections at right angles) takes the coefficients already worked out.
+// Those are the operations of one path at a time on the same values, so the fields have
+// the same bits; a wall met again at a cosine it was just met at (parallel panels of one
+// type on one segment, the walls of a box after reflections at right angles) takes the
+// coefficients already worked out.
 #pragma once
 
 #include <array>
@@ -81,8 +81,8 @@ class PATH_BATCH {
     // Group g's first step, on this panel.
     void start_group(const PANEL& panel, int g);
     void apply_step(int k, CVec3& field) const;
-    // Finishes the fields of two paths (or of one, given twice).
-    void finish(PATH& one, PATH& other) const;
+    // Finishes the field of one path, one wall at a time.
+    void finish_one(PATH& path) const;
     // Finishes the fields of the paths order[0..count) side by side, one in each vector
     // lane (count at most the lanes' width); returns the lanes (bit l for order[l]) whose
     // path met a value the lanes do not treat as the one-path code does, left unfinished.
