@@ -16,9 +16,11 @@
 
 // The one-value stack is filled by the plan's indices (a layer or face taken from an
 // earlier one), which GCC's flow analysis cannot follow: it warns that the stack may be
-// read unfilled where plan_stack guarantees it is not.
+// read unfilled where plan_stack guarantees it is not. (Clang has no such warning.)
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace COEFFICIENT_KERNELS {
 
