@@ -55,7 +55,6 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
         const WALL_GEOMETRY& wall = walls[std::size_t(iw - 1)];
         const int axis = WALL::NORMAL_AXIS(wall);
         const PANEL_BOX box = box_of(wall, axis < 0 ? 0 : axis);
-        index.boxes_.push_back(box);
         if (axis < 0) {
             index.always_.push_back(iw);
         } else {
@@ -63,18 +62,22 @@ PANEL_INDEX PANEL_INDEX::build(std::span<const WALL_GEOMETRY> walls) {
         }
         index.bounds_.insert(index.bounds_.end(), {box.LO[0], box.LO[1], box.LO[2], box.HI[0],
                                                     box.HI[1], box.HI[2]});
-    }
-    for (const PANEL_BOX& box : index.boxes_) {
         for (int c = 0; c < 3; ++c) {
             index.scale_ = std::max({index.scale_, std::fabs(box.LO[c]), std::fabs(box.HI[c])});
-        }
-    }
-    for (const PANEL_BOX& box : index.boxes_) {
-        for (int c = 0; c < 3; ++c) {
-            index.centre_[c] += 0.5 * (box.LO[c] + box.HI[c]) / double(index.boxes_.size());
+            index.centre_[c] += 0.5 * (box.LO[c] + box.HI[c]) / double(walls.size());
         }
     }
     return index;
+}
+
+PANEL_BOX PANEL_INDEX::box(int wall) const {
+    const double* bounds = bounds_.data() + 6 * std::size_t(wall - 1);
+    PANEL_BOX box;
+    for (int c = 0; c < 3; ++c) {
+        box.LO[c] = bounds[c];
+        box.HI[c] = bounds[3 + c];
+    }
+    return box;
 }
 
 // The cut reached() applies first: the one whose value at the panels' mean centre is

@@ -31,13 +31,12 @@ class PANEL_INDEX {
     // The wall numbers, ascending, of every panel whose box lies wholly outside none of
     // the cuts, and of every panel without a unit normal.
     void reached(std::span<const AFFINE> cuts, std::vector<int>& walls) const;
-    const PANEL_BOX& box(int wall) const { return boxes_[std::size_t(wall - 1)]; }
+    PANEL_BOX box(int wall) const;
     // The scale against which reached() judges the rounding (see OUTSIDE_CUT).
     double scale() const { return scale_; }
 
   private:
     std::size_t first_cut(std::span<const AFFINE> cuts) const;
-    std::vector<PANEL_BOX> boxes_;
     // The boxes' bounds, 6 per panel in wall order: LO[0..2], then HI[0..2], so that a
     // cut picks its bound on each axis by an offset.
     std::vector<double> bounds_;

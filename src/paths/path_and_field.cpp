@@ -333,6 +333,17 @@ struct GROUP_IMAGES {
     std::vector<int> kept, culled;
 };
 
+// While it lives, what the thread writes to the console goes nowhere: for work whose
+// messages are not wanted, or come again when the work is done another way.
+struct SILENCED_CONSOLE {
+    std::ostringstream text;
+    CONSOLE::Console console{std::cin, text};
+    SILENCED_CONSOLE() { CONSOLE::set_thread_console(&console); }
+    ~SILENCED_CONSOLE() { CONSOLE::set_thread_console(nullptr); }
+    SILENCED_CONSOLE(const SILENCED_CONSOLE&) = delete;
+    SILENCED_CONSOLE& operator=(const SILENCED_CONSOLE&) = delete;
+};
+
 // What each thread keeps from group to group.
 struct WORKER_SCRATCH {
     FIELD_SCRATCH field;
@@ -399,18 +410,17 @@ struct ReceiverLoop {
         std::array<CVec3, 4> found;
         std::int64_t valid_paths = 0;
         bool done = false;
-        // Whatever fails here fails again, with its messages, when the receivers are
-        // evaluated one by one.
-        std::ostringstream ignored_text;
-        CONSOLE::Console ignored(std::cin, ignored_text);
-        CONSOLE::set_thread_console(&ignored);
-        try {
-            done = FIND_FOUR_FIELDS(tables, images, r, found, scratch.four, scratch.field,
-                                    valid_paths);
-        } catch (...) {
-            done = false;
+        {
+            // Whatever fails here fails again, with its messages, when the receivers are
+            // evaluated one by one.
+            const SILENCED_CONSOLE silenced;
+            try {
+                done = FIND_FOUR_FIELDS(tables, images, r, found, scratch.four, scratch.field,
+                                        valid_paths);
+            } catch (...) {
+                done = false;
+            }
         }
-        CONSOLE::set_thread_console(nullptr);
         if (!done) return false;
         for (std::size_t l = 0; l < 4; ++l) {
             fields[std::size_t(i[l])] = found[l];
@@ -423,9 +433,7 @@ struct ReceiverLoop {
     // Check mode: traces every culled image for receiver i and counts the paths found
     // (and stops met), which culling must never have skipped.
     void check_culled(int i, const std::vector<int>& culled, WORKER_SCRATCH& scratch) {
-        std::ostringstream ignored_text;
-        CONSOLE::Console ignored(std::cin, ignored_text);
-        CONSOLE::set_thread_console(&ignored);
+        const SILENCED_CONSOLE silenced;
         for (const int k : culled) {
             ++scratch.counts.CHECKED;
             int fail = 1;
@@ -436,7 +444,6 @@ struct ReceiverLoop {
             }
             if (fail == 0) ++scratch.counts.CULLED_PATHS;
         }
-        CONSOLE::set_thread_console(nullptr);
     }
 
     // Files image k among the images of each box of the set (images[b] for box b): kept
