@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "core/basic_problem_data.h"
 #include "walls/coefficient_batch.h"
@@ -99,17 +98,10 @@ namespace {
 
 using LANES::CLANES;
 using LANES::DOUBLES;
+using LANES::lanes_of;
 using LANES::MASK;
 using LANES::REALS;
 using LANES::WIDTH;
-
-template <class T>
-LANES_INLINE auto lanes_of(const T (&values)[WIDTH]) {
-    typedef T LANES_OF_T __attribute__((vector_size(WIDTH * sizeof(T))));
-    LANES_OF_T v;
-    std::memcpy(&v, values, sizeof v);
-    return v;
-}
 
 // a * b as std::complex<float> computes it, and in nan_both the lanes whose parts both
 // came out NaN: there std::complex takes the library's product instead (which recovers

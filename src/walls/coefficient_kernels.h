@@ -84,8 +84,7 @@ LANES_INLINE void take_exponentials(EXPONENTIALS<LANES::REALS>& e, int lanes) {
             value_re[i] = value_re[0];
             value_im[i] = value_im[0];
         }
-        __builtin_memcpy(&z.re, value_re, sizeof value_re);
-        __builtin_memcpy(&z.im, value_im, sizeof value_im);
+        z = {LANES::lanes_of(value_re), LANES::lanes_of(value_im)};
     };
     for (int j = 0; j < e.count; ++j) {
         each_lane(e.value[std::size_t(j)],

@@ -55,14 +55,21 @@ struct CLANES {
 
 // ---- real lanes -------------------------------------------------------------------
 
+// Lane i holds values[i] (floats give REALS, 32-bit integers a MASK).
+template <class T>
+LANES_INLINE auto lanes_of(const T (&values)[WIDTH]) {
+    typedef T LANES_OF_T __attribute__((vector_size(WIDTH * sizeof(T))));
+    LANES_OF_T v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
 // Lane i holds value_of(i).
 template <class F>
 LANES_INLINE REALS lanes_from(F value_of) {
     float values[WIDTH];
     for (int i = 0; i < WIDTH; ++i) values[i] = value_of(i);
-    REALS v;
-    __builtin_memcpy(&v, values, sizeof v);
-    return v;
+    return lanes_of(values);
 }
 
 // The same value in every lane.
