@@ -45,8 +45,17 @@ TEST(Threads, GridWithRayListsIsTheSameOnOneAndOnFourThreads) {
 
 // Threads take their stacks from the stack limit; what a thread of the receiver loop keeps
 // (paths of up to 400 reflections) must not need a large one. The sanitizers' own frames
-// need more than this limit gives.
-#if !defined(__SANITIZE_ADDRESS__)
+// need more than this limit gives (GCC names the address sanitizer by a macro, clang by a
+// feature).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WAVIX_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define WAVIX_ADDRESS_SANITIZER
+#endif
+#if !defined(WAVIX_ADDRESS_SANITIZER)
 TEST(Threads, AGridRunsOnFourThreadsWithSmallStacks) {
     expect_same_files(
         "grid\n" + ROOM +
