@@ -39,8 +39,9 @@ std::string large_building(int offices, int posts) {
     int points = 0;
     const auto wall = [&](double x1, double y1, double z1, double x2, double y2, double z2,
                           const std::string& type) {
-        const std::string a = "P" + std::to_string(++points);
-        const std::string b = "P" + std::to_string(++points);
+        // Appended rather than "P" + ..., which GCC 12 warns of falsely (-Wrestrict).
+        const std::string a = std::string("P").append(std::to_string(++points));
+        const std::string b = std::string("P").append(std::to_string(++points));
         deck += point_line(a, x1, y1, z1);
         deck += point_line(b, x2, y2, z2);
         deck += "DEFINEWALL " + a + " " + b + " " + type + "\n";

@@ -134,7 +134,7 @@ TEST_F(WindowsTest, RgaussZeroPivotWritesToStandardErrorAndStops) {
     EXPECT_TRUE(console_lines().empty());
 }
 
-const Vec3 EX{1, 0, 0}, EY{0, 1, 0}, EZ{0, 0, 1};
+const Vec3 EX{1, 0, 0}, EY{0, 1, 0};
 
 TEST_F(WindowsTest, FindIntersectionOfALineAndAPlane) {
     Vec3 x{7, 7, 7};
