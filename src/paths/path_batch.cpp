@@ -51,6 +51,7 @@ void PATH_BATCH::end_dead_path() {
     PATH& path = paths_.back();
     path.dead = true;
     path.num_steps = 0;
+    path.spreading = false;
 }
 
 void PATH_BATCH::evaluate() {
@@ -84,7 +85,7 @@ void PATH_BATCH::sort_by_walls() {
     constexpr int COUNTS = 64;
     std::array<int, COUNTS + 1> start{};
     auto count_of = [&](const PATH& path) {
-        return path.dead ? 0 : std::min(path.num_steps, COUNTS - 1);
+        return std::min(path.num_steps, COUNTS - 1);
     };
     for (const PATH& path : paths_) ++start[std::size_t(count_of(path)) + 1];
     for (int c = 1; c <= COUNTS; ++c) start[std::size_t(c)] += start[std::size_t(c) - 1];
@@ -136,7 +137,7 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
     for (int l = 0; l < count; ++l) {
         const PATH& path = paths_[std::size_t(order[l])];
         first[l] = path.first_step;
-        walls[l] = path.dead ? 0 : path.num_steps;
+        walls[l] = path.num_steps;
         most = std::max(most, walls[l]);
         const COMPLEX* field = &path.field.x;
         for (int a = 0; a < 3; ++a) {
@@ -144,7 +145,7 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
             parts[2 * a + 1][l] = field[a].imag();
         }
         dead[l] = path.dead ? -1 : 0;
-        spreads[l] = path.spreading && !path.dead ? -1 : 0;
+        spreads[l] = path.spreading ? -1 : 0;
         length[l] = path.pathlen;
         if (spreads[l]) {
             const COMPLEX phase = spreading_phase(path.pathlen);
@@ -170,8 +171,7 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
                 step[3 + a][l] = at.dir[a];
             }
             reflected[l] = at.reflected ? -1 : 0;
-            const WALL_FIELD::COEFFICIENTS& c =
-                groups_[std::size_t(at.place.group)].values[std::size_t(at.place.index)];
+            const WALL_FIELD::COEFFICIENTS& c = coefficients(at.place);
             step[6][l] = c.PERP.real();
             step[7][l] = c.PERP.imag();
             step[8][l] = c.PAR.real();
@@ -224,8 +224,7 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
 
 inline void PATH_BATCH::apply_step(int k, CVec3& field) const {
     const STEP& step = steps_[std::size_t(k)];
-    const WALL_FIELD::COEFFICIENTS& c =
-        groups_[std::size_t(step.place.group)].values[std::size_t(step.place.index)];
+    const WALL_FIELD::COEFFICIENTS& c = coefficients(step.place);
     WALL_FIELD::apply_coefficients(WALL_FIELD::basis({step.normal, step.dir, step.reflected}),
                                    c.PERP, c.PAR, field);
 }

@@ -62,6 +62,7 @@ class PATH_BATCH {
         CVec3 field;  // the source's field, then the path's
         REAL pathlen = 0.0f;
         int first_step = 0, num_steps = 0;
+        // A dead path keeps no steps and takes no spreading (num_steps 0, spreading false).
         bool spreading = false, dead = false;
     };
     // The interactions of one panel class and kind: group 2 * CLASS + transmitted.
@@ -80,6 +81,10 @@ class PATH_BATCH {
                                          bool reflected);
     // Group g's first step, on this panel.
     void start_group(const PANEL& panel, int g);
+    // The coefficients the batch worked out for a step.
+    const WALL_FIELD::COEFFICIENTS& coefficients(const COEFFICIENT_PLACE& place) const {
+        return groups_[std::size_t(place.group)].values[std::size_t(place.index)];
+    }
     void apply_step(int k, CVec3& field) const;
     // Finishes the field of one path, one wall at a time.
     void finish_one(PATH& path) const;
