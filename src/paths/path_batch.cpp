@@ -49,7 +49,7 @@ void PATH_BATCH::end_path(REAL pathlen, bool spreading) {
 
 void PATH_BATCH::end_dead_path() {
     PATH& path = paths_.back();
-    path.dead = true;
+    path.field = CVec3{};
     path.num_steps = 0;
     path.spreading = false;
 }
@@ -130,7 +130,7 @@ LANES_INLINE CLANES<REALS> cdot(const CLANES<REALS> (&e)[3],
 // their order, so each path's field has the bits of the one-path code.
 VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int count) {
     int first[WIDTH] = {};
-    std::int32_t walls[WIDTH] = {}, spreads[WIDTH] = {}, dead[WIDTH] = {};
+    std::int32_t walls[WIDTH] = {}, spreads[WIDTH] = {};
     float parts[6][WIDTH] = {};  // the field's x.re, x.im, y.re, y.im, z.re, z.im
     float phase_re[WIDTH] = {}, phase_im[WIDTH] = {}, length[WIDTH] = {};
     int most = 0;
@@ -144,7 +144,6 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
             parts[2 * a][l] = field[a].real();
             parts[2 * a + 1][l] = field[a].imag();
         }
-        dead[l] = path.dead ? -1 : 0;
         spreads[l] = path.spreading ? -1 : 0;
         length[l] = path.pathlen;
         if (spreads[l]) {
@@ -200,15 +199,12 @@ VECTOR_ENTRY unsigned PATH_BATCH::finish_side_by_side(const int* order, int coun
     const MASK spreading = lanes_of(spreads);
     const CLANES<REALS> phase{lanes_of(phase_re), lanes_of(phase_im)};
     const REALS pathlen = lanes_of(length);
-    const CLANES<REALS> zero{};
-    const MASK is_dead = lanes_of(dead);
     for (int a = 0; a < 3; ++a) {
         MASK nan_both{};
         const CLANES<REALS> turned = product(e[a], phase, nan_both);
         troubled |= spreading & nan_both;
         e[a] = LANES::select(spreading, CLANES<REALS>{turned.re / pathlen, turned.im / pathlen},
                              e[a]);
-        e[a] = LANES::select(is_dead, zero, e[a]);
     }
     unsigned left = 0;
     for (int l = 0; l < count; ++l) {
@@ -230,10 +226,6 @@ inline void PATH_BATCH::apply_step(int k, CVec3& field) const {
 }
 
 void PATH_BATCH::finish_one(PATH& path) const {
-    if (path.dead) {
-        path.field = CVec3{};
-        return;
-    }
     for (int k = path.first_step; k < path.first_step + path.num_steps; ++k) {
         apply_step(k, path.field);
     }

@@ -62,8 +62,8 @@ class PATH_BATCH {
         CVec3 field;  // the source's field, then the path's
         REAL pathlen = 0.0f;
         int first_step = 0, num_steps = 0;
-        // A dead path keeps no steps and takes no spreading (num_steps 0, spreading false).
-        bool spreading = false, dead = false;
+        // A dead path brings no field: it keeps a zero field, no steps and no spreading.
+        bool spreading = false;
     };
     // The interactions of one panel class and kind: group 2 * CLASS + transmitted.
     struct GROUP {
