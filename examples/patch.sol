@@ -2,6 +2,9 @@
  Antenna: WAVIX example ceiling patch (WAVIX project), gain 7.00 dBi, directivity of the cuts 7.05 dBi, vertical polarisation
  Mounting: ceiling, boresight -z, antenna up axis at azimuth 0.0 deg
  Power: the peak radiates GAIN times the deck's SOURCE_POWER
+ wavix-pattern source: patch.msi
+ wavix-pattern mounting: ceiling, frame boresight, azimuth 0.0 deg, downtilt 90.0 deg
+ wavix-pattern peak gain: 7.03 dBi
 FREQUENCY      2400.000 MHz
             RADIATED POWER   0.1000000E+01 W
 RP         0.0  DEG; PHI 0 TO 360 DEG, STEP 5        73

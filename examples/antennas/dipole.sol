@@ -2,6 +2,9 @@
  Antenna: WAVIX example half-wave dipole (WAVIX project), gain 2.15 dBi, directivity of the cuts 2.15 dBi, vertical polarisation
  Mounting: wall, boresight at azimuth 0.0 deg, 0.0 deg below the horizon
  Power: the peak radiates GAIN times the deck's SOURCE_POWER
+ wavix-pattern source: dipole.msi
+ wavix-pattern mounting: wall, frame boresight, azimuth 0.0 deg, downtilt 0.0 deg
+ wavix-pattern peak gain: 2.15 dBi
 FREQUENCY      2400.000 MHz
             RADIATED POWER   0.1000000E+01 W
 RP         0.0  DEG; PHI 0 TO 360 DEG, STEP 5        73

@@ -7,9 +7,14 @@ axis (the vertical cut's angle v is measured down from the horizon, so cos(theta
 -sin(v)); 100 dB straight up and down, where the dipole radiates nothing. Gain 2.15 dBi.
 
 patch.msi: a ceiling patch whose beam is cos^1.6 of the angle from boresight (directivity
-7 dBi), nothing deeper than the front-to-back ratio of 20 dB. Both cuts have that shape.
+7 dBi), nothing deeper than the front-to-back ratio of 20 dB. Both cuts have that shape: the
+file describes the patch by its boresight (both cuts' 0), not in the ceiling frame that
+vendors of ceiling access points use.
 
 Run it in this folder: python3 make_msi_examples.py
+The solution files beside them are converted with
+    wavix-pattern dipole.msi --mount wall -o dipole.sol
+    wavix-pattern patch.msi --mount ceiling --frame boresight -o ../patch.sol
 """
 import math
 
@@ -55,5 +60,6 @@ write("patch.msi",
        ("FREQUENCY", "2400"), ("H_WIDTH", "102"), ("V_WIDTH", "102"),
        ("FRONT_TO_BACK", "20"), ("GAIN", "7.0 dBi"), ("TILT", "MECHANICAL"),
        ("POLARIZATION", "V"),
-       ("COMMENT", "cos^1.6 beam about boresight, 20 dB front-to-back; for a ceiling mount")],
+       ("COMMENT", "cos^1.6 beam about boresight, 20 dB front-to-back; for a ceiling "
+                   "mount, described by its boresight: --frame boresight")],
       patch_attenuation, patch_attenuation)

@@ -2,9 +2,11 @@
 //
 // The antenna is first set up as on a wall: boresight along +x, its up axis along +z.
 // It is then tilted down by the downtilt (about its left axis, +y) and turned by the
-// azimuth about +z, from +x towards +y. A ceiling mount is the downtilt of 90 degrees:
-// the boresight points straight down (-z) and the antenna's up axis lies along the
-// azimuth's direction in the horizontal plane.
+// azimuth about +z, from +x towards +y. A file in the ceiling frame hangs as set up, with
+// no tilt: its horizontal cut is the building's horizontal plane. A file that describes a
+// ceiling antenna by its boresight takes the downtilt of 90 degrees: the boresight points
+// straight down (-z) and the antenna's up axis lies along the azimuth's direction in the
+// horizontal plane.
 #pragma once
 
 namespace wavix_pattern {
@@ -24,7 +26,7 @@ inline double dot(Vector a, Vector b) {
 
 struct Mounting {
     double azimuth_deg = 0;    // boresight turned about +z, from +x towards +y
-    double downtilt_deg = 90;  // boresight below the horizon; 90 is the ceiling mount
+    double downtilt_deg = 90;  // boresight below the horizon; 90 points it straight down
 };
 
 // The antenna's axes in building coordinates: boresight, left and up.

@@ -1,9 +1,11 @@
 #include "pattern_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace wavix_pattern {
@@ -55,7 +57,7 @@ std::string fixed(double value, int decimals) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine command;
     PatternOptions& o = command.options;
-    std::optional<std::string> mount;
+    std::optional<std::string> mount, frame;
     for (std::size_t k = 0; k < arguments.size() && command.error.empty(); ++k) {
         const std::string& a = arguments[k];
         if (a == "--help" || a == "-h") {
@@ -72,6 +74,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             mount = word_after(arguments, k, command);
             if (mount && *mount != "ceiling" && *mount != "wall")
                 command.error = "--mount needs ceiling or wall, not '" + *mount + "'";
+        } else if (a == "--frame") {
+            frame = word_after(arguments, k, command);
+            if (frame && *frame != "ceiling" && *frame != "boresight")
+                command.error = "--frame needs ceiling or boresight, not '" + *frame + "'";
         } else if (a == "--azimuth") {
             if (const auto v = number_after(arguments, k, command)) o.mounting.azimuth_deg = *v;
         } else if (a == "--downtilt") {
@@ -115,11 +121,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     }
     if (!command.error.empty() || command.help || command.version) return command;
     o.wall = mount == "wall";
-    if (!o.wall) {
+    // On the ceiling the file is read in the ceiling frame unless told it describes the
+    // antenna by its boresight; a wall antenna is always described by its boresight.
+    o.frame = !o.wall && frame != "boresight" ? Frame::Ceiling : Frame::Boresight;
+    if (o.wall && frame == "ceiling") {
+        command.error =
+            "--frame ceiling is for --mount ceiling (a wall antenna's file is read "
+            "by its boresight)";
+    } else if (!o.wall) {
         if (o.downtilt_given) {
-            command.error = "--downtilt is for --mount wall (a ceiling mount points straight down)";
+            command.error =
+                "--downtilt is for --mount wall (on the ceiling the file's --frame "
+                "sets the tilt)";
         }
-        o.mounting.downtilt_deg = 90;
+        // The ceiling frame is the building's own frame turned by the azimuth; a boresight
+        // file hangs with the boresight straight down.
+        o.mounting.downtilt_deg = o.frame == Frame::Ceiling ? 0 : 90;
     } else if (!o.downtilt_given) {
         o.mounting.downtilt_deg = 0;
     }
@@ -140,14 +157,23 @@ std::string usage_text() {
            "other keys are ignored), then the blocks 'HORIZONTAL n' and 'VERTICAL n', each of\n"
            "n lines 'angle attenuation' with angles increasing in 0..359.99 degrees and\n"
            "attenuations in dB below GAIN.\n"
-           "  Horizontal cut: azimuth az counter-clockwise (seen from above) from boresight.\n"
-           "  Vertical cut: v = 0 the horizon at boresight, 90 straight down, 180 the horizon\n"
-           "  behind, 270 straight up.\n"
+           "  Horizontal cut: azimuth az counter-clockwise (seen from above) from the cuts' 0.\n"
+           "  Vertical cut: v = 0 the horizon at the cuts' 0, 90 straight down, 180 the\n"
+           "  horizon behind, 270 straight up.\n"
            "  Gain in a direction of azimuth az and elevation el (above the antenna's horizon):\n"
            "    G = GAIN - min(A_h(az) + A_v(v), A_max)  dBi\n"
            "  with v = -el in front (|az| <= 90) and v = 180 + el behind, cuts interpolated\n"
            "  linearly in dB between their angles, and A_max the deepest attenuation of\n"
            "  either cut (so the back is not attenuated twice by the front-to-back ratio).\n"
+           "\n"
+           "The file's frame, the antenna's own frame in which the cuts lie:\n"
+           "  ceiling    as a ceiling access point hangs, the usual form of their files: the\n"
+           "             horizontal cut in the ceiling plane (azimuth about the vertical), the\n"
+           "             vertical cut from the horizon (0) to straight down (90). An omni\n"
+           "             file gives an omni field in the room.\n"
+           "  boresight  about the antenna's boresight, the direction of both cuts' 0 (a wall\n"
+           "             or sector antenna, a patch): the mounting points the boresight.\n"
+           "  --mount ceiling assumes the ceiling frame, --mount wall the boresight frame.\n"
            "\n"
            "The solution file: 21 polar angles x 73 azimuths (5 degree steps) of r*E, the\n"
            "peak field times the distance in volts, with RADIATED POWER 1 W: in the peak\n"
@@ -160,11 +186,16 @@ std::string usage_text() {
            "                          characters: a longer name is warned about)\n"
            "  --frequency MHZ         the deck's frequency, written into the file (default:\n"
            "                          the file's FREQUENCY; the deck must be within 1 %)\n"
-           "  --mount ceiling|wall    ceiling (default): boresight straight down (-z), the\n"
-           "                          antenna's up axis along the azimuth; wall: boresight\n"
-           "                          horizontal along the azimuth, up axis +z\n"
+           "  --mount ceiling|wall    ceiling (default): the antenna's up axis +z, the cuts'\n"
+           "                          0 along the azimuth (with --frame boresight: boresight\n"
+           "                          straight down, -z, the up axis along the azimuth);\n"
+           "                          wall: boresight horizontal along the azimuth, up axis +z\n"
+           "  --frame ceiling|boresight\n"
+           "                          the file's frame (default ceiling on the ceiling;\n"
+           "                          boresight, the only one, on a wall)\n"
            "  --azimuth DEG           turns the antenna about +z, from +x towards +y\n"
-           "                          (default 0: wall boresight along +x)\n"
+           "                          (default 0: the cuts' 0, or the ceiling boresight\n"
+           "                          frame's up axis, along +x)\n"
            "  --downtilt DEG          wall mount: boresight DEG below the horizon (default 0)\n"
            "  --polarisation vertical|horizontal\n"
            "                          E along the antenna's theta-hat (vertical, default; from\n"
@@ -175,6 +206,11 @@ std::string usage_text() {
            "                          power of the fields, so the deck's SOURCE_POWER is\n"
            "                          radiated and the peak gain is the pattern's directivity\n"
            "  --help, --version\n"
+           "\n"
+           "After the conversion standard error gives the gain the program will see at the\n"
+           "horizon towards +x, +y, -x, -y, straight down and straight up, and warns when a\n"
+           "horizontal cut that is omni within 3 dB comes out more than 6 dB lopsided at the\n"
+           "horizon (the file converted in the wrong frame).\n"
            "\n"
            "Exit status: 0 done, 1 a malformed pattern file (file:LINE: error: ...) or an\n"
            "unwritable output, 2 a wrong command line. See docs/deck.md, 'The solution file'.\n";
@@ -188,9 +224,86 @@ namespace {
 
 std::string mounting_text(const PatternOptions& o) {
     const std::string az = fixed(o.mounting.azimuth_deg, 1);
-    if (!o.wall) return "ceiling, boresight -z, antenna up axis at azimuth " + az + " deg";
-    return "wall, boresight at azimuth " + az + " deg, " + fixed(o.mounting.downtilt_deg, 1) +
-           " deg below the horizon";
+    if (o.wall) {
+        return "wall, boresight at azimuth " + az + " deg, " + fixed(o.mounting.downtilt_deg, 1) +
+               " deg below the horizon";
+    }
+    if (o.frame == Frame::Ceiling)
+        return "ceiling, ceiling frame: up axis +z, the cuts' 0 at azimuth " + az + " deg";
+    return "ceiling, boresight -z, antenna up axis at azimuth " + az + " deg";
+}
+
+// The mounting line that the program copies into its run manifest.
+std::string mounting_record(const PatternOptions& o) {
+    return std::string(o.wall ? "wall" : "ceiling") + ", frame " +
+           (o.frame == Frame::Ceiling ? "ceiling" : "boresight") + ", azimuth " +
+           fixed(o.mounting.azimuth_deg, 1) + " deg, downtilt " +
+           fixed(o.mounting.downtilt_deg, 1) + " deg";
+}
+
+// Grid rows and columns of the directions reported after a conversion.
+constexpr std::size_t kZenithRow = 0, kHorizonRow = 10, kNadirRow = SOLUTION_THETAS.size() - 1;
+static_assert(SOLUTION_THETAS[kHorizonRow] == 90 && SOLUTION_THETAS[kNadirRow] == 180);
+constexpr int kHorizonColumns = SOLUTION_PHIS - 1;  // the last repeats the first
+constexpr std::size_t kQuarterTurn = std::size_t(90 / SOLUTION_PHI_STEP);
+
+double largest_gain(const GainGrid& gains) {
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const auto& row : gains)
+        for (double g : row) largest = std::max(largest, g);
+    return largest;
+}
+
+// What the program will see where a planner looks first: the horizon in the four compass
+// directions, below and above the antenna.
+std::string compass_text(const GainGrid& gains, const std::string& output) {
+    struct Direction {
+        const char* name;
+        double dbi;
+    };
+    const auto& horizon = gains[kHorizonRow];
+    const Direction directions[] = {{"horizon east (+x)", horizon[0]},
+                                    {"horizon north (+y)", horizon[kQuarterTurn]},
+                                    {"horizon west (-x)", horizon[2 * kQuarterTurn]},
+                                    {"horizon south (-y)", horizon[3 * kQuarterTurn]},
+                                    {"straight down (-z)", gains[kNadirRow][0]},
+                                    {"straight up (+z)", gains[kZenithRow][0]}};
+    std::string text = std::string(kTool) + "gain of " + output + " as the program reads it:\n";
+    for (const Direction& d : directions) {
+        std::string value = fixed(d.dbi, 2);
+        value.insert(0, value.size() < 7 ? 7 - value.size() : 0, ' ');
+        std::string name = std::string("  ") + d.name;
+        name.resize(22, ' ');
+        text += name + value + " dBi\n";
+    }
+    return text;
+}
+
+// An omni horizontal cut that comes out lopsided at the horizon was, almost always, read in
+// the wrong frame: say which and the option that reads it the other way.
+std::string lopsided_warning(const MsiPattern& pattern, const GainGrid& gains,
+                             const PatternOptions& o) {
+    const auto& h = pattern.horizontal.attenuations;
+    const auto [least, deepest] = std::minmax_element(h.begin(), h.end());
+    const auto& horizon = gains[kHorizonRow];
+    const auto [low, high] =
+        std::minmax_element(horizon.begin(), horizon.begin() + kHorizonColumns);
+    if (*deepest - *least > 3 || !(*high - *low > 6)) return "";
+    std::string cause, fix;
+    if (o.frame == Frame::Ceiling) {
+        cause =
+            "the file probably describes the antenna by its boresight, not in the ceiling "
+            "frame";
+        fix = "--frame boresight";
+    } else {
+        cause =
+            "the file is probably in the ceiling frame (horizontal cut in the ceiling "
+            "plane, 90 in the vertical cut straight down), not described by its boresight";
+        fix = o.wall ? "--mount ceiling" : "--frame ceiling";
+    }
+    return std::string(kTool) + "warning: the horizontal cut is omni within 3 dB, yet the gain " +
+           "at the horizon spans " + fixed(*high - *low, 2) + " dB (" + fixed(*low, 2) + " to " +
+           fixed(*high, 2) + " dBi): " + cause + "; convert it with " + fix + "\n";
 }
 
 }  // namespace
@@ -258,14 +371,14 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
             << (o.normalise == Normalise::Gain ? " (--normalise power keeps the power)" : "")
             << '\n';
     }
+    const std::string source = std::filesystem::path(o.input).filename().string();
     SolutionHeader header;
     header.frequency_mhz = mhz;
     header.radiated_power_w = o.normalise == Normalise::Gain ? 1.0 : sphere.mean_gain;
     const std::string polarisation =
         o.polarisation == Polarisation::Vertical ? "vertical" : "horizontal";
     header.comments = {
-        "WAVIX solution file written by wavix-pattern " + std::string(kVersion) + " from " +
-            std::filesystem::path(o.input).filename().string(),
+        "WAVIX solution file written by wavix-pattern " + std::string(kVersion) + " from " + source,
         "Antenna: " + pattern.name + (pattern.make.empty() ? "" : " (" + pattern.make + ")") +
             ", gain " + fixed(pattern.gain_dbi, 2) + " dBi, directivity of the cuts " +
             fixed(sphere.directivity_dbi, 2) + " dBi, " + polarisation + " polarisation",
@@ -274,6 +387,11 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
             ? "Power: the peak radiates GAIN times the deck's SOURCE_POWER"
             : "Power: the fields radiate the deck's SOURCE_POWER"};
     const SolutionGrid grid = solution_grid(gain, antenna_frame(o.mounting), o.polarisation, 1.0);
+    const GainGrid gains = written_gains(grid, header.radiated_power_w);
+    header.comments.insert(
+        header.comments.end(),
+        {"wavix-pattern source: " + source, "wavix-pattern mounting: " + mounting_record(o),
+         "wavix-pattern peak gain: " + fixed(largest_gain(gains), 2) + " dBi"});
     std::ofstream file(o.output, std::ios::binary);
     file << solution_text(header, grid);
     file.close();
@@ -285,6 +403,7 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
         << fixed(pattern.gain_dbi, 2) << " dBi (directivity of the cuts "
         << fixed(sphere.directivity_dbi, 2) << " dBi), " << polarisation << " polarisation, "
         << mounting_text(o) << '\n';
+    err << compass_text(gains, o.output) << lopsided_warning(pattern, gains, o);
     return kExitDone;
 }
 

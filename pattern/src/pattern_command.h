@@ -24,12 +24,20 @@ enum class Normalise {
     Power,  // the pattern's own directivity: the fields radiate exactly SOURCE_POWER
 };
 
+// How the file's cuts are laid out.
+enum class Frame {
+    Ceiling,    // as a ceiling access point hangs: the horizontal cut in the horizontal plane
+                // (azimuth about the vertical), the vertical cut's 90 straight down
+    Boresight,  // about the antenna's boresight, the cuts' 0: the mounting points it
+};
+
 struct PatternOptions {
     std::string input, output;
     std::optional<double> frequency_mhz;
     Mounting mounting;
     bool downtilt_given = false;
     bool wall = false;
+    Frame frame = Frame::Ceiling;
     Polarisation polarisation = Polarisation::Vertical;
     bool polarisation_given = false;
     UnitlessGain unitless = UnitlessGain::Dbd;

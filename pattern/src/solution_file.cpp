@@ -1,6 +1,8 @@
 #include "solution_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "io/records.h"
 
@@ -24,6 +26,14 @@ std::string point_record(const SolutionPoint& p, double peak) {
     auto phase = [&](double v) { return magnitude(v) > 0 && v < 0 ? 180.0 : 0.0; };
     return RECORDS::FMT_E(magnitude(p.etheta), 9, 3) + RECORDS::FMT_E(magnitude(p.ephi), 10, 3) +
            RECORDS::FMT_F(phase(p.etheta), 6, 1) + RECORDS::FMT_F(phase(p.ephi), 6, 1);
+}
+
+// The largest |r*E| of the grid: the scale of what counts as rounding noise.
+double largest_field(const SolutionGrid& grid) {
+    double peak = 0;
+    for (const auto& row : grid)
+        for (const SolutionPoint& p : row) peak = std::max(peak, std::hypot(p.etheta, p.ephi));
+    return peak;
 }
 
 std::string header_record(double theta) {
@@ -72,10 +82,24 @@ SolutionGrid solution_grid(const AntennaGain& gain, const AntennaFrame& frame,
     return grid;
 }
 
+GainGrid written_gains(const SolutionGrid& grid, double radiated_power_w) {
+    const double peak = largest_field(grid);
+    const double power = std::stod(RECORDS::FMT_E(radiated_power_w, 15, 7));
+    GainGrid gains{};
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        for (std::size_t n = 0; n < grid[k].size(); ++n) {
+            // The magnitudes exactly as the point record holds them.
+            const std::string record = point_record(grid[k][n], peak);
+            const double field =
+                std::hypot(std::stod(record.substr(0, 9)), std::stod(record.substr(9, 10)));
+            gains[k][n] = 10 * std::log10(2 * PI * field * field / (ETA0 * power));
+        }
+    }
+    return gains;
+}
+
 std::string solution_text(const SolutionHeader& header, const SolutionGrid& grid) {
-    double peak = 0;
-    for (const auto& row : grid)
-        for (const SolutionPoint& p : row) peak = std::max(peak, std::hypot(p.etheta, p.ephi));
+    const double peak = largest_field(grid);
     std::string text;
     for (const std::string& comment : header.comments) text += " " + comment + "\n";
     text += "FREQUENCY " + RECORDS::FMT_F(header.frequency_mhz, 13, 3) + " MHz\n";

@@ -48,6 +48,12 @@ struct SolutionHeader {
     double radiated_power_w = 1;  // the power that belongs to the grid's fields
 };
 
+// The gain in every grid direction as the program sees the written file: from the two
+// magnitudes as written (3 significant digits) against the RADIATED POWER as written,
+// G = 2 pi |r*E|^2 / (eta0 P), in dBi (minus infinity where the file holds no field).
+using GainGrid = std::array<std::array<double, SOLUTION_PHIS>, SOLUTION_THETAS.size()>;
+GainGrid written_gains(const SolutionGrid& grid, double radiated_power_w);
+
 // The whole file: comments, FREQUENCY (columns 11-23), RADIATED POWER (from column 28),
 // then 21 blocks of an RP header (theta in columns 3-14, 73 in columns 52-55) and 73
 // points (|Etheta| E9.3, |Ephi| E10.3, phases F6.1, F6.1 in degrees).

@@ -1,5 +1,6 @@
 // The converter's solution files read back by the program's own imported source, against
 // closed forms computed here in double.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -114,13 +115,14 @@ TEST_F(ReadBack, WallDipoleIsTheHalfWaveDipole) {
 
 // GAIN in dBd is 2.15 dB more in dBi: the peak of the ceiling patch, straight down.
 TEST_F(ReadBack, GainInDbdIsReadAsDbiPlus215) {
-    import(msi("GAIN 4.85 dBd", patch, patch), {});
+    import(msi("GAIN 4.85 dBd", patch, patch), {"--frame", "boresight"});
     EXPECT_NEAR(db(field(180, 0).magnitude() / field_at_gain(7.0)), 0.0, 0.05);
     // Straight up, behind the antenna: the front-to-back ratio, once.
     EXPECT_NEAR(db(field(0, 0).magnitude() / field_at_gain(7.0)), -20.0, 0.05);
 }
 
-// Where the boresight lands for each mounting, and the gain there and opposite it.
+// Where the boresight (the cuts' 0) lands for each mounting and frame, and the gain there
+// and opposite it.
 TEST_F(ReadBack, MountingsPutTheBoresightWhereTheyShould) {
     struct Case {
         std::vector<std::string> options;
@@ -128,8 +130,12 @@ TEST_F(ReadBack, MountingsPutTheBoresightWhereTheyShould) {
         double back_t, back_p;
     };
     const std::vector<Case> cases = {
-        {{}, 180, 0, 0, 0},
-        {{"--mount", "ceiling", "--azimuth", "30"}, 180, 0, 0, 0},
+        {{"--frame", "boresight"}, 180, 0, 0, 0},
+        {{"--mount", "ceiling", "--frame", "boresight", "--azimuth", "30"}, 180, 0, 0, 0},
+        {{}, 90, 0, 90, 180},
+        {{"--mount", "ceiling", "--azimuth", "90"}, 90, 90, 90, 270},
+        {{"--mount", "ceiling", "--frame", "ceiling", "--azimuth", "-45"}, 90, 315, 90, 135},
+        {{"--mount", "wall", "--frame", "boresight"}, 90, 0, 90, 180},
         {{"--mount", "wall"}, 90, 0, 90, 180},
         {{"--mount", "wall", "--azimuth", "90"}, 90, 90, 90, 270},
         {{"--mount", "wall", "--azimuth", "-45"}, 90, 315, 90, 135},
@@ -153,9 +159,9 @@ TEST_F(ReadBack, MountingsPutTheBoresightWhereTheyShould) {
     }
 }
 
-// On the ceiling the antenna's own up axis lies along the azimuth: its horizontal cut
-// spans the building's y-z plane at azimuth 0 and the x-z plane at azimuth 90, and the
-// vertical polarisation at the boresight is along -x (along -y when turned by 90).
+// On the ceiling in the boresight frame the antenna's own up axis lies along the azimuth: its
+// horizontal cut spans the building's y-z plane at azimuth 0 and the x-z plane at azimuth 90, and
+// the vertical polarisation at the boresight is along -x (along -y when turned by 90).
 TEST_F(ReadBack, CeilingAzimuthTurnsTheCutsAndThePolarisation) {
     // Narrow in the horizontal cut (-0.5 dB a degree), wide in the vertical cut.
     const auto narrow = [](int a) { return std::min(30.0, 0.5 * std::min(a, 360 - a)); };
@@ -168,7 +174,7 @@ TEST_F(ReadBack, CeilingAzimuthTurnsTheCutsAndThePolarisation) {
     for (const Case& c : {Case{"0", 90, 0, {1, 0, 0}}, Case{"90", 0, 90, {0, 1, 0}}}) {
         SCOPED_TRACE(c.azimuth);
         fresh_run();
-        import(msi("GAIN 7 dBi", narrow, wide), {"--azimuth", c.azimuth});
+        import(msi("GAIN 7 dBi", narrow, wide), {"--frame", "boresight", "--azimuth", c.azimuth});
         // 25 degrees off the nadir.
         EXPECT_NEAR(db(field(155, c.narrow_p).magnitude() / field_at_gain(7.0)), -12.5, 0.05);
         EXPECT_NEAR(db(field(155, c.wide_p).magnitude() / field_at_gain(7.0)), -2.5, 0.05);
@@ -194,4 +200,124 @@ TEST_F(ReadBack, HorizontalPolarisationIsAlongPhi) {
 TEST_F(ReadBack, NormalisingThePowerKeepsTheDipolesGain) {
     import(read_text(example("antennas/dipole.msi")), {"--mount", "wall", "--normalise", "power"});
     EXPECT_NEAR(db(field(90, 0).magnitude() / field_at_gain(2.15)), 0.0, 0.05);
+}
+
+// The frames as the program sees the converted file, on the grid's directions: an omni
+// ceiling access point's file is omni in the room under --mount ceiling and lopsided when
+// read by a boresight; a sector turned by 90 degrees on a wall points its beam to +y.
+TEST_F(ReadBack, FramesPlaceTheCutsWhereTheFileMeansThem) {
+    const auto beam = [](double width, double deepest) {
+        return [=](int a) {
+            const double off = std::min(a, 360 - a) / width;
+            return std::min(deepest, 12 * off * off);
+        };
+    };
+    const std::string sector = msi("GAIN 15 dBi", beam(65, 25), beam(15, 25));
+    struct Case {
+        std::string file;
+        std::vector<std::string> options;
+        // Closed forms of the gain (dBi) east, north, west and south at the horizon, down, up.
+        std::vector<double> dbi;
+    };
+    const double below45 = 2 - omni_ceiling_vertical(45);  // 45 degrees down: -1 dBi
+    const std::vector<Case> cases = {
+        {omni_ceiling_msi(), {}, {2, 2, 2, 2, -4, -28}},
+        {omni_ceiling_msi(), {"--mount", "ceiling", "--azimuth", "30"}, {2, 2, 2, 2, -4, -28}},
+        // Boresight down, up axis east: the zenith's null lies east, the nadir west.
+        {omni_ceiling_msi(), {"--frame", "boresight"}, {-28, 2, -4, 2, 2, 2}},
+        // The sector's beam north; east and west 90 degrees off (12 (90/65)^2 dB), south
+        // behind it, down and up 90 degrees off in its vertical cut (25 dB).
+        {sector,
+         {"--frame", "boresight", "--mount", "wall", "--azimuth", "90"},
+         {15 - 12 * (90 / 65.0) * (90 / 65.0), 15, 15 - 12 * (90 / 65.0) * (90 / 65.0), -10, -10,
+          -10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        fresh_run();
+        std::ofstream("in.msi") << c.file;
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), {"in.msi", "-o", "p.sol"});
+        const Conversion conversion = convert(options);
+        ASSERT_EQ(conversion.status, 0) << conversion.err;
+        std::vector<double> written;
+        for (double g : c.dbi) written.push_back(as_written(g));
+        // The report first; a warning after it only where the omni file comes out lopsided.
+        const std::string report = compass_report("p.sol", written);
+        EXPECT_EQ(conversion.err.substr(0, report.size()), report);
+        const bool lopsided = *std::max_element(c.dbi.begin(), c.dbi.begin() + 4) -
+                                  *std::min_element(c.dbi.begin(), c.dbi.begin() + 4) >
+                              6;
+        EXPECT_EQ(conversion.err.size() > report.size(), lopsided && c.file != sector);
+        import(c.file, c.options);
+        const std::array<std::array<double, 2>, 6> directions = {
+            {{90, 0}, {90, 90}, {90, 180}, {90, 270}, {180, 0}, {0, 0}}};
+        for (std::size_t i = 0; i < directions.size(); ++i) {
+            const double got =
+                db(field(directions[i][0], directions[i][1]).magnitude() / field_at_gain(0));
+            EXPECT_NEAR(got, c.dbi[i], 0.05) << i;
+        }
+        if (c.options.empty()) {
+            // Omni all round at the horizon and 45 degrees down, to the file's digits.
+            for (double p = 0; p < 360; p += 15) {
+                EXPECT_NEAR(db(field(90, p).magnitude() / field_at_gain(2)), 0, 0.05) << p;
+                EXPECT_NEAR(db(field(135, p).magnitude() / field_at_gain(below45)), 0, 0.05) << p;
+            }
+        }
+    }
+}
+
+// A horizontal cut omni within 3 dB that comes out more than 6 dB lopsided at the horizon
+// is warned about with the likely frame and the option that reads the file the other way;
+// an omni file read in its frame, or a sector (not omni), is not.
+TEST_F(ReadBack, LopsidedOmniFileIsWarnedWithTheFix) {
+    // A flat horizontal cut with a vertical cut 20 dB weaker behind (v = 180) than in front:
+    // read in the ceiling frame, west is 20 dB below east.
+    const std::string front_heavy = msi(
+        "GAIN 2 dBi", [](int) { return 0.0; },
+        [](int v) { return 20 * std::pow(std::sin(v * DEG / 2), 2); });
+    const std::string omni_ceiling = omni_ceiling_msi();
+    const std::string boresight_cause =
+        "the file probably describes the antenna by its boresight, not in the ceiling frame; "
+        "convert it with --frame boresight";
+    const std::string ceiling_cause =
+        "the file is probably in the ceiling frame (horizontal cut in the ceiling plane, 90 in "
+        "the vertical cut straight down), not described by its boresight; convert it with ";
+    struct Case {
+        const std::string& file;
+        std::vector<std::string> options;
+        std::string spread;  // the horizon's spread and range as the report gives them
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {omni_ceiling,
+         {"--frame", "boresight"},
+         "30.01 dB (-28.01 to 2.00 dBi)",
+         ceiling_cause + "--frame ceiling"},
+        {omni_ceiling,
+         {"--mount", "wall", "--downtilt", "90"},
+         "30.01 dB (-28.01 to 2.00 dBi)",
+         ceiling_cause + "--mount ceiling"},
+        {front_heavy, {}, "20.00 dB (-18.00 to 2.00 dBi)", boresight_cause},
+        {omni_ceiling, {}, "", ""},
+        {omni_ceiling, {"--mount", "wall"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::ofstream("in.msi") << c.file;
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), {"in.msi", "-o", "p.sol"});
+        const Conversion conversion = convert(options);
+        ASSERT_EQ(conversion.status, 0) << conversion.err;
+        const std::string last_line =
+            conversion.err.substr(conversion.err.rfind('\n', conversion.err.size() - 2) + 1);
+        if (c.cause.empty()) {
+            EXPECT_EQ(conversion.err.find("warning"), std::string::npos) << conversion.err;
+        } else {
+            EXPECT_EQ(last_line,
+                      "wavix-pattern: warning: the horizontal cut is omni within 3 dB, yet the "
+                      "gain at the horizon spans " +
+                          c.spread + ": " + c.cause + "\n");
+        }
+    }
 }

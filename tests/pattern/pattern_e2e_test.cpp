@@ -1,5 +1,9 @@
 // The converter and the program run as a user runs them, in a temporary directory.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pattern_support.h"
@@ -39,6 +43,23 @@ std::string room_deck(const std::string& source_line) {
            source_line + "\nPOINT G1 0.2 0.2 1.2\nPOINT G2 5.8 4.8 1.2\nRCVRGRID G1 G2 40\n";
 }
 
+// The largest gain (dBi) of a solution file's point records against its RADIATED POWER:
+// 2 pi |r*E|^2 / (eta0 P), |r*E| from the magnitudes in columns 1-9 and 10-19.
+double largest_gain_written(const std::string& solution) {
+    std::istringstream in(solution);
+    double power = 0, largest = -1e300;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 26, "            RADIATED POWER") == 0) {
+            power = std::stod(line.substr(27));
+        } else if (power > 0 && line.size() >= 31 && line.compare(0, 2, "RP") != 0) {
+            const double field =
+                std::hypot(std::stod(line.substr(0, 9)), std::stod(line.substr(9, 10)));
+            largest = std::max(largest, 10 * std::log10(2 * PI * field * field / (ETA0 * power)));
+        }
+    }
+    return largest;
+}
+
 }  // namespace
 
 // The dipole file mounted on a wall, imported, gives the DIPOLE run's receiver fields
@@ -48,7 +69,10 @@ TEST(PatternRun, ImportedWallDipoleMatchesTheDipole) {
     dir.write("dipole.msi", read_text(example("antennas/dipole.msi")));
     const ToolRun tool = run_pattern(dir, "dipole.msi --mount wall -o dipole.sol");
     ASSERT_EQ(tool.status, 0) << tool.err;
-    EXPECT_EQ(tool.err, "");
+    // Omni at the horizon; the file's 100 dB straight up and down.
+    const double horizon = as_written(2.15), axis = as_written(2.15 - 100);
+    EXPECT_EQ(tool.err,
+              compass_report("dipole.sol", {horizon, horizon, horizon, horizon, axis, axis}));
 
     dir.write("dipole.wvi", room_deck("DIPOLE        0 0 1"));
     ASSERT_EQ(run_wavix(dir.path, "", "--batch --quiet dipole.wvi").status, 0);
@@ -95,14 +119,88 @@ TEST(PatternRun, ImportedIsotropicFileGivesTheIsotropicLevel) {
     EXPECT_EQ(receivers, 15);
 }
 
+// An omni ceiling access point's file converted for the ceiling, under the ceiling of an
+// empty 20 m x 20 m room (floor and ceiling slabs, no walls), gives the same field at every
+// pair of receivers that a quarter turn about the antenna maps onto each other; the same
+// file read by a boresight pointed down is lopsided. The file records what it holds for
+// the run's manifest, before FREQUENCY.
+TEST(PatternRun, OmniCeilingFileGivesAFieldEvenAllRound) {
+    TemporaryDirectory dir;
+    dir.write("omni.msi", omni_ceiling_msi());
+    const std::string deck =
+        "Omni ceiling access point in an empty room\n"
+        "FREQUENCY 2400\nSOURCE_POWER 100\nETHRESHOLD 10\n"
+        "MATERIAL CONCRETE  6.0 50.0 1.0\n"
+        "POINT A 0 0 0\nPOINT B 20 20 3\nFLOOR CONCRETE 20\nCEILING CONCRETE 20 3.0\n"
+        "POINT TX 10 10 2.7\nSOURCE_LOCATION TX\nIMPORT          omni.sol\n"
+        "POINT G1 1 1 1.2\nPOINT G2 19 19 1.2\nRCVRGRID G1 G2 200\n";
+    dir.write("room.wvi", deck);
+    // Largest difference (dB) between a receiver and its quarter turn about the antenna on
+    // the 10 x 10 grid, receiver (c, r) at x = 2c + 1, y = 2r + 1, listed column by column.
+    const auto largest_turn_difference = [&](const std::string& options) {
+        const ToolRun tool = run_pattern(dir, "omni.msi " + options + " -o omni.sol");
+        EXPECT_EQ(tool.status, 0) << tool.err;
+        EXPECT_EQ(run_wavix(dir.path, "", "--batch --quiet room.wvi").status, 0);
+        const std::vector<double> et = receiver_fields(dir.read("RCVR.DAT"));
+        constexpr int N = 10;
+        EXPECT_EQ(et.size(), std::size_t(N * N));
+        double largest = 0;
+        for (int c = 0; c < N && et.size() == N * N; ++c) {
+            for (int r = 0; r < N; ++r) {
+                const double here = et[std::size_t(c * N + r)];
+                const double turned = et[std::size_t((N - 1 - r) * N + c)];  // (20 - y, x)
+                EXPECT_GT(here, 0);
+                largest = std::max(largest, std::fabs(20 * std::log10(here / turned)));
+            }
+        }
+        return largest;
+    };
+    EXPECT_LE(largest_turn_difference("--mount ceiling"), 0.5);
+    const std::string solution = dir.read("omni.sol");
+    const std::string header =
+        " wavix-pattern source: omni.msi\n"
+        " wavix-pattern mounting: ceiling, frame ceiling, azimuth 0.0 deg, downtilt 0.0 deg\n"
+        " wavix-pattern peak gain: 2.00 dBi\nFREQUENCY ";
+    EXPECT_NE(solution.find(header), std::string::npos) << solution.substr(0, 600);
+    EXPECT_GT(largest_turn_difference("--mount ceiling --frame boresight"), 6);
+    EXPECT_NE(dir.read("omni.sol")
+                  .find(" wavix-pattern mounting: ceiling, frame boresight, "
+                        "azimuth 0.0 deg, downtilt 90.0 deg\n"),
+              std::string::npos);
+}
+
+// The header lines name the file as given without its folders, the wall mounting with its
+// turn and tilt, and the peak gain of a patch as the file holds it: 7 dBi written with 3
+// digits in its components.
+TEST(PatternRun, HeaderLinesNameSourceMountingAndPeak) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directory(dir.path / "vendor");
+    dir.write("vendor/patch.msi", read_text(example("antennas/patch.msi")));
+    const ToolRun tool =
+        run_pattern(dir, "vendor/patch.msi --mount wall --azimuth 90 --downtilt 12.5 -o patch.sol");
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    const std::string solution = dir.read("patch.sol");
+    const double peak = largest_gain_written(solution);
+    EXPECT_NEAR(peak, 7.0, 0.05);
+    char peak_line[64];
+    std::snprintf(peak_line, sizeof peak_line, " wavix-pattern peak gain: %.2f dBi\n", peak);
+    const std::string lines = solution.substr(0, solution.find("FREQUENCY"));
+    EXPECT_EQ(lines.substr(lines.find(" wavix-pattern source: ")),
+              " wavix-pattern source: patch.msi\n"
+              " wavix-pattern mounting: wall, frame boresight, azimuth 90.0 deg, downtilt 12.5 "
+              "deg\n" +
+                  std::string(peak_line));
+}
+
 // The shipped solution files are what the converter writes from the shipped pattern files
 // today, and the shipped deck that imports the ceiling patch runs without a warning.
 TEST(PatternRun, ShippedExamplesAreCurrentAndRun) {
     struct Case {
         std::string msi, options, solution;
     };
-    for (const Case& c : {Case{"antennas/dipole.msi", "--mount wall", "antennas/dipole.sol"},
-                          Case{"antennas/patch.msi", "--mount ceiling", "patch.sol"}}) {
+    for (const Case& c :
+         {Case{"antennas/dipole.msi", "--mount wall", "antennas/dipole.sol"},
+          Case{"antennas/patch.msi", "--mount ceiling --frame boresight", "patch.sol"}}) {
         SCOPED_TRACE(c.solution);
         TemporaryDirectory dir;
         const std::string name = std::filesystem::path(c.msi).filename().string();
@@ -131,6 +229,10 @@ TEST(PatternRun, CommandLineAndRefusals) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("usage: wavix-pattern", 0), 0u);
     EXPECT_NE(run.out.find("270 straight"), std::string::npos) << "the vertical convention";
+    EXPECT_NE(run.out.find("--mount ceiling assumes the ceiling frame, --mount wall the boresight "
+                           "frame.\n"),
+              std::string::npos)
+        << "the frame of each mounting";
     run = run_pattern(dir, "--version");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "wavix-pattern 1.0\n");
@@ -152,8 +254,13 @@ TEST(PatternRun, CommandLineAndRefusals) {
         {"x.msi -o x.sol --frobnicate", "unknown option --frobnicate"},
         {"x.msi -o x.sol --mount floor", "--mount needs ceiling or wall, not 'floor'"},
         {"x.msi -o x.sol --downtilt 10",
-         "--downtilt is for --mount wall (a ceiling mount points "
-         "straight down)"},
+         "--downtilt is for --mount wall (on the ceiling the file's --frame sets the tilt)"},
+        {"x.msi -o x.sol --frame boresight --downtilt 10",
+         "--downtilt is for --mount wall (on the ceiling the file's --frame sets the tilt)"},
+        {"x.msi -o x.sol --frame sideways", "--frame needs ceiling or boresight, not 'sideways'"},
+        {"x.msi -o x.sol --mount wall --frame ceiling",
+         "--frame ceiling is for --mount ceiling (a wall antenna's file is read by its "
+         "boresight)"},
         {"x.msi -o x.sol --mount wall --downtilt 95", "--downtilt needs -90 to 90 degrees"},
         {"x.msi -o x.sol --azimuth east", "--azimuth needs a number, not 'east'"},
         {"x.msi -o x.sol --frequency 0", "--frequency needs a frequency in MHz above 0"},

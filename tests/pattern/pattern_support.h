@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,46 @@ inline double dipole_pattern(double t) {
 // |r*E| (peak) at a gain of g dBi for 1 W fed: sqrt(eta0 G / (2 pi)).
 inline double field_at_gain(double g_dbi) {
     return std::sqrt(ETA0 * std::pow(10.0, g_dbi / 10) / (2 * PI));
+}
+
+// An omni ceiling access point's file in the ceiling frame: the horizontal cut flat, the
+// vertical cut 6 sin^2(v) dB below the horizon (3 dB at 45 degrees down, 6 dB straight
+// down) and -20 log10(cos(el)) above it, held at 30 dB: a null straight up. 1-degree steps.
+inline double omni_ceiling_vertical(int v) {
+    const double s = std::sin(v * DEG), c = std::fabs(std::cos(v * DEG));
+    if (v <= 180) return 6 * s * s;
+    return c < std::pow(10.0, -30.0 / 20) ? 30.0 : std::min(30.0, -20 * std::log10(c));
+}
+
+inline std::string omni_ceiling_msi() {
+    std::string text = "NAME omni ceiling AP\nFREQUENCY 2400\nGAIN 2 dBi\nHORIZONTAL 360\n";
+    for (int a = 0; a < 360; ++a) text += std::to_string(a) + " 0\n";
+    text += "VERTICAL 360\n";
+    for (int a = 0; a < 360; ++a)
+        text += std::to_string(a) + " " + std::to_string(omni_ceiling_vertical(a)) + "\n";
+    return text;
+}
+
+// A gain as the program reads it back from a solution file for 1 W: |r*E| written with 3
+// significant digits.
+inline double as_written(double gain_dbi) {
+    const double field = field_at_gain(gain_dbi);
+    const double unit = std::pow(10.0, std::floor(std::log10(field)) - 2);
+    return 20 * std::log10(std::round(field / unit) * unit / field_at_gain(0));
+}
+
+// The converter's report of the gains (dBi) at the horizon east, north, west and south,
+// straight down and straight up.
+inline std::string compass_report(const std::string& output, const std::vector<double>& dbi) {
+    const char* names[] = {"horizon east (+x)",  "horizon north (+y)", "horizon west (-x)",
+                           "horizon south (-y)", "straight down (-z)", "straight up (+z)"};
+    std::string text = "wavix-pattern: gain of " + output + " as the program reads it:\n";
+    for (std::size_t i = 0; i < dbi.size(); ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "  %-20s%7.2f dBi\n", names[i], dbi[i]);
+        text += line;
+    }
+    return text;
 }
 
 // Et of every receiver of a RCVR.DAT: the fifth value of each record of five values.
