@@ -1,6 +1,5 @@
 // The converter's solution files read back by the program's own imported source, against
 // closed forms computed here in double.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -218,19 +217,24 @@ TEST_F(ReadBack, FramesPlaceTheCutsWhereTheFileMeansThem) {
         std::vector<std::string> options;
         // Closed forms of the gain (dBi) east, north, west and south at the horizon, down, up.
         std::vector<double> dbi;
+        bool warned;  // an omni horizontal cut lopsided at the horizon
     };
     const double below45 = 2 - omni_ceiling_vertical(45);  // 45 degrees down: -1 dBi
     const std::vector<Case> cases = {
-        {omni_ceiling_msi(), {}, {2, 2, 2, 2, -4, -28}},
-        {omni_ceiling_msi(), {"--mount", "ceiling", "--azimuth", "30"}, {2, 2, 2, 2, -4, -28}},
+        {omni_ceiling_msi(), {}, {2, 2, 2, 2, -4, -28}, false},
+        {omni_ceiling_msi(),
+         {"--mount", "ceiling", "--azimuth", "30"},
+         {2, 2, 2, 2, -4, -28},
+         false},
         // Boresight down, up axis east: the zenith's null lies east, the nadir west.
-        {omni_ceiling_msi(), {"--frame", "boresight"}, {-28, 2, -4, 2, 2, 2}},
+        {omni_ceiling_msi(), {"--frame", "boresight"}, {-28, 2, -4, 2, 2, 2}, true},
         // The sector's beam north; east and west 90 degrees off (12 (90/65)^2 dB), south
         // behind it, down and up 90 degrees off in its vertical cut (25 dB).
         {sector,
          {"--frame", "boresight", "--mount", "wall", "--azimuth", "90"},
          {15 - 12 * (90 / 65.0) * (90 / 65.0), 15, 15 - 12 * (90 / 65.0) * (90 / 65.0), -10, -10,
-          -10}},
+          -10},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
@@ -245,10 +249,7 @@ TEST_F(ReadBack, FramesPlaceTheCutsWhereTheFileMeansThem) {
         // The report first; a warning after it only where the omni file comes out lopsided.
         const std::string report = compass_report("p.sol", written);
         EXPECT_EQ(conversion.err.substr(0, report.size()), report);
-        const bool lopsided = *std::max_element(c.dbi.begin(), c.dbi.begin() + 4) -
-                                  *std::min_element(c.dbi.begin(), c.dbi.begin() + 4) >
-                              6;
-        EXPECT_EQ(conversion.err.size() > report.size(), lopsided && c.file != sector);
+        EXPECT_EQ(conversion.err.size() > report.size(), c.warned);
         import(c.file, c.options);
         const std::array<std::array<double, 2>, 6> directions = {
             {{90, 0}, {90, 90}, {90, 180}, {90, 270}, {180, 0}, {0, 0}}};
@@ -269,7 +270,7 @@ TEST_F(ReadBack, FramesPlaceTheCutsWhereTheFileMeansThem) {
 
 // A horizontal cut omni within 3 dB that comes out more than 6 dB lopsided at the horizon
 // is warned about with the likely frame and the option that reads the file the other way;
-// an omni file read in its frame, or a sector (not omni), is not.
+// an omni file read in its frame is not.
 TEST_F(ReadBack, LopsidedOmniFileIsWarnedWithTheFix) {
     // A flat horizontal cut with a vertical cut 20 dB weaker behind (v = 180) than in front:
     // read in the ceiling frame, west is 20 dB below east.
