@@ -2,6 +2,7 @@
 // block references, in double precision (drawings are in millimetres far from the origin).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -46,8 +47,9 @@ struct Affine2 {
                 a * inner.e + b * inner.f + e, c * inner.e + d * inner.f + f};
     }
     // The largest factor by which the transform stretches a length.
-    double largest_stretch() const {
-        return std::max(std::hypot(a, c), std::hypot(b, d)) * std::sqrt(2.0);
+    double largest_stretch() const {  // the larger singular value
+        const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+        return std::sqrt(0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))));
     }
 };
 
