@@ -60,13 +60,14 @@ TEST(AccessPointRun, ExecutableWritesThePlanOfTheGreedyChoice) {
               0)
         << read_file(dir / "out.txt");
     // Positions 1 and 2 reach 5 of the 9 receivers outside walls (the lower number first),
-    // then 3 adds three and 2 the last one; channels: 3 shares nothing with 1 (channel 1), 2
-    // overlaps both (channel 2). Each serves its own room.
+    // then 3 adds three and 2 the last one; channels of the 2.4 GHz band (the run's 2400 MHz):
+    // 3 shares nothing with 1 (channel 1), 2 overlaps both (channel 6). Each serves its own
+    // room.
     EXPECT_EQ(read_file(dir / "aps.csv"),
               "rank,position,x_m,y_m,z_m,channel,receivers_served,cumulative_coverage_percent\n"
               "1,1,1.000,1.000,2.500,1,3,55.56\n"
               "2,3,5.000,1.000,2.500,1,3,88.89\n"
-              "3,2,3.000,1.000,2.500,2,3,100.00\n");
+              "3,2,3.000,1.000,2.500,6,3,100.00\n");
     for (const char* picture : {"best-server.svg", "sinr.svg", "rate.svg", "coverage.svg"})
         EXPECT_TRUE(fs::exists(dir / picture)) << picture;
 }
