@@ -602,6 +602,19 @@ bool PictureRun::draw_transmitter_grid() {
     return emit(source.picture, caption, heat_map_svg(data, walls_, style), source.detail);
 }
 
+// The plane of the most positions among several grids (the earlier grid's on a tie).
+std::string plane_of_most_positions(const std::vector<TransmitterGridLine>& grids) {
+    std::string best;
+    long best_count = -1;
+    for (const TransmitterGridLine& grid : grids) {
+        long count = 0;
+        for (const TransmitterGridLine& other : grids)
+            if (other.plane == grid.plane) count += other.count;
+        if (count > best_count) best = grid.plane, best_count = count;
+    }
+    return best.empty() ? "xy" : best;
+}
+
 // The positions the placement map of the `plane` plane draws. Of several transmitter grids,
 // each position gets its grid's spacing as its cell size, every grid is described in
 // `grid_notes`, and a grid in another plane is left out (and said so).
@@ -653,7 +666,10 @@ bool PictureRun::draw_placement() {
         nothing_to_draw("XMITSTATS.DAT", "placement.svg", "holds no position");
         return true;
     }
-    const std::string plane = placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
+    const std::string plane =
+        manifest_ && manifest_->transmitter_grids.size() > 1
+            ? plane_of_most_positions(manifest_->transmitter_grids)
+            : placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
     const double gain = options_.rx_gain_dbi;
     PlacementExtras extras;
     if (manifest_) extras.inside_walls = manifest_->transmitters_inside_walls;
