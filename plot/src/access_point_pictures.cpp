@@ -180,8 +180,8 @@ AccessPointFigure coverage_figure(const AccessPointPlan& plan, const AccessPoint
 
 std::string reach_statement(const AccessPointPlan& plan, const AccessPointSettings& settings) {
     return std::to_string(plan.reachable) + " of " + std::to_string(plan.counted) +
-           " receivers can be reached by some position at " + dbm_text(settings.level_dbm) +
-           "; " + percent_text(plan.coverage) + " of those are covered.";
+           " receivers can be reached by some position at " + dbm_text(settings.level_dbm) + "; " +
+           percent_text(plan.coverage) + " of those are covered.";
 }
 
 std::string access_points_csv(const AccessPointPlan& plan, const AccessPointSettings& settings,
@@ -252,8 +252,9 @@ PageSection access_point_section(const AccessPointPlan& plan, const AccessPointS
         kTransmitterFields +
         ". The channels are assigned in plan order, each access point taking the channel "
         "whose access points already assigned reach the level at the fewest of the receivers "
-        "it reaches (the earlier channel of the " + band_label(settings.band) + " list " +
-        channel_list_text(settings) + " on a tie). SINR = S / (I + N) in mW: S "
+        "it reaches (the earlier channel of the " +
+        band_label(settings.band) + " list " + channel_list_text(settings) +
+        " on a tie). SINR = S / (I + N) in mW: S "
         "the serving power, I the sum of the other access points on its channel, N the noise "
         "floor of " +
         dbm_text(settings.noise_dbm) +

@@ -110,7 +110,8 @@ std::vector<std::size_t> choose_positions(const PositionCoverage& coverage, std:
         for (std::size_t p = 0; p < coverage.positions(); ++p) {
             if (taken[p] || !coverage.candidate(p) || gains[p] != best_gain) continue;
             const double sum = summed_best_power_mw(coverage, p, best_mw);
-            if (best == coverage.positions() || clearly_larger(sum, best_sum)) best = p, best_sum = sum;
+            if (best == coverage.positions() || clearly_larger(sum, best_sum))
+                best = p, best_sum = sum;
         }
         taken[best] = 1;
         chosen.push_back(best);

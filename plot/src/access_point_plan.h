@@ -97,9 +97,9 @@ struct AccessPointPlan {
     std::vector<double> cumulative_coverage;  // per rank: share covered by the first ones
     std::vector<ReceiverService> receivers;   // every receiver; those not counted stay empty
     std::size_t counted = 0;                  // receivers not inside walls
-    std::size_t reachable = 0;  // of them, those some candidate reaches at the level
-    std::size_t covered = 0;    // of them, those whose server reaches the level
-    double coverage = 0.0;      // covered / reachable
+    std::size_t reachable = 0;                // of them, those some candidate reaches at the level
+    std::size_t covered = 0;                  // of them, those whose server reaches the level
+    double coverage = 0.0;                    // covered / reachable
     double median_sinr_db = 0.0;              // over the counted receivers; NaN without any
     double median_rate_mbps = 0.0;
 };

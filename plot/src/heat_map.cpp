@@ -79,8 +79,10 @@ CellGeometry cell_geometry(const HeatMapData& data) {
         for (const HeatCell& cell : data.cells) {
             const double half_u = (has_own_size(cell) ? cell.size : cells.du) / 2;
             const double half_v = (has_own_size(cell) ? cell.size : cells.dv) / 2;
-            u_extent = {std::min(u_extent.low, cell.u - half_u), std::max(u_extent.high, cell.u + half_u)};
-            v_extent = {std::min(v_extent.low, cell.v - half_v), std::max(v_extent.high, cell.v + half_v)};
+            u_extent = {std::min(u_extent.low, cell.u - half_u),
+                        std::max(u_extent.high, cell.u + half_u)};
+            v_extent = {std::min(v_extent.low, cell.v - half_v),
+                        std::max(v_extent.high, cell.v + half_v)};
         }
     }
     cells.u = usable_range(u_extent);

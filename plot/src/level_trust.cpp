@@ -50,7 +50,8 @@ std::optional<LevelTrust> judge_level(const RunManifest& run, const FieldConvers
     trust.level_text = number_text("%g", level) + " " + unit_label(conversion.unit);
     const bool plain_dbm = conversion.unit == FieldUnit::Dbm && conversion.rx_gain_dbi == 0.0;
     if (!plain_dbm)
-        trust.level_text += " (" + number_text("%.1f", *level_dbm) + " dBm at an isotropic antenna)";
+        trust.level_text +=
+            " (" + number_text("%.1f", *level_dbm) + " dBm at an isotropic antenna)";
     trust.level_dbm = *level_dbm;
     trust.cutoff_dbm = *cutoff;
     trust.threshold_db = run.threshold_db;

@@ -155,9 +155,9 @@ std::vector<TransmitterGridLine> grid_lines(const Json& grid) {
     if (!list || !list->is_array()) return lines;
     for (const Json& item : *list) {
         if (!item.is_object()) continue;
-        TransmitterGridLine line{text_of(item, "plane"),   count_of(item, "columns"),
-                                 count_of(item, "rows"),    number_of(item, "separation_m"),
-                                 count_of(item, "first"),   count_of(item, "count")};
+        TransmitterGridLine line{text_of(item, "plane"),  count_of(item, "columns"),
+                                 count_of(item, "rows"),  number_of(item, "separation_m"),
+                                 count_of(item, "first"), count_of(item, "count")};
         if (line.first >= 1 && line.count >= 1) lines.push_back(line);
     }
     return lines;
@@ -165,9 +165,8 @@ std::vector<TransmitterGridLine> grid_lines(const Json& grid) {
 
 std::optional<AntennaFacts> antenna_of(const Json* value) {
     if (!value || !value->is_object()) return std::nullopt;
-    return AntennaFacts{text_of(*value, "kind"), text_of(*value, "file"),
-                        text_of(*value, "source"), text_of(*value, "mounting"),
-                        optional_number_of(*value, "peak_gain_dbi")};
+    return AntennaFacts{text_of(*value, "kind"), text_of(*value, "file"), text_of(*value, "source"),
+                        text_of(*value, "mounting"), optional_number_of(*value, "peak_gain_dbi")};
 }
 
 // The library's message without its "[json.exception.parse_error.101] " tag and, for a
@@ -261,8 +260,8 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
                 if (const auto point = point_of(&position)) run.transmitters.push_back(*point);
         run.transmitters_inside_walls = position_numbers(*grid, "positions_inside_walls",
                                                          run.transmitters.size(), display_name);
-        run.transmitters_outside_building = position_numbers(
-            *grid, "positions_outside_building", run.transmitters.size(), display_name);
+        run.transmitters_outside_building = position_numbers(*grid, "positions_outside_building",
+                                                             run.transmitters.size(), display_name);
         run.transmitter_grids = grid_lines(*grid);
     }
     run.receivers = receivers_of(member(root, "receivers"));

@@ -285,7 +285,8 @@ std::string power_fed_text(const RunManifest& run) {
 std::string pruning_text(const RunManifest& run) {
     if (run.pruning != "below cutoff") return run.pruning;
     std::string text = "below the cutoff";
-    if (run.pruning_margin_db) text += ", margin " + number_text("%g", *run.pruning_margin_db) + " dB";
+    if (run.pruning_margin_db)
+        text += ", margin " + number_text("%g", *run.pruning_margin_db) + " dB";
     return text;
 }
 
@@ -505,10 +506,9 @@ bool PictureRun::draw_receiver_grid() {
                                     std::max(values->high, range->high)}
                             : *range;
         if (total && options_.level)
-            remarks_.push_back(coverage_text(map.data, *options_.level) + " (total field Et, " +
-                               kTotalField + ")" +
-                               untrusted_caption(level_warnings(*options_.level, conversion_)) +
-                               ".");
+            remarks_.push_back(
+                coverage_text(map.data, *options_.level) + " (total field Et, " + kTotalField +
+                ")" + untrusted_caption(level_warnings(*options_.level, conversion_)) + ".");
         maps.push_back(std::move(map));
     }
     if (!mean) forget_picture("et-mean.svg");
@@ -540,9 +540,9 @@ bool PictureRun::draw_receiver_grid() {
             // The coverage is Et's, stated once; the local mean is hatched by the same level.
             style.coverage_title = false;
             style.transmitter = transmitter_mark(*mean);
-            const std::string mean_caption =
-                mean->titles.back() + ", " + unit + level_caption(*mean) +
-                untrusted_caption(style.warnings);
+            const std::string mean_caption = mean->titles.back() + ", " + unit +
+                                             level_caption(*mean) +
+                                             untrusted_caption(style.warnings);
             if (!emit("et-mean.svg", mean_caption, heat_map_svg(*mean, walls_, style)))
                 return false;
         }
@@ -592,13 +592,12 @@ bool PictureRun::draw_transmitter_grid() {
         "Each position: the strongest single receiver. placement.svg ranks the "
         "positions by the power 90 % of the receivers reach.");
     if (!several_grids.empty())
-        style.notes.push_back("Of several transmitter grids, the last one only; placement.svg "
-                              "shows every grid.");
+        style.notes.push_back(
+            "Of several transmitter grids, the last one only; placement.svg shows every grid.");
     HeatMapData data = heat_map_data(*table, conversion_);
     data.titles.front() = title;
-    const std::string caption = title + ", " + unit_label(conversion_.unit) + " (" +
-                                source.input + (several_grids.empty() ? "" : ", the last grid") +
-                                ")";
+    const std::string caption = title + ", " + unit_label(conversion_.unit) + " (" + source.input +
+                                (several_grids.empty() ? "" : ", the last grid") + ")";
     return emit(source.picture, caption, heat_map_svg(data, walls_, style), source.detail);
 }
 
@@ -633,9 +632,9 @@ std::vector<PositionStatistics> PictureRun::placement_rows(
         const std::size_t end = std::min(positions, first + static_cast<std::size_t>(grid.count));
         std::string text = "Grid " + std::to_string(g + 1) + ": " + std::to_string(grid.columns) +
                            " x " + std::to_string(grid.rows) + " positions " +
-                           number_text("%g", grid.separation_m) + " m apart in the " +
-                           grid.plane + " plane (positions " + std::to_string(grid.first) +
-                           " to " + std::to_string(grid.first + grid.count - 1) + ")";
+                           number_text("%g", grid.separation_m) + " m apart in the " + grid.plane +
+                           " plane (positions " + std::to_string(grid.first) + " to " +
+                           std::to_string(grid.first + grid.count - 1) + ")";
         if (grid.plane != plane) {
             text += ": not drawn on this map of the " + plane + " plane";
             for (std::size_t k = first; k < end; ++k) left_out[k] = 1;
@@ -726,7 +725,8 @@ bool PictureRun::draw_placement() {
         remarks_.push_back("Best transmitter position " + text);
     }
     if (style.level)
-        remarks_.push_back(placement_summary(data, *style.level) + untrusted_caption(style.warnings));
+        remarks_.push_back(placement_summary(data, *style.level) +
+                           untrusted_caption(style.warnings));
     return emit("placement.svg", caption + " (XMITSTATS.DAT)", heat_map_svg(data, walls_, style));
 }
 
@@ -812,8 +812,8 @@ bool PictureRun::draw_access_points() {
                                 ? "outside the building"
                                 : nullptr;
         if (where) {
-            refuse("--ap-positions: position " + std::to_string(number) + " lies " + where +
-                   " (" + kManifest + "); no access point can stand there; no aps.csv.");
+            refuse("--ap-positions: position " + std::to_string(number) + " lies " + where + " (" +
+                   kManifest + "); no access point can stand there; no aps.csv.");
             return true;
         }
     }
@@ -821,8 +821,10 @@ bool PictureRun::draw_access_points() {
                                  options_.band.value_or(band_of_frequency(run.frequency_mhz))};
     if (const std::string beyond = channels_beyond_band(settings.band, settings.channels);
         !beyond.empty()) {
-        refuse(beyond + (options_.band ? "" : " (the band of the run's " +
-                                                  number_text("%g", run.frequency_mhz) + " MHz)") +
+        refuse(beyond +
+               (options_.band
+                    ? ""
+                    : " (the band of the run's " + number_text("%g", run.frequency_mhz) + " MHz)") +
                "; no aps.csv.");
         return true;
     }
@@ -832,7 +834,8 @@ bool PictureRun::draw_access_points() {
     for (const std::vector<int>* excluded :
          {&run.transmitters_inside_walls, &run.transmitters_outside_building})
         for (const int number : *excluded)
-            if (number >= 1 && number <= positions) coverage.exclude(static_cast<std::size_t>(number - 1));
+            if (number >= 1 && number <= positions)
+                coverage.exclude(static_cast<std::size_t>(number - 1));
     std::vector<std::size_t> chosen;
     for (const int number : given) chosen.push_back(static_cast<std::size_t>(number - 1));
     if (options_.access_points)
@@ -1005,9 +1008,8 @@ int PictureRun::run() {
                     (!options_.export_files || export_files());
     if (!ok) return kExitFailed;
 
-    const std::string page =
-        index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_, sections_,
-                   warnings_);
+    const std::string page = index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_,
+                                        sections_, warnings_);
     if (!write_file("index.html", page)) return kExitFailed;
     out_ << kTool << "wrote index.html with " << pictures_.size() << " picture(s)\n";
     if (failed_) {

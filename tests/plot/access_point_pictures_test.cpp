@@ -219,7 +219,8 @@ TEST(AccessPointRun, ThePlanStopsWhenNoPositionAddsAReceiverAndTellsTheUnreachab
               "rank,position,x_m,y_m,z_m,channel,receivers_served,cumulative_coverage_percent\n"
               "1,2,2.000,0.000,2.500,1,2,66.67\n"
               "2,4,4.000,0.000,2.500,1,1,100.00\n"
-              "# " + stopped + "\n# " + reach + "\n");
+              "# " +
+                  stopped + "\n# " + reach + "\n");
     const XmlDocument page = parsed(dir / "index.html");
     const auto paragraphs = texts_of(page.root.find_all("section")[0]->find_all("p"));
     ASSERT_GE(paragraphs.size(), 3u);
@@ -344,8 +345,8 @@ TEST(AccessPointRun, TheMapsJudgedByAnUntrustedLevelCarryTheWarning) {
     EXPECT_EQ(result.err, "wavix-plot: " + warning + "\n");
     for (const char* picture : {"best-server.svg", "coverage.svg", "sinr.svg", "rate.svg"}) {
         const XmlDocument doc = parsed(dir / picture);
-        const bool judged = std::string(picture) == "best-server.svg" ||
-                            std::string(picture) == "coverage.svg";
+        const bool judged =
+            std::string(picture) == "best-server.svg" || std::string(picture) == "coverage.svg";
         EXPECT_EQ(doc.root.find_all("text", "warning").empty(), !judged) << picture;
     }
     const XmlDocument page = parsed(dir / "index.html");

@@ -30,8 +30,8 @@ double wavelength_of(double frequency_mhz) {
 // The cutoff as received power: the isotropic power at 1 m, P_fed (lambda / 4 pi)^2, less the
 // threshold, in dBm.
 double closed_form_cutoff_dbm(double frequency_mhz, double power_mw, double threshold_db) {
-    return 10 * std::log10(power_mw) +
-           20 * std::log10(wavelength_of(frequency_mhz) / (4 * kPi)) - threshold_db;
+    return 10 * std::log10(power_mw) + 20 * std::log10(wavelength_of(frequency_mhz) / (4 * kPi)) -
+           threshold_db;
 }
 
 // The cutoff field the program works with: the isotropic peak field at 1 m,
@@ -48,15 +48,14 @@ std::string text(const char* format, double value) {
 
 struct LevelCase {
     double frequency_mhz, power_mw, threshold_db;
-    bool cutoff_dbm_given;  // a manifest that states "cutoff_dbm"; else only the field (old runs)
+    bool cutoff_dbm_given;   // a manifest that states "cutoff_dbm"; else only the field (old runs)
     double above_cutoff_db;  // the level's distance above the cutoff
 };
 
 TEST(LevelTrust, ALevelLessThanTenDecibelsAboveTheCutoffNamesTheThresholdItNeeds) {
     const LevelCase cases[] = {
-        {2400, 100, 20, true, 9.99},   {2400, 100, 20, true, 10.01},
-        {2400, 100, 20, false, 9.99},  {2400, 100, 20, false, 10.01},
-        {5500, 100, 20, false, -19.7}, {5500, 20, 36, true, 3.0},
+        {2400, 100, 20, true, 9.99},   {2400, 100, 20, true, 10.01},  {2400, 100, 20, false, 9.99},
+        {2400, 100, 20, false, 10.01}, {5500, 100, 20, false, -19.7}, {5500, 20, 36, true, 3.0},
         {5500, 20, 36, false, 25.0},   {2400, 20, 15, false, 0.0},
     };
     for (const LevelCase& c : cases) {
@@ -99,8 +98,8 @@ TEST(LevelTrust, TheOfficeFloorAtFiveAndAHalfGigahertzNeedsFiftyFiveDecibelsForM
     run.eta0_ohm = kEta0;
     run.threshold_db = 20;
     run.cutoff_field_v_per_m = cutoff_field(100, 20);
-    const auto trust = judge_level(run, FieldConversion{FieldUnit::Dbm, run.wavelength_m, kEta0},
-                                   -67);
+    const auto trust =
+        judge_level(run, FieldConversion{FieldUnit::Dbm, run.wavelength_m, kEta0}, -67);
     ASSERT_TRUE(trust);
     EXPECT_FALSE(trust->trusted);
     EXPECT_EQ(trust->needed_threshold_db, 55);
@@ -110,8 +109,8 @@ TEST(LevelTrust, TheOfficeFloorAtFiveAndAHalfGigahertzNeedsFiftyFiveDecibelsForM
               "with ETHRESHOLD 55 or more.");
 
     // A receiving antenna of 5 dBi: the level -67 dBm is -72 dBm at an isotropic antenna.
-    const auto with_gain = judge_level(
-        run, FieldConversion{FieldUnit::Dbm, run.wavelength_m, kEta0, 5.0}, -67);
+    const auto with_gain =
+        judge_level(run, FieldConversion{FieldUnit::Dbm, run.wavelength_m, kEta0, 5.0}, -67);
     ASSERT_TRUE(with_gain);
     EXPECT_EQ(with_gain->needed_threshold_db, 60);
     EXPECT_EQ(with_gain->level_text, "-67 dBm (-72.0 dBm at an isotropic antenna)");
@@ -154,11 +153,11 @@ std::string drawn_warning(const fs::path& picture) {
 // The sample run at 2400 MHz, 100 mW, ETHRESHOLD 20 dB: a cutoff of -40.05 dBm.
 void write_run_with_cutoff(const fs::path& dir) {
     write_sample_run_with_manifest(dir);
-    write_file(dir / "wavix-run.json",
-               manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL",
-                              "EZ.TBL", "ET.TBL"},
-                             "normal end",
-                             "\"cutoff_field_v_per_m\": " + text("%.9g", cutoff_field(100, 20))));
+    write_file(
+        dir / "wavix-run.json",
+        manifest_text(
+            {"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"},
+            "normal end", "\"cutoff_field_v_per_m\": " + text("%.9g", cutoff_field(100, 20))));
 }
 
 TEST(LevelTrust, EveryMapJudgedByAnUntrustedLevelAndThePageTopCarryTheWarning) {

@@ -93,7 +93,8 @@ TEST(RunReport, TheFactsTableShowsAntennaPowerThresholdPruningAndCutoff) {
           {"Antenna", "IMPORT ap.sol"},
           {"Power fed", "100 mW (20.0 dBm)"},
           {"Threshold", "20 dB"}}},
-        {"a run that tells none of them", "",
+        {"a run that tells none of them",
+         "",
          {{"Run", "normal end"},
           {"Frequency", "2400 MHz"},
           {"Antenna", "dipole"},
@@ -130,9 +131,9 @@ TEST(RunReport, APowerOtherThanAWholeDecadeIsShownInDbmToo) {
 // Grid 1: 3 x 2 positions 1 m apart at z = 2.5 m; grid 2: 2 x 1 positions 0.5 m apart at
 // z = 1 m; grid 3: one position in the xz plane.
 void write_three_grid_run(const fs::path& dir) {
-    const std::vector<std::array<double, 3>> positions = {
-        {1, 1, 2.5}, {1, 2, 2.5}, {2, 1, 2.5}, {2, 2, 2.5}, {3, 1, 2.5},
-        {3, 2, 2.5}, {5, 1, 1},   {5.5, 1, 1}, {6, 0, 2}};
+    const std::vector<std::array<double, 3>> positions = {{1, 1, 2.5}, {1, 2, 2.5}, {2, 1, 2.5},
+                                                          {2, 2, 2.5}, {3, 1, 2.5}, {3, 2, 2.5},
+                                                          {5, 1, 1},   {5.5, 1, 1}, {6, 0, 2}};
     std::ostringstream stats, places;
     stats << "CM XMITSTATS.DAT\n";
     for (std::size_t p = 0; p < positions.size(); ++p) {

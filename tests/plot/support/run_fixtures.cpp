@@ -454,8 +454,8 @@ float field_of_dbm(double dbm, double wavelength_m) {
 void write_hand_run(const fs::path& dir, const HandRun& run) {
     const double wavelength = 299792458.0 / (run.frequency_mhz * 1e6);
     const std::size_t positions = run.dbm.size();
-    const std::size_t receivers =
-        static_cast<std::size_t>(run.receiver_columns) * static_cast<std::size_t>(run.receiver_rows);
+    const std::size_t receivers = static_cast<std::size_t>(run.receiver_columns) *
+                                  static_cast<std::size_t>(run.receiver_rows);
     std::vector<float> fields;
     for (const std::vector<double>& row : run.dbm) {
         if (row.size() != receivers) throw std::invalid_argument("a row per receiver, please");
@@ -467,7 +467,8 @@ void write_hand_run(const fs::path& dir, const HandRun& run) {
     for (std::size_t p = 1; p <= positions; ++p) {
         stats << fortran_i(static_cast<long>(p), 8) << fortran_f(static_cast<double>(p), 10, 3)
               << fortran_f(0, 10, 3) << fortran_f(2.5, 10, 3);
-        for (const double value : {-80.0, -80.0, -70.0, -70.0, -60.0}) stats << fortran_f(value, 10, 2);
+        for (const double value : {-80.0, -80.0, -70.0, -70.0, -60.0})
+            stats << fortran_f(value, 10, 2);
         stats << '\n';
         places << (p > 1 ? ", " : "") << "[" << p << ", 0, 2.5]";
     }
@@ -476,8 +477,8 @@ void write_hand_run(const fs::path& dir, const HandRun& run) {
     manifest << "{\"status\": \"normal end\", \"deck\": \"hand.wvi\", \"frequency_mhz\": "
              << run.frequency_mhz << ", \"wavelength_m\": " << std::setprecision(12) << wavelength
              << ", \"eta0_ohm\": 376.730286, \"transmitter_grid\": {\"plane\": \"xy\", "
-             << "\"columns\": " << positions << ", \"rows\": 1, \"positions_m\": ["
-             << places.str() << "]" << (run.grid_members.empty() ? "" : ", ") << run.grid_members
+             << "\"columns\": " << positions << ", \"rows\": 1, \"positions_m\": [" << places.str()
+             << "]" << (run.grid_members.empty() ? "" : ", ") << run.grid_members
              << "}, \"receivers\": {\"kind\": \"grid\", \"count\": " << receivers
              << ", \"first_m\": [0, 0, 1], \"last_m\": [" << run.receiver_columns - 1 << ", "
              << run.receiver_rows - 1 << ", 1], \"separation_m\": 1, \"plane\": \"xy\", "
