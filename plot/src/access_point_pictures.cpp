@@ -39,12 +39,26 @@ std::string access_point_colour(std::size_t index) {
     return colours[index % colours.size()];
 }
 
-std::string access_point_label(const AccessPointPlan& plan, std::size_t k) {
-    return "AP " + std::to_string(k + 1) + ", channel " + std::to_string(plan.channels[k]);
+std::string channel_text(const AccessPointPlan& plan, const AccessPointSettings& settings,
+                         std::size_t k) {
+    return std::to_string(channel_number(settings.band, plan.channels[k]));
+}
+
+std::string access_point_label(const AccessPointPlan& plan, const AccessPointSettings& settings,
+                               std::size_t k) {
+    return "AP " + std::to_string(k + 1) + ", channel " + channel_text(plan, settings, k);
 }
 
 Point3 position_of(const RunManifest& run, std::size_t p) {
     return p < run.transmitters.size() ? run.transmitters[p] : Point3{};
+}
+
+// "1, 6, 11": the channels of the band the plan uses.
+std::string channel_list_text(const AccessPointSettings& settings) {
+    std::string list;
+    for (int slot = 1; slot <= settings.channels; ++slot)
+        list += (list.empty() ? "" : ", ") + std::to_string(channel_number(settings.band, slot));
+    return list;
 }
 
 // An empty map of the receiver grid: a cell per receiver in the order of RCVR.DAT, column
@@ -73,14 +87,16 @@ HeatMapData receiver_map(const RunManifest& run, const std::string& title,
 }
 
 // The access points as numbered marks on the receiver plane.
-std::vector<MapMark> access_point_marks(const AccessPointPlan& plan, const RunManifest& run) {
+std::vector<MapMark> access_point_marks(const AccessPointPlan& plan,
+                                        const AccessPointSettings& settings,
+                                        const RunManifest& run) {
     const std::array<int, 3> axes = plane_axes(run.receivers.plane);
     std::vector<MapMark> marks;
     for (std::size_t k = 0; k < plan.positions.size(); ++k) {
         const Point3 p = position_of(run, plan.positions[k]);
         marks.push_back(MapMark{p[static_cast<std::size_t>(axes[0])],
                                 p[static_cast<std::size_t>(axes[1])], std::to_string(k + 1),
-                                access_point_label(plan, k) + ": position " +
+                                access_point_label(plan, settings, k) + ": position " +
                                     std::to_string(plan.positions[k] + 1) + " at (" +
                                     number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) +
                                     ", " + number_text("%.2f", p[2]) + ") m"});
@@ -93,7 +109,8 @@ AccessPointFigure best_server_figure(const PositionCoverage& coverage, const Acc
                                      HeatMapOptions style, const std::vector<WallPanel>& walls) {
     HeatMapData data = receiver_map(run, "Serving access point", "");
     for (std::size_t k = 0; k < plan.positions.size(); ++k)
-        style.categories.push_back(ColourKey{access_point_colour(k), access_point_label(plan, k)});
+        style.categories.push_back(
+            ColourKey{access_point_colour(k), access_point_label(plan, settings, k)});
     style.categories.push_back(
         ColourKey{kBelowLevelColour, "below " + dbm_text(settings.level_dbm)});
     for (std::size_t r = 0; r < data.cells.size(); ++r) {
@@ -161,16 +178,24 @@ AccessPointFigure coverage_figure(const AccessPointPlan& plan, const AccessPoint
 
 }  // namespace
 
-std::string access_points_csv(const AccessPointPlan& plan, const RunManifest& run) {
+std::string reach_statement(const AccessPointPlan& plan, const AccessPointSettings& settings) {
+    return std::to_string(plan.reachable) + " of " + std::to_string(plan.counted) +
+           " receivers can be reached by some position at " + dbm_text(settings.level_dbm) + "; " +
+           percent_text(plan.coverage) + " of those are covered.";
+}
+
+std::string access_points_csv(const AccessPointPlan& plan, const AccessPointSettings& settings,
+                              const RunManifest& run, const std::vector<std::string>& comments) {
     std::ostringstream out;
     out << "rank,position,x_m,y_m,z_m,channel,receivers_served,cumulative_coverage_percent\n";
     for (std::size_t k = 0; k < plan.positions.size(); ++k) {
         const Point3 p = position_of(run, plan.positions[k]);
         out << k + 1 << ',' << plan.positions[k] + 1;
         for (const double c : p) out << ',' << number_text("%.3f", c);
-        out << ',' << plan.channels[k] << ',' << plan.served[k] << ','
+        out << ',' << channel_text(plan, settings, k) << ',' << plan.served[k] << ','
             << number_text("%.2f", 100 * plan.cumulative_coverage[k]) << '\n';
     }
+    for (const std::string& comment : comments) out << "# " << comment << '\n';
     return out.str();
 }
 
@@ -187,19 +212,22 @@ std::vector<AccessPointFigure> access_point_figures(const PositionCoverage& cove
     HeatMapOptions style;
     style.draw_walls = scene.walls != nullptr;
     style.run_lines = scene.run_lines;
-    style.best_positions = access_point_marks(plan, run);
+    style.best_positions = access_point_marks(plan, settings, run);
     const std::vector<WallPanel> none;
     const std::vector<WallPanel>& walls = scene.walls ? *scene.walls : none;
+    HeatMapOptions judged = style;
+    judged.warnings = scene.level_warnings;
     std::vector<AccessPointFigure> figures = {
-        best_server_figure(coverage, plan, settings, run, style, walls),
+        best_server_figure(coverage, plan, settings, run, judged, walls),
         sinr_figure(plan, run, style, walls),
         rate_figure(coverage, plan, settings, run, style, walls),
-        coverage_figure(plan, settings, run, style, walls)};
+        coverage_figure(plan, settings, run, judged, walls)};
     return figures;
 }
 
 PageSection access_point_section(const AccessPointPlan& plan, const AccessPointSettings& settings,
-                                 const RunManifest& run, const std::string& how) {
+                                 const RunManifest& run, const std::string& how,
+                                 const std::vector<std::string>& notes) {
     PageSection section;
     section.id = "access-points";
     section.heading = "Access-point plan";
@@ -209,15 +237,24 @@ PageSection access_point_section(const AccessPointPlan& plan, const AccessPointS
                                  percent_text(plan.coverage) + ", median SINR " +
                                  median_text(plan.median_sinr_db, "%.1f", "dB") + ", median rate " +
                                  median_text(plan.median_rate_mbps, "%.1f", "Mb/s") + ".");
+    section.paragraphs.insert(section.paragraphs.end(), notes.begin(), notes.end());
+    std::string reach = reach_statement(plan, settings);
+    if (plan.reachable < plan.counted)
+        reach += " The other " + std::to_string(plan.counted - plan.reachable) +
+                 " are unreachable: no candidate position gives them " +
+                 dbm_text(settings.level_dbm) + ", so no plan covers them.";
+    section.paragraphs.push_back(reach);
     section.paragraphs.push_back(
-        "Coverage is the share of the " + std::to_string(plan.counted) +
-        " receivers not inside walls (a field from at least one transmitter position) whose "
+        "Coverage is the share of the receivers not inside walls (a field from at least one "
+        "transmitter position) that some candidate position reaches at the level, whose "
         "serving access point, the strongest of the plan, reaches " +
         dbm_text(settings.level_dbm) + ". The powers are those of the heat maps, from " +
         kTransmitterFields +
-        ". The channels are assigned in plan order, each access point "
-        "taking the channel whose access points already assigned reach the level at the fewest "
-        "of the receivers it reaches (the lower channel on a tie). SINR = S / (I + N) in mW: S "
+        ". The channels are assigned in plan order, each access point taking the channel "
+        "whose access points already assigned reach the level at the fewest of the receivers "
+        "it reaches (the earlier channel of the " +
+        band_label(settings.band) + " list " + channel_list_text(settings) +
+        " on a tie). SINR = S / (I + N) in mW: S "
         "the serving power, I the sum of the other access points on its channel, N the noise "
         "floor of " +
         dbm_text(settings.noise_dbm) +
@@ -238,7 +275,7 @@ PageSection access_point_section(const AccessPointPlan& plan, const AccessPointS
         const Point3 p = position_of(run, plan.positions[k]);
         points.rows.push_back({std::to_string(k + 1), std::to_string(plan.positions[k] + 1),
                                number_text("%.2f", p[0]), number_text("%.2f", p[1]),
-                               number_text("%.2f", p[2]), std::to_string(plan.channels[k]),
+                               number_text("%.2f", p[2]), channel_text(plan, settings, k),
                                std::to_string(plan.served[k]),
                                percent_text(plan.cumulative_coverage[k])});
     }

@@ -24,12 +24,21 @@ struct AccessPointFigure {
 struct AccessPointScene {
     const std::vector<WallPanel>* walls = nullptr;  // nullptr: no walls drawn
     std::vector<std::string> run_lines;
+    // Warnings about the level, drawn on the maps judged by it (best-server.svg, coverage.svg).
+    std::vector<std::string> level_warnings;
 };
 
+// "1392 of 1440 receivers can be reached by some position at -67 dBm; 97.1 % of those are
+// covered."
+std::string reach_statement(const AccessPointPlan& plan, const AccessPointSettings& settings);
+
 // "aps.csv": a header row, then per access point its rank, position number (1-based), x, y,
-// z (m), channel, the receivers it serves at or above the level, and the coverage of the
-// access points up to it (% of the receivers not inside walls).
-std::string access_points_csv(const AccessPointPlan& plan, const RunManifest& run);
+// z (m), channel number, the receivers it serves at or above the level, and the coverage of
+// the access points up to it (% of the receivers some candidate reaches); then each of
+// `comments` as a line beginning "# ".
+std::string access_points_csv(const AccessPointPlan& plan, const AccessPointSettings& settings,
+                              const RunManifest& run,
+                              const std::vector<std::string>& comments = {});
 
 // best-server.svg, sinr.svg, rate.svg and coverage.svg; none when the run's receivers are no
 // grid of columns x rows.
@@ -39,9 +48,11 @@ std::vector<AccessPointFigure> access_point_figures(const PositionCoverage& cove
                                                     const RunManifest& run,
                                                     const AccessPointScene& scene);
 
-// The section of index.html: the summary, a row per access point, and the rate table with
-// how it is derived. `how` tells how the positions were chosen.
+// The section of index.html: the summary, `notes` (warnings, why the plan stopped), the reach
+// of the candidates, a row per access point, and the rate table with how it is derived. `how`
+// tells how the positions were chosen.
 PageSection access_point_section(const AccessPointPlan& plan, const AccessPointSettings& settings,
-                                 const RunManifest& run, const std::string& how);
+                                 const RunManifest& run, const std::string& how,
+                                 const std::vector<std::string>& notes = {});
 
 }  // namespace wavix_plot

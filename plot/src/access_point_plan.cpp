@@ -15,7 +15,8 @@ PositionCoverage::PositionCoverage(const FloatMatrix& fields, const FieldConvers
       power_(power),
       words_((fields.columns + kBits - 1) / kBits),
       reach_bits_(fields.rows * words_, 0),
-      counted_(fields.columns, 0) {
+      counted_(fields.columns, 0),
+      candidate_(fields.rows, 1) {
     for (std::size_t p = 0; p < positions(); ++p)
         for (std::size_t r = 0; r < receivers(); ++r) {
             const float field = fields.at(p, r);
@@ -51,6 +52,16 @@ void PositionCoverage::add_reached(std::size_t p, std::vector<std::uint64_t>& se
     for (std::size_t w = 0; w < words_; ++w) set[w] |= row(p)[w];
 }
 
+std::size_t PositionCoverage::reachable_receivers() const {
+    std::vector<std::uint64_t> reached(words_, 0);
+    for (std::size_t p = 0; p < positions(); ++p)
+        if (candidate(p)) add_reached(p, reached);
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < words_; ++w)
+        count += static_cast<std::size_t>(std::popcount(reached[w]));
+    return count;
+}
+
 std::vector<double> coverage_per_position(const PositionCoverage& coverage) {
     std::vector<double> shares(coverage.positions(), 0.0);
     if (coverage.counted_receivers() == 0) return shares;
@@ -61,20 +72,52 @@ std::vector<double> coverage_per_position(const PositionCoverage& coverage) {
     return shares;
 }
 
+namespace {
+
+// The sum over the counted receivers of the best-server power in mW once position p joins the
+// access points whose best power at each receiver is `best_mw`.
+double summed_best_power_mw(const PositionCoverage& coverage, std::size_t p,
+                            const std::vector<double>& best_mw) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < coverage.receivers(); ++r)
+        if (coverage.counted(r)) sum += std::max(best_mw[r], milliwatts(coverage.power_dbm(p, r)));
+    return sum;
+}
+
+// Sums that differ by rounding alone (the same powers added in another order) are a tie.
+bool clearly_larger(double a, double b) {
+    return a > b + 1e-9 * std::max(std::abs(a), std::abs(b));
+}
+
+}  // namespace
+
 std::vector<std::size_t> choose_positions(const PositionCoverage& coverage, std::size_t count) {
     std::vector<std::size_t> chosen;
     std::vector<unsigned char> taken(coverage.positions(), 0);
     std::vector<std::uint64_t> covered(coverage.words(), 0);
-    while (chosen.size() < count && chosen.size() < coverage.positions()) {
-        std::size_t best = coverage.positions(), best_gain = 0;
+    std::vector<double> best_mw(coverage.receivers(), 0.0);
+    while (chosen.size() < count) {
+        std::vector<std::size_t> gains(coverage.positions(), 0);
+        std::size_t best_gain = 0;
         for (std::size_t p = 0; p < coverage.positions(); ++p) {
-            if (taken[p]) continue;
-            const std::size_t gain = coverage.reached_beyond(p, covered);
-            if (best == coverage.positions() || gain > best_gain) best = p, best_gain = gain;
+            if (taken[p] || !coverage.candidate(p)) continue;
+            gains[p] = coverage.reached_beyond(p, covered);
+            best_gain = std::max(best_gain, gains[p]);
+        }
+        if (best_gain == 0) break;  // no access point would add a receiver
+        std::size_t best = coverage.positions();
+        double best_sum = 0.0;
+        for (std::size_t p = 0; p < coverage.positions(); ++p) {
+            if (taken[p] || !coverage.candidate(p) || gains[p] != best_gain) continue;
+            const double sum = summed_best_power_mw(coverage, p, best_mw);
+            if (best == coverage.positions() || clearly_larger(sum, best_sum))
+                best = p, best_sum = sum;
         }
         taken[best] = 1;
         chosen.push_back(best);
         coverage.add_reached(best, covered);
+        for (std::size_t r = 0; r < coverage.receivers(); ++r)
+            best_mw[r] = std::max(best_mw[r], milliwatts(coverage.power_dbm(best, r)));
     }
     return chosen;
 }
@@ -140,8 +183,9 @@ AccessPointPlan evaluate_plan(const PositionCoverage& coverage,
     plan.served.assign(positions.size(), 0);
     plan.receivers.resize(coverage.receivers());
     plan.counted = coverage.counted_receivers();
+    plan.reachable = coverage.reachable_receivers();
     std::vector<double> sinrs, rates;
-    std::size_t covered = 0;
+    std::size_t& covered = plan.covered;
     for (std::size_t r = 0; r < coverage.receivers(); ++r) {
         if (!coverage.counted(r)) continue;
         const ReceiverService service = service_at(coverage, plan, r, settings);
@@ -153,15 +197,16 @@ AccessPointPlan evaluate_plan(const PositionCoverage& coverage,
             ++covered;
         }
     }
-    const double counted = static_cast<double>(std::max<std::size_t>(plan.counted, 1));
-    plan.coverage = static_cast<double>(covered) / counted;
+    // Receivers no candidate reaches cannot be covered by any plan: the share leaves them out.
+    const double reachable = static_cast<double>(std::max<std::size_t>(plan.reachable, 1));
+    plan.coverage = static_cast<double>(covered) / reachable;
     // The receivers the first k access points reach at the level.
     std::vector<std::uint64_t> reached(coverage.words(), 0);
     std::size_t reached_count = 0;
     for (const std::size_t p : positions) {
         reached_count += coverage.reached_beyond(p, reached);
         coverage.add_reached(p, reached);
-        plan.cumulative_coverage.push_back(static_cast<double>(reached_count) / counted);
+        plan.cumulative_coverage.push_back(static_cast<double>(reached_count) / reachable);
     }
     plan.median_sinr_db = upper_median(sinrs);
     plan.median_rate_mbps = upper_median(rates);

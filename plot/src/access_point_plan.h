@@ -9,6 +9,7 @@
 
 #include "field_units.h"
 #include "npy_reader.h"
+#include "wifi_channels.h"
 
 namespace wavix_plot {
 
@@ -16,6 +17,7 @@ struct AccessPointSettings {
     double level_dbm = -67.0;  // a receiver is covered when its best server reaches this
     double noise_dbm = -95.0;  // the receiver's noise floor
     int channels = 3;          // channels to share among the access points
+    WifiBand band = WifiBand::Ghz24;  // whose channel numbers they get, in its order
 };
 
 // The fields of every transmitter position (row) at every receiver (column), in V/m, read as
@@ -44,6 +46,12 @@ class PositionCoverage {
     // Marks in `set` the receivers position p reaches at the level.
     void add_reached(std::size_t p, std::vector<std::uint64_t>& set) const;
     std::size_t words() const { return words_; }
+    // A position that is no candidate (inside a wall, outside the building) is never chosen
+    // and reaches no receiver for the plan.
+    void exclude(std::size_t p) { candidate_[p] = 0; }
+    bool candidate(std::size_t p) const { return candidate_[p] != 0; }
+    // Counted receivers that some candidate reaches at the level.
+    std::size_t reachable_receivers() const;
 
   private:
     static constexpr std::size_t kBits = 64;
@@ -55,19 +63,22 @@ class PositionCoverage {
     std::vector<std::uint64_t> reach_bits_;  // positions x words_
     std::vector<unsigned char> counted_;
     std::size_t counted_receivers_ = 0;
+    std::vector<unsigned char> candidate_;
 };
 
 // For every position, the share (0 to 1) of the counted receivers it reaches at the level.
 std::vector<double> coverage_per_position(const PositionCoverage& coverage);
 
-// `count` positions (0-based), chosen one at a time: each adds the most receivers not yet
-// reached at the level by the ones before (the first: the most receivers); ties go to the
-// lower position. Needs count <= positions.
+// Up to `count` candidate positions (0-based), chosen one at a time: each adds the most
+// receivers not yet reached at the level by the ones before (the first: the most receivers).
+// Of positions adding as many, the one giving the larger sum over the counted receivers of the
+// best-server power in mW (the strongest of the chosen ones and it) is taken, then the lower
+// position. The choice stops early when no candidate adds a receiver.
 std::vector<std::size_t> choose_positions(const PositionCoverage& coverage, std::size_t count);
 
-// Channels 1 to `channels` for the access points of `plan`, in plan order: each takes the
-// channel whose access points already assigned share the fewest receivers reached at the level
-// with it; ties go to the lower channel.
+// Channel slots 1 to `channels` (1: the band's first channel) for the access points of `plan`,
+// in plan order: each takes the slot whose access points already assigned share the fewest
+// receivers reached at the level with it; ties go to the lower slot.
 std::vector<int> assign_channels(const PositionCoverage& coverage,
                                  const std::vector<std::size_t>& plan, int channels);
 
@@ -81,12 +92,14 @@ struct ReceiverService {
 
 struct AccessPointPlan {
     std::vector<std::size_t> positions;  // 0-based, in plan order (rank 1 first)
-    std::vector<int> channels;           // 1-based, per access point
+    std::vector<int> channels;           // per access point its slot (see assign_channels)
     std::vector<std::size_t> served;     // per access point: receivers it serves at the level
     std::vector<double> cumulative_coverage;  // per rank: share covered by the first ones
     std::vector<ReceiverService> receivers;   // every receiver; those not counted stay empty
     std::size_t counted = 0;                  // receivers not inside walls
-    double coverage = 0.0;                    // share of them whose server reaches the level
+    std::size_t reachable = 0;                // of them, those some candidate reaches at the level
+    std::size_t covered = 0;                  // of them, those whose server reaches the level
+    double coverage = 0.0;                    // covered / reachable
     double median_sinr_db = 0.0;              // over the counted receivers; NaN without any
     double median_rate_mbps = 0.0;
 };

@@ -117,6 +117,8 @@ HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const st
         cell.inside_wall = inside_walls.contains(row.number);
         cell.has_value = cell.has_value && !cell.inside_wall;
         if (cell.has_value) cell.value = row.p90 + rx_gain_dbi;
+        if (row.number >= 1 && static_cast<std::size_t>(row.number) <= extras.cell_size.size())
+            cell.size = extras.cell_size[static_cast<std::size_t>(row.number - 1)];
         data.cells.push_back(cell);
         if (!extras.coverage_percent.empty())
             data.cell_notes.push_back(coverage_note(row.number, extras));

@@ -30,6 +30,9 @@ struct PlacementExtras {
     // Empty, or per position in grid order the share of the receivers (%) at or above the
     // level: shown on hovering over the position and in the list of the best positions.
     std::vector<double> coverage_percent;
+    // Empty, or per position in grid order the side (m) of its cell: the separation of its
+    // grid, when the run has several grids.
+    std::vector<double> cell_size;
 };
 
 // "coverage 93.2 %" of position `number` (from 1); empty when the extras do not give it.

@@ -48,6 +48,14 @@ struct CellGeometry {
     double v_first = 0.0;
 };
 
+bool has_own_size(const HeatCell& cell) {
+    return cell.size > 0.0;
+}
+
+bool any_own_size(const HeatMapData& data) {
+    return std::any_of(data.cells.begin(), data.cells.end(), has_own_size);
+}
+
 CellGeometry cell_geometry(const HeatMapData& data) {
     std::vector<double> us, vs;
     for (const HeatCell& cell : data.cells) {
@@ -63,9 +71,31 @@ CellGeometry cell_geometry(const HeatMapData& data) {
     const Range u = range_of(us), v = range_of(vs);
     cells.u_first = u.low;
     cells.v_first = v.low;
-    cells.u = usable_range({u.low - cells.du / 2, u.high + cells.du / 2});
-    cells.v = usable_range({v.low - cells.dv / 2, v.high + cells.dv / 2});
+    Range u_extent{u.low - cells.du / 2, u.high + cells.du / 2};
+    Range v_extent{v.low - cells.dv / 2, v.high + cells.dv / 2};
+    if (any_own_size(data)) {
+        u_extent = {u.high, u.low};
+        v_extent = {v.high, v.low};
+        for (const HeatCell& cell : data.cells) {
+            const double half_u = (has_own_size(cell) ? cell.size : cells.du) / 2;
+            const double half_v = (has_own_size(cell) ? cell.size : cells.dv) / 2;
+            u_extent = {std::min(u_extent.low, cell.u - half_u),
+                        std::max(u_extent.high, cell.u + half_u)};
+            v_extent = {std::min(v_extent.low, cell.v - half_v),
+                        std::max(v_extent.high, cell.v + half_v)};
+        }
+    }
+    cells.u = usable_range(u_extent);
+    cells.v = usable_range(v_extent);
     return cells;
+}
+
+// Half the sides of a cell as drawn.
+double half_width(const HeatCell& cell, const CellGeometry& cells) {
+    return (has_own_size(cell) ? cell.size : cells.du) / 2;
+}
+double half_height(const HeatCell& cell, const CellGeometry& cells) {
+    return (has_own_size(cell) ? cell.size : cells.dv) / 2;
 }
 
 // The plot area: the same scale on both axes, as on a map, unless that would squeeze one side
@@ -155,10 +185,10 @@ void draw_cells(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cel
     svg.open_group(" class=\"cells\" clip-path=\"url(#plot-area)\" stroke-width=\"0.6\"");
     for (std::size_t k = 0; k < data.cells.size(); ++k) {
         const HeatCell& cell = data.cells[k];
-        const double x0 = u_axis.to_page(cell.u - cells.du / 2);
-        const double x1 = u_axis.to_page(cell.u + cells.du / 2);
-        const double y0 = v_axis.to_page(cell.v + cells.dv / 2);
-        const double y1 = v_axis.to_page(cell.v - cells.dv / 2);
+        const double x0 = u_axis.to_page(cell.u - half_width(cell, cells));
+        const double x1 = u_axis.to_page(cell.u + half_width(cell, cells));
+        const double y0 = v_axis.to_page(cell.v + half_height(cell, cells));
+        const double y1 = v_axis.to_page(cell.v - half_height(cell, cells));
         const std::string where = position_text(data, cell.u, cell.v);
         const std::string cell_note = k < data.cell_notes.size() && !data.cell_notes[k].empty()
                                           ? ", " + data.cell_notes[k]
@@ -298,8 +328,9 @@ void draw_below_level(SvgWriter& svg, const HeatMapData& data, const CellGeometr
                       const Axis& u_axis, const Axis& v_axis, double level) {
     const std::vector<HeatCell>& all = data.cells;
     const auto next_in_column = [&cells](const HeatCell& a, const HeatCell& b) {
-        return std::abs(b.u - a.u) < 0.25 * cells.du &&
-               std::abs(b.v - a.v - cells.dv) < 0.25 * cells.dv;
+        const double du = 2 * half_width(a, cells), dv = 2 * half_height(a, cells);
+        return a.size == b.size && std::abs(b.u - a.u) < 0.25 * du &&
+               std::abs(b.v - a.v - dv) < 0.25 * dv;
     };
     std::string path;
     for (std::size_t k = 0; k < all.size();) {
@@ -311,10 +342,10 @@ void draw_below_level(SvgWriter& svg, const HeatMapData& data, const CellGeometr
         while (last + 1 < all.size() && is_below(all[last + 1], level) &&
                next_in_column(all[last], all[last + 1]))
             ++last;
-        const double x0 = u_axis.to_page(all[k].u - cells.du / 2);
-        const double x1 = u_axis.to_page(all[k].u + cells.du / 2);
-        const double y0 = v_axis.to_page(all[last].v + cells.dv / 2);
-        const double y1 = v_axis.to_page(all[k].v - cells.dv / 2);
+        const double x0 = u_axis.to_page(all[k].u - half_width(all[k], cells));
+        const double x1 = u_axis.to_page(all[k].u + half_width(all[k], cells));
+        const double y0 = v_axis.to_page(all[last].v + half_height(all[last], cells));
+        const double y1 = v_axis.to_page(all[k].v - half_height(all[k], cells));
         path += 'M' + page_number(x0) + ' ' + page_number(y0) + 'H' + page_number(x1) + 'V' +
                 page_number(y1) + 'H' + page_number(x0) + 'Z';
         k = last + 1;
@@ -368,6 +399,7 @@ void draw_walls(SvgWriter& svg, const std::vector<WallPanel>& walls, const Axis&
 // below it, so that the line follows the cells exactly as they are drawn.
 void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
                   const Axis& u_axis, const Axis& v_axis, double level) {
+    if (any_own_size(data)) return;
     const auto column = [&](double u) { return std::lround((u - cells.u_first) / cells.du); };
     const auto row = [&](double v) { return std::lround((v - cells.v_first) / cells.dv); };
     long columns = 0, rows = 0;
@@ -557,6 +589,38 @@ void draw_keys(SvgWriter& svg, const Frame& frame, const Keys& keys, const std::
     }
 }
 
+// A warning's lines of at most `width` characters, broken between words.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// At font size 12, about this many characters fill the page's width.
+constexpr std::size_t kWarningLineCharacters = 110;
+constexpr double kWarningLineHeight = 16;
+
+std::vector<std::string> warning_lines(const HeatMapOptions& options) {
+    std::vector<std::string> lines;
+    for (const std::string& warning : options.warnings)
+        for (std::string& line : wrapped(warning, kWarningLineCharacters))
+            lines.push_back(std::move(line));
+    return lines;
+}
+
 // The last title line: which table, and which component, since the titles are alike for all four.
 std::string source_line(const FieldTable& table) {
     for (const RunFact& fact : table.facts)
@@ -654,8 +718,11 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
     titles.insert(titles.end(), options.run_lines.begin(), options.run_lines.end());
     if (options.level && options.coverage_title)
         titles.push_back(coverage_text(data, *options.level));
+    const std::vector<std::string> warnings = warning_lines(options);
+    const double warnings_top = titles_height(titles.size()) + 14;
+    const double warnings_height = kWarningLineHeight * static_cast<double>(warnings.size());
     const CellGeometry cells = cell_geometry(data);
-    const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18);
+    const Frame frame = plot_frame(cells, titles_height(titles.size()) + 18 + warnings_height);
     // Below the plot: tick labels and the axis title; beside them the keys; then the notes.
     const double notes_top =
         std::max(frame.top + frame.height + 72,
@@ -665,6 +732,11 @@ std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& 
     SvgWriter svg(kPageWidth, page_height, data.file + ": " + titles.front());
     svg.rect(0, 0, kPageWidth, page_height, " fill=\"#ffffff\"");
     draw_titles(svg, kPageWidth, titles);
+    for (std::size_t k = 0; k < warnings.size(); ++k)
+        svg.text({kPageWidth / 2, warnings_top + kWarningLineHeight * static_cast<double>(k)},
+                 warnings[k],
+                 " class=\"warning\" text-anchor=\"middle\" font-size=\"12\" "
+                 "font-weight=\"bold\" fill=\"#c00000\"");
     const Axis u_axis{cells.u, frame.left, frame.left + frame.width, false};
     const Axis v_axis{cells.v, frame.top + frame.height, frame.top, false};
     svg.raw("<defs><clipPath id=\"plot-area\"><rect x=\"" + page_number(frame.left) + "\" y=\"" +

@@ -27,6 +27,9 @@ struct HeatCell {
     double value = 0.0;      // in the picture's unit
     // A transmitter position inside a wall: drawn as such, never judged by a value.
     bool inside_wall = false;
+    // The side of the cell's square (m) on a map of grids of different spacings (several
+    // transmitter grids); 0: the map's own spacing.
+    double size = 0.0;
 };
 
 // What a heat map shows, in the unit of the picture.
@@ -68,6 +71,9 @@ struct HeatMapOptions {
     std::optional<double> level;  // contour, hatching of the cells below, and coverage
     bool coverage_title = true;   // the coverage at the level as a title line
     std::vector<std::string> run_lines;         // title lines about the run
+    // Warnings about what the map shows (a level too near the run's cutoff), drawn under the
+    // titles in red, each wrapped to the page's width.
+    std::vector<std::string> warnings;
     std::optional<MapMark> transmitter;
     std::vector<MapMark> best_positions;  // numbered circles
     std::vector<std::string> notes;       // lines below the picture
@@ -97,7 +103,9 @@ inline constexpr int kLargestImageSide = 4096;
 // under the colour bar. A transmitter position inside a wall is a <rect class="cell
 // inside-wall"> with a cross. The transmitter is a <g class="transmitter-marker">, a best
 // position a <g class="best-position">. A map of categories has a <g class="legend"> of
-// <g class="legend-entry"> instead of the colour bar.
+// <g class="legend-entry"> instead of the colour bar. Each line of a warning is a
+// <text class="warning">. Cells of their own size are drawn and hatched at that size; such a
+// map has no contour (its cells form no single lattice).
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options);
 std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& walls,

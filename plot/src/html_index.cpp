@@ -26,6 +26,8 @@ constexpr const char* kStyle =
     "ul.notes { font-size: 13px; color: #8a4b00; }\n"
     "details.details { margin-top: 16px; }\n"
     "details.details summary { font-size: 15px; cursor: pointer; margin-bottom: 8px; }\n"
+    "p.warning { font-size: 14px; font-weight: bold; color: #c00000; border: 2px solid "
+    "#c00000; padding: 4px 8px; margin: 4px 0 10px 0; max-width: 1124px; }\n"
     "p.remark { font-size: 13px; margin: 2px 0 8px 0; max-width: 1140px; }\n"
     "h2 { font-size: 16px; margin: 14px 0 6px 0; }\n"
     "table.section { border-collapse: collapse; font-size: 13px; margin: 0 0 10px 0; }\n"
@@ -54,7 +56,8 @@ void write_figures(std::ostream& page, const std::vector<Picture>& pictures, boo
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
                        const std::vector<std::string>& notes,
-                       const std::vector<PageSection>& sections) {
+                       const std::vector<PageSection>& sections,
+                       const std::vector<std::string>& warnings) {
     std::ostringstream page;
     page << "<!DOCTYPE html>\n"
          << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
@@ -63,6 +66,8 @@ std::string index_html(const std::string& heading, const std::vector<Picture>& p
          << "<style>\n"
          << kStyle << "</style>\n</head>\n<body>\n"
          << "<h1>" << escape_xml(heading) << "</h1>\n";
+    for (const std::string& warning : warnings)
+        page << "<p class=\"warning\">" << escape_xml(warning) << "</p>\n";
 
     if (!facts.empty()) {
         page << "<table class=\"facts\">\n";

@@ -19,10 +19,12 @@ struct Picture {
 // as paragraphs, the sections, every picture as an <img>. The pictures marked `detail` and the
 // notes (files skipped or refused) follow in a collapsed <details class="details"> section,
 // "Details", so that the page reads as a report and the specialist's material is one click
-// away.
+// away. The warnings (what the reader must not take at face value) come first, right under the
+// heading, as <p class="warning">.
 std::string index_html(const std::string& heading, const std::vector<Picture>& pictures,
                        const std::vector<RunFact>& facts, const std::vector<std::string>& remarks,
                        const std::vector<std::string>& notes,
-                       const std::vector<PageSection>& sections = {});
+                       const std::vector<PageSection>& sections = {},
+                       const std::vector<std::string>& warnings = {});
 
 }  // namespace wavix_plot

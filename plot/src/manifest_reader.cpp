@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "field_units.h"
 #include "text_file.h"
 
 namespace wavix_plot {
@@ -30,6 +31,15 @@ double number_of(const Json& object, const char* name) {
     if (value == object.end() || !value->is_number()) return 0.0;
     const double number = value->get<double>();
     return std::isfinite(number) && std::abs(number) <= kLargestMagnitude ? number : 0.0;
+}
+
+// A number the run may leave out or write as null (nothing then).
+std::optional<double> optional_number_of(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    if (value == object.end() || !value->is_number()) return std::nullopt;
+    const double number = value->get<double>();
+    if (!std::isfinite(number) || std::abs(number) > kLargestMagnitude) return std::nullopt;
+    return number;
 }
 
 bool is_count(double value, double largest) {
@@ -113,12 +123,12 @@ std::vector<ListedFile> files_of(const Json& root, const std::string& manifest) 
     return listed;
 }
 
-// "positions_inside_walls" of a transmitter grid of `positions` positions: their numbers,
-// from 1 in grid order; absent, none. Anything else is a damaged manifest, since the
-// positions it names are drawn apart from the others.
-std::vector<int> positions_inside_walls(const Json& grid, std::size_t positions,
-                                        const std::string& manifest) {
-    const Json* list = member(grid, "positions_inside_walls");
+// A list of positions of a transmitter grid of `positions` positions ("positions_inside_walls"):
+// their numbers, from 1 in grid order; absent, none. Anything else is a damaged manifest, since
+// the positions it names are drawn apart from the others and never chosen.
+std::vector<int> position_numbers(const Json& grid, const char* name, std::size_t positions,
+                                  const std::string& manifest) {
+    const Json* list = member(grid, name);
     if (!list) return {};
     std::vector<int> numbers;
     const auto in_range = [positions](const Json& item) {
@@ -132,10 +142,31 @@ std::vector<int> positions_inside_walls(const Json& grid, std::size_t positions,
         }
     if (!list->is_array() || numbers.size() != list->size())
         throw MalformedFile(manifest, 0,
-                            "\"positions_inside_walls\" is no list of position numbers from 1 "
-                            "to " +
+                            "\"" + std::string(name) +
+                                "\" is no list of position numbers from 1 to " +
                                 std::to_string(positions));
     return numbers;
+}
+
+// "grids": one object per grid line; an entry that is not a whole grid is left out.
+std::vector<TransmitterGridLine> grid_lines(const Json& grid) {
+    std::vector<TransmitterGridLine> lines;
+    const Json* list = member(grid, "grids");
+    if (!list || !list->is_array()) return lines;
+    for (const Json& item : *list) {
+        if (!item.is_object()) continue;
+        TransmitterGridLine line{text_of(item, "plane"),  count_of(item, "columns"),
+                                 count_of(item, "rows"),  number_of(item, "separation_m"),
+                                 count_of(item, "first"), count_of(item, "count")};
+        if (line.first >= 1 && line.count >= 1) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<AntennaFacts> antenna_of(const Json* value) {
+    if (!value || !value->is_object()) return std::nullopt;
+    return AntennaFacts{text_of(*value, "kind"), text_of(*value, "file"), text_of(*value, "source"),
+                        text_of(*value, "mounting"), optional_number_of(*value, "peak_gain_dbi")};
 }
 
 // The library's message without its "[json.exception.parse_error.101] " tag and, for a
@@ -190,6 +221,13 @@ const ListedFile* RunManifest::listed(const std::string& file) const {
     return found != files.end() ? &*found : nullptr;
 }
 
+std::optional<double> cutoff_power_dbm(const RunManifest& run) {
+    if (run.cutoff_dbm) return run.cutoff_dbm;
+    if (run.cutoff_field_v_per_m > 0 && run.wavelength_m > 0)
+        return received_power_dbm(run.cutoff_field_v_per_m, run.wavelength_m, run.eta0_ohm);
+    return std::nullopt;
+}
+
 RunManifest read_manifest(const std::filesystem::path& path, const std::string& display_name) {
     const Json root = parse_document(path, display_name);
     if (!root.is_object()) throw MalformedFile(display_name, 0, "is no JSON object");
@@ -204,7 +242,13 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
     // The impedance of free space divides the received power: only a positive one is taken.
     if (const double eta0 = number_of(root, "eta0_ohm"); eta0 > 0) run.eta0_ohm = eta0;
     run.source_power_mw = number_of(root, "source_power_mw");
+    run.source_power_dbm = optional_number_of(root, "source_power_dbm");
     run.threshold_db = number_of(root, "threshold_db");
+    run.cutoff_field_v_per_m = number_of(root, "cutoff_field_v_per_m");
+    run.cutoff_dbm = optional_number_of(root, "cutoff_dbm");
+    run.pruning = text_of(root, "pruning");
+    run.pruning_margin_db = optional_number_of(root, "pruning_margin_db");
+    run.antenna = antenna_of(member(root, "antenna"));
     run.source_kind = text_of(root, "source_kind");
     run.source = point_of(member(root, "source_location_m"));
     if (const Json* grid = member(root, "transmitter_grid"); grid && grid->is_object()) {
@@ -214,8 +258,11 @@ RunManifest read_manifest(const std::filesystem::path& path, const std::string& 
         if (const Json* positions = member(*grid, "positions_m"); positions && positions->is_array())
             for (const Json& position : *positions)
                 if (const auto point = point_of(&position)) run.transmitters.push_back(*point);
-        run.transmitters_inside_walls =
-            positions_inside_walls(*grid, run.transmitters.size(), display_name);
+        run.transmitters_inside_walls = position_numbers(*grid, "positions_inside_walls",
+                                                         run.transmitters.size(), display_name);
+        run.transmitters_outside_building = position_numbers(*grid, "positions_outside_building",
+                                                             run.transmitters.size(), display_name);
+        run.transmitter_grids = grid_lines(*grid);
     }
     run.receivers = receivers_of(member(root, "receivers"));
     run.images = count_of(root, "images");

@@ -1,6 +1,7 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "exports.h"
 #include "heat_map.h"
 #include "html_index.h"
+#include "level_trust.h"
 #include "manifest_reader.h"
 #include "npy_reader.h"
 #include "plan_metres.h"
@@ -54,8 +56,11 @@ constexpr const char* kTotalField = "ET.TBL";
 constexpr TableSource kTransmitterTable = {"MIF.TBL", "mif.svg", "", true};
 
 std::string point_text(const Point3& p) {
-    return "(" + number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) + ", " +
-           number_text("%.2f", p[2]) + ") m";
+    // Appended piece by piece: GCC 12 warns falsely of "(" + a temporary string once inlined.
+    std::string text = "(";
+    text += number_text("%.2f", p[0]) + ", " + number_text("%.2f", p[1]) + ", ";
+    text += number_text("%.2f", p[2]) + ") m";
+    return text;
 }
 
 int axis_of(const std::string& name) {
@@ -108,6 +113,13 @@ class PictureRun {
     void forget_picture(const std::string& picture);
     void note(const std::string& text);
     void refuse(const std::string& text);
+    void warn(const std::string& text);
+    std::vector<std::string> level_warnings(double level, const FieldConversion& conversion);
+    std::string several_grids_text() const;
+    std::vector<PositionStatistics> placement_rows(const std::vector<PositionStatistics>& rows,
+                                                   const std::string& plane,
+                                                   PlacementExtras& extras,
+                                                   std::vector<std::string>& grid_notes) const;
     bool load_manifest();
     void choose_conversion();
     void load_walls();
@@ -140,6 +152,7 @@ class PictureRun {
     std::vector<RunFact> facts_;
     std::vector<std::string> notes_;
     std::vector<std::string> remarks_;
+    std::vector<std::string> warnings_;  // at the top of the page
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
@@ -158,6 +171,29 @@ void PictureRun::refuse(const std::string& text) {
     err_ << kTool << text << '\n';
     notes_.push_back(text);
     failed_ = true;
+}
+
+// A warning: on standard error and at the top of the page, once; the run still succeeds.
+void PictureRun::warn(const std::string& text) {
+    if (std::find(warnings_.begin(), warnings_.end(), text) != warnings_.end()) return;
+    err_ << kTool << text << '\n';
+    warnings_.push_back(text);
+}
+
+// The warning a level too near the run's cutoff carries (warned once), or none.
+std::vector<std::string> PictureRun::level_warnings(double level,
+                                                    const FieldConversion& conversion) {
+    if (!manifest_) return {};
+    const std::optional<LevelTrust> trust = judge_level(*manifest_, conversion, level);
+    if (!trust || trust->trusted) return {};
+    const std::string text = untrusted_level_text(*trust);
+    warn(text);
+    return {text};
+}
+
+// The caption's word on a map judged by a level that is not trusted.
+std::string untrusted_caption(const std::vector<std::string>& warnings) {
+    return warnings.empty() ? "" : "; NOT TRUSTWORTHY at this threshold (see the top of the page)";
 }
 
 bool PictureRun::write_file(const std::string& name, const std::string& content) {
@@ -222,6 +258,38 @@ bool PictureRun::emit(const std::string& picture, const std::string& caption,
     return true;
 }
 
+// "IMPORT ap.sol (from patch.msi), mounting: ceiling, ..., peak gain 7.00 dBi", "dipole, peak
+// gain 2.15 dBi"; from the source kind alone for a run that does not describe its antenna.
+std::string antenna_text(const RunManifest& run) {
+    if (!run.antenna) return run.source_kind;
+    const AntennaFacts& antenna = *run.antenna;
+    std::string text = antenna.kind;
+    if (!antenna.file.empty()) text = "IMPORT " + antenna.file;
+    if (!antenna.source.empty()) text += " (from " + antenna.source + ")";
+    if (!antenna.mounting.empty()) text += ", mounting: " + antenna.mounting;
+    if (antenna.peak_gain_dbi)
+        text += ", peak gain " + number_text("%.2f", *antenna.peak_gain_dbi) + " dBi";
+    return text;
+}
+
+// "100 mW (20.0 dBm)".
+std::string power_fed_text(const RunManifest& run) {
+    std::string text = number_text("%g", run.source_power_mw) + " mW";
+    std::optional<double> dbm = run.source_power_dbm;
+    if (!dbm && run.source_power_mw > 0) dbm = 10 * std::log10(run.source_power_mw);
+    if (dbm) text += " (" + number_text("%.1f", *dbm) + " dBm)";
+    return text;
+}
+
+// "exact", or "below the cutoff, margin 18 dB".
+std::string pruning_text(const RunManifest& run) {
+    if (run.pruning != "below cutoff") return run.pruning;
+    std::string text = "below the cutoff";
+    if (run.pruning_margin_db)
+        text += ", margin " + number_text("%g", *run.pruning_margin_db) + " dB";
+    return text;
+}
+
 // The manifest tells which files are the run's and whether the run finished. False when the
 // folder must not be drawn: the manifest cannot be read, or the run did not end normally.
 bool PictureRun::load_manifest() {
@@ -256,7 +324,12 @@ bool PictureRun::load_manifest() {
     };
     fact("Run", run.status);
     fact("Frequency", number_text("%g", run.frequency_mhz) + " MHz");
+    if (const std::string antenna = antenna_text(run); !antenna.empty()) fact("Antenna", antenna);
+    fact("Power fed", power_fed_text(run));
     fact("Threshold", number_text("%g", run.threshold_db) + " dB");
+    if (!run.pruning.empty()) fact("Pruning", pruning_text(run));
+    if (const std::optional<double> cutoff = cutoff_power_dbm(run))
+        fact("Cutoff", number_text("%.1f", *cutoff) + " dBm (received by an isotropic antenna)");
     fact("Images", std::to_string(run.images));
     fact("Walls", std::to_string(run.walls));
     if (run.source) fact("Transmitter", point_text(*run.source));
@@ -433,8 +506,9 @@ bool PictureRun::draw_receiver_grid() {
                                     std::max(values->high, range->high)}
                             : *range;
         if (total && options_.level)
-            remarks_.push_back(coverage_text(map.data, *options_.level) + " (total field Et, " +
-                               kTotalField + ").");
+            remarks_.push_back(
+                coverage_text(map.data, *options_.level) + " (total field Et, " + kTotalField +
+                ")" + untrusted_caption(level_warnings(*options_.level, conversion_)) + ".");
         maps.push_back(std::move(map));
     }
     if (!mean) forget_picture("et-mean.svg");
@@ -449,6 +523,7 @@ bool PictureRun::draw_receiver_grid() {
                             : (total ? total_values : component_values).value_or(range_of({}));
         // The level is one of received power or field: it judges Et, not a component.
         if (total) style.level = options_.level;
+        if (style.level) style.warnings = level_warnings(*style.level, conversion_);
         if (map.in_xy_plane) {
             load_walls();
             style.draw_walls = walls_known_;
@@ -456,7 +531,8 @@ bool PictureRun::draw_receiver_grid() {
         style.run_lines = run_lines("");
         style.transmitter = transmitter_mark(map.data);
         const std::string caption = std::string(map.source.caption) + ", " + unit + " (" +
-                                    map.source.input + ")" + level_caption(map.data);
+                                    map.source.input + ")" + level_caption(map.data) +
+                                    untrusted_caption(style.warnings);
         if (!emit(map.source.picture, caption, heat_map_svg(map.data, walls_, style),
                   map.source.detail))
             return false;
@@ -464,8 +540,9 @@ bool PictureRun::draw_receiver_grid() {
             // The coverage is Et's, stated once; the local mean is hatched by the same level.
             style.coverage_title = false;
             style.transmitter = transmitter_mark(*mean);
-            const std::string mean_caption =
-                mean->titles.back() + ", " + unit + level_caption(*mean);
+            const std::string mean_caption = mean->titles.back() + ", " + unit +
+                                             level_caption(*mean) +
+                                             untrusted_caption(style.warnings);
             if (!emit("et-mean.svg", mean_caption, heat_map_svg(*mean, walls_, style)))
                 return false;
         }
@@ -473,7 +550,20 @@ bool PictureRun::draw_receiver_grid() {
     return true;
 }
 
+// The page's word on a run of several transmitter grids; empty for one.
+std::string PictureRun::several_grids_text() const {
+    if (!manifest_ || manifest_->transmitter_grids.size() < 2) return "";
+    const TransmitterGridLine& last = manifest_->transmitter_grids.back();
+    return "The run has " + std::to_string(manifest_->transmitter_grids.size()) +
+           " transmitter grids (" + std::to_string(manifest_->transmitters.size()) +
+           " positions): MIF.TBL and mif.svg describe the last grid only (positions " +
+           std::to_string(last.first) + " to " + std::to_string(last.first + last.count - 1) +
+           "); XMITSTATS.DAT, XMITFIELDS.npy and placement.svg hold every position.";
+}
+
 bool PictureRun::draw_transmitter_grid() {
+    const std::string several_grids = several_grids_text();
+    if (!several_grids.empty()) remarks_.push_back(several_grids);
     const TableSource& source = kTransmitterTable;
     const auto table = load(source.input, source.picture, [this, &source](const fs::path& path) {
         FieldTable read = read_tbl_file(path, source.input);
@@ -501,11 +591,67 @@ bool PictureRun::draw_transmitter_grid() {
     style.notes.push_back(
         "Each position: the strongest single receiver. placement.svg ranks the "
         "positions by the power 90 % of the receivers reach.");
+    if (!several_grids.empty())
+        style.notes.push_back(
+            "Of several transmitter grids, the last one only; placement.svg shows every grid.");
     HeatMapData data = heat_map_data(*table, conversion_);
     data.titles.front() = title;
-    const std::string caption =
-        title + ", " + unit_label(conversion_.unit) + " (" + source.input + ")";
+    const std::string caption = title + ", " + unit_label(conversion_.unit) + " (" + source.input +
+                                (several_grids.empty() ? "" : ", the last grid") + ")";
     return emit(source.picture, caption, heat_map_svg(data, walls_, style), source.detail);
+}
+
+// The plane of the most positions among several grids (the earlier grid's on a tie).
+std::string plane_of_most_positions(const std::vector<TransmitterGridLine>& grids) {
+    std::string best;
+    long best_count = -1;
+    for (const TransmitterGridLine& grid : grids) {
+        long count = 0;
+        for (const TransmitterGridLine& other : grids)
+            if (other.plane == grid.plane) count += other.count;
+        if (count > best_count) best = grid.plane, best_count = count;
+    }
+    return best.empty() ? "xy" : best;
+}
+
+// The positions the placement map of the `plane` plane draws. Of several transmitter grids,
+// each position gets its grid's spacing as its cell size, every grid is described in
+// `grid_notes`, and a grid in another plane is left out (and said so).
+std::vector<PositionStatistics> PictureRun::placement_rows(
+    const std::vector<PositionStatistics>& rows, const std::string& plane, PlacementExtras& extras,
+    std::vector<std::string>& grid_notes) const {
+    if (!manifest_ || manifest_->transmitter_grids.size() < 2) return rows;
+    const RunManifest& run = *manifest_;
+    const std::size_t positions = run.transmitters.size();
+    extras.cell_size.assign(positions, 0.0);
+    std::vector<unsigned char> left_out(positions, 0);
+    const int fixed = plane_axes(plane)[2];
+    for (std::size_t g = 0; g < run.transmitter_grids.size(); ++g) {
+        const TransmitterGridLine& grid = run.transmitter_grids[g];
+        const std::size_t first = static_cast<std::size_t>(grid.first - 1);
+        const std::size_t end = std::min(positions, first + static_cast<std::size_t>(grid.count));
+        std::string text = "Grid " + std::to_string(g + 1) + ": " + std::to_string(grid.columns) +
+                           " x " + std::to_string(grid.rows) + " positions " +
+                           number_text("%g", grid.separation_m) + " m apart in the " + grid.plane +
+                           " plane (positions " + std::to_string(grid.first) + " to " +
+                           std::to_string(grid.first + grid.count - 1) + ")";
+        if (grid.plane != plane) {
+            text += ": not drawn on this map of the " + plane + " plane";
+            for (std::size_t k = first; k < end; ++k) left_out[k] = 1;
+        } else if (first < end) {
+            text += ", " + std::string(1, "xyz"[fixed]) + " = " +
+                    number_text("%.2f", run.transmitters[first][static_cast<std::size_t>(fixed)]) +
+                    " m";
+        }
+        grid_notes.push_back(text + ".");
+        for (std::size_t k = first; k < end; ++k) extras.cell_size[k] = grid.separation_m;
+    }
+    std::vector<PositionStatistics> drawn;
+    for (const PositionStatistics& row : rows)
+        if (row.number < 1 || static_cast<std::size_t>(row.number) > positions ||
+            !left_out[static_cast<std::size_t>(row.number - 1)])
+            drawn.push_back(row);
+    return drawn;
 }
 
 // The placement picture: the power that 90 % of the receivers reach, for each transmitter
@@ -519,10 +665,15 @@ bool PictureRun::draw_placement() {
         nothing_to_draw("XMITSTATS.DAT", "placement.svg", "holds no position");
         return true;
     }
-    const std::string plane = placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
+    const std::string plane =
+        manifest_ && manifest_->transmitter_grids.size() > 1
+            ? plane_of_most_positions(manifest_->transmitter_grids)
+            : placement_plane(*rows, manifest_ ? manifest_->transmitter_plane : "");
     const double gain = options_.rx_gain_dbi;
     PlacementExtras extras;
     if (manifest_) extras.inside_walls = manifest_->transmitters_inside_walls;
+    std::vector<std::string> grid_notes;
+    const std::vector<PositionStatistics> drawn = placement_rows(*rows, plane, extras, grid_notes);
     // With a level, each position's share of the receivers at or above it, from the
     // receivers' fields per position (XMITFIELDS.npy) when the run wrote them.
     const std::optional<double> level = placement_level();
@@ -531,13 +682,14 @@ bool PictureRun::draw_placement() {
              coverage_per_position(PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
             extras.coverage_percent.push_back(100 * share);
     }
-    const HeatMapData data = placement_data(*rows, plane, gain, extras);
+    const HeatMapData data = placement_data(drawn, plane, gain, extras);
     HeatMapOptions style;
     if (plane == "xy") {
         load_walls();
         style.draw_walls = walls_known_;
     }
     style.level = level;
+    if (level) style.warnings = level_warnings(*level, conversion_);
     style.coverage_title = false;
     style.colours = placement_colours(data, style.level);
     style.colour_step = kPlacementStepDb;
@@ -551,11 +703,12 @@ bool PictureRun::draw_placement() {
         style.run_lines.push_back("Level " + level +
                                   ": hatched where fewer than 90 % of the "
                                   "receivers reach it");
-        caption += "; level " + level + ", hatched below";
+        caption += "; level " + level + ", hatched below" + untrusted_caption(style.warnings);
     }
+    style.notes.insert(style.notes.end(), grid_notes.begin(), grid_notes.end());
     style.notes.push_back("Best positions by the power 90 % of the receivers reach:");
     for (const PositionStatistics& best :
-         best_positions(*rows, kBestPositions, extras.inside_walls)) {
+         best_positions(drawn, kBestPositions, extras.inside_walls)) {
         const std::string rank = std::to_string(style.best_positions.size() + 1);
         std::string text = rank + ". position " + std::to_string(best.number) + " at " +
                            point_text(best.position) + ": P90 " +
@@ -571,7 +724,9 @@ bool PictureRun::draw_placement() {
         style.notes.push_back(text);
         remarks_.push_back("Best transmitter position " + text);
     }
-    if (style.level) remarks_.push_back(placement_summary(data, *style.level));
+    if (style.level)
+        remarks_.push_back(placement_summary(data, *style.level) +
+                           untrusted_caption(style.warnings));
     return emit("placement.svg", caption + " (XMITSTATS.DAT)", heat_map_svg(data, walls_, style));
 }
 
@@ -602,6 +757,16 @@ const FloatMatrix* PictureRun::transmitter_fields() {
             });
     }
     return transmitter_fields_ ? &*transmitter_fields_ : nullptr;
+}
+
+// Why a plan has fewer access points than --aps asked for.
+std::string plan_stopped_text(std::size_t chosen, double level_dbm) {
+    const std::string level = number_text("%g", level_dbm) + " dBm";
+    if (chosen == 0)
+        return "--aps: no candidate position gives any receiver " + level +
+               ": no access point chosen.";
+    return "--aps: the plan stops at " + std::to_string(chosen) + " access point" +
+           (chosen == 1 ? "" : "s") + ": no further position adds a receiver at " + level + ".";
 }
 
 // The access points chosen or given on the command line, from XMITFIELDS.npy: aps.csv, the maps
@@ -637,29 +802,76 @@ bool PictureRun::draw_access_points() {
                    "run's " + std::to_string(positions) + " transmitter positions; no aps.csv.");
             return true;
         }
-    const AccessPointSettings settings{access_point_level(), options_.noise_dbm, options_.channels};
-    const PositionCoverage coverage(*fields, dbm_conversion(conversion_), settings.level_dbm);
+    const RunManifest& run = *manifest_;
+    const auto among = [](const std::vector<int>& numbers, int number) {
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    };
+    for (const int number : given) {
+        const char* where = among(run.transmitters_inside_walls, number) ? "inside a wall"
+                            : among(run.transmitters_outside_building, number)
+                                ? "outside the building"
+                                : nullptr;
+        if (where) {
+            refuse("--ap-positions: position " + std::to_string(number) + " lies " + where + " (" +
+                   kManifest + "); no access point can stand there; no aps.csv.");
+            return true;
+        }
+    }
+    AccessPointSettings settings{access_point_level(), options_.noise_dbm, options_.channels,
+                                 options_.band.value_or(band_of_frequency(run.frequency_mhz))};
+    if (const std::string beyond = channels_beyond_band(settings.band, settings.channels);
+        !beyond.empty()) {
+        refuse(beyond +
+               (options_.band
+                    ? ""
+                    : " (the band of the run's " + number_text("%g", run.frequency_mhz) + " MHz)") +
+               "; no aps.csv.");
+        return true;
+    }
+    const std::vector<std::string> warnings =
+        level_warnings(settings.level_dbm, dbm_conversion(conversion_));
+    PositionCoverage coverage(*fields, dbm_conversion(conversion_), settings.level_dbm);
+    for (const std::vector<int>* excluded :
+         {&run.transmitters_inside_walls, &run.transmitters_outside_building})
+        for (const int number : *excluded)
+            if (number >= 1 && number <= positions)
+                coverage.exclude(static_cast<std::size_t>(number - 1));
     std::vector<std::size_t> chosen;
     for (const int number : given) chosen.push_back(static_cast<std::size_t>(number - 1));
     if (options_.access_points)
         chosen = choose_positions(coverage, static_cast<std::size_t>(*options_.access_points));
     const AccessPointPlan plan = evaluate_plan(coverage, chosen, settings);
-    if (!write_file("aps.csv", access_points_csv(plan, *manifest_))) return false;
+    std::vector<std::string> plan_notes = warnings;
+    if (options_.access_points &&
+        chosen.size() < static_cast<std::size_t>(*options_.access_points)) {
+        const std::string stopped = plan_stopped_text(chosen.size(), settings.level_dbm);
+        err_ << kTool << stopped << '\n';  // not a failure: the plan is what helps
+        plan_notes.push_back(stopped);
+    }
+    std::vector<std::string> comments = plan_notes;
+    if (plan.reachable < plan.counted) comments.push_back(reach_statement(plan, settings));
+    if (!write_file("aps.csv", access_points_csv(plan, settings, run, comments))) return false;
     out_ << kTool << "wrote aps.csv\n";
     AccessPointScene scene;
-    if (manifest_->receivers.plane == "xy") {
+    if (run.receivers.plane == "xy") {
         load_walls();
         if (walls_known_) scene.walls = &walls_;
     }
     scene.run_lines = run_lines("access points from " + std::string(kTransmitterFields));
+    scene.level_warnings = warnings;
     const std::vector<AccessPointFigure> figures =
-        access_point_figures(coverage, plan, settings, *manifest_, scene);
+        access_point_figures(coverage, plan, settings, run, scene);
     if (figures.empty()) note("the run's receivers are no grid: no maps of the access points.");
-    for (const AccessPointFigure& figure : figures)
-        if (!emit(figure.file, figure.caption, figure.svg)) return false;
+    for (const AccessPointFigure& figure : figures) {
+        const bool judged = figure.file == "best-server.svg" || figure.file == "coverage.svg";
+        if (!emit(figure.file, figure.caption + (judged ? untrusted_caption(warnings) : ""),
+                  figure.svg))
+            return false;
+    }
     sections_.push_back(access_point_section(
-        plan, settings, *manifest_,
-        options_.access_points ? "chosen for coverage, one at a time" : "given by --ap-positions"));
+        plan, settings, run,
+        options_.access_points ? "chosen for coverage, one at a time" : "given by --ap-positions",
+        plan_notes));
     return true;
 }
 
@@ -796,8 +1008,8 @@ int PictureRun::run() {
                     (!options_.export_files || export_files());
     if (!ok) return kExitFailed;
 
-    const std::string page =
-        index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_, sections_);
+    const std::string page = index_html(heading(), pictures_, merge_facts(facts_), remarks_, notes_,
+                                        sections_, warnings_);
     if (!write_file("index.html", page)) return kExitFailed;
     out_ << kTool << "wrote index.html with " << pictures_.size() << " picture(s)\n";
     if (failed_) {
@@ -911,6 +1123,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         } else if (argument == "--channels") {
             if (const auto channels = count_after(arguments, k, 1000, command))
                 options.channels = *channels;
+        } else if (argument == "--band") {
+            options.band =
+                k + 1 < arguments.size() ? band_from_word(arguments[k + 1]) : std::nullopt;
+            if (options.band)
+                ++k;
+            else
+                command.error = "--band needs 2.4 or 5 (GHz)";
         } else if (argument == "--noise") {
             if (const auto noise = number_after(arguments, k, command)) options.noise_dbm = *noise;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -924,6 +1143,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             directory_given = true;
         }
     }
+    // A received power above 1 mW is no coverage level indoors: most likely the sign was lost.
+    if (command.error.empty() && options.level && options.unit == FieldUnit::Dbm &&
+        *options.level > 0)
+        command.error = "--level " + number_text("%g", *options.level) +
+                        ": a received power above 0 dBm; did you mean --level " +
+                        number_text("%g", -*options.level) + "?";
+    if (command.error.empty() && options.band)
+        command.error = channels_beyond_band(*options.band, options.channels);
     if (command.error.empty() && options.access_points && !options.ap_positions.empty())
         command.error = "--aps and --ap-positions exclude each other";
     if (command.error.empty() && options.wants_access_points() && options.level &&
@@ -960,16 +1187,21 @@ std::string usage_text() {
            "  --level X              contour at X over Et, the area below it hatched, and the\n"
            "                         share of receivers at or above it (coverage); on\n"
            "                         placement.svg (dBm) the positions whose 90 % power is\n"
-           "                         below X hatched\n"
+           "                         below X hatched. A level less than 10 dB above the run's\n"
+           "                         cutoff is flagged as not trustworthy; in dBm it must not\n"
+           "                         be above 0\n"
            "  --average METRES       side of the local-mean window (default 1 m; 0: no map)\n"
            "  --export               also write receivers.csv, et.vti (receiver grid) or\n"
            "                         xmitstats.csv (transmitter grid)\n"
            "  --aps K                plan K Wi-Fi access points among the transmitter positions\n"
            "                         (XMITFIELDS.npy), each adding the most receivers at the\n"
-           "                         level (--level, default -67 dBm): aps.csv, best-server.svg,\n"
-           "                         sinr.svg, rate.svg, coverage.svg and a section of the page\n"
+           "                         level (--level, default -67 dBm), fewer when no position\n"
+           "                         adds one: aps.csv, best-server.svg, sinr.svg, rate.svg,\n"
+           "                         coverage.svg and a section of the page\n"
            "  --ap-positions N,N,..  the same for the given positions (numbers from 1)\n"
            "  --channels N           channels the access points share (default 3)\n"
+           "  --band 2.4|5           their band: channels 1, 6, 11, 13 or 36, 40, 44, ...\n"
+           "                         (default: the run's frequency, below 3000 MHz 2.4)\n"
            "  --noise DBM            noise floor for SINR and rate (default -95 dBm)\n"
            "  --unfinished           draw the files of a run whose manifest does not tell a\n"
            "                         normal end (still running, fatal stop, interrupted)\n"

@@ -9,6 +9,7 @@
 
 #include "field_units.h"
 #include "plot_axes.h"
+#include "wifi_channels.h"
 
 namespace wavix_plot {
 
@@ -26,6 +27,7 @@ struct PlotOptions {
     std::optional<int> access_points;
     std::vector<int> ap_positions;
     int channels = 3;         // Wi-Fi channels shared by the access points
+    std::optional<WifiBand> band;  // whose channel numbers; default: the run's frequency's
     double noise_dbm = -95.0;  // the receivers' noise floor
 
     bool wants_access_points() const { return access_points || !ap_positions.empty(); }

@@ -128,6 +128,67 @@ TEST(AccessPointPlan, SinrCountsOnlyTheOtherAccessPointsOfTheServersChannel) {
     EXPECT_DOUBLE_EQ(shared.receivers[2].rate_mbps, 0.0);
 }
 
+// Six receivers; at -67 dBm (powers in dBm, -95 and below reach nothing):
+//   position 1: -66 dBm at 0 and 1                      -> reaches 0, 1
+//   position 2: -61 dBm at 0 and 1                      -> reaches 0, 1 (stronger than 1)
+//   position 3: -65 dBm at 2, -70 dBm at 0 and 1        -> reaches 2
+//   position 4: -65 dBm at 2, -80 dBm at 3              -> reaches 2 (and more power at 3)
+//   position 5: -50 dBm everywhere, but no candidate (inside a wall)
+//   position 6: -60 dBm at 3, but no candidate (outside the building)
+// Receivers 3, 4 and 5 no candidate reaches.
+FloatMatrix tie_and_stop() {
+    const double none = -90;
+    const std::vector<std::vector<double>> dbm = {
+        {-66, -66, none, none, none, none}, {-61, -61, none, none, none, none},
+        {-70, -70, -65, none, none, none},  {-95, -95, -65, -80, -95, -95},
+        {-50, -50, -50, -50, -50, -50},     {none, none, none, -60, none, none},
+    };
+    FloatMatrix fields;
+    fields.rows = dbm.size();
+    fields.columns = 6;
+    for (const auto& row : dbm)
+        for (const double p : row) fields.values.push_back(field_of(p));
+    return fields;
+}
+
+TEST(AccessPointPlan, TiesGoToTheLargerSummedBestServerPowerAndThePlanStopsWhenNothingIsAdded) {
+    const FloatMatrix fields = tie_and_stop();
+    PositionCoverage coverage(fields, kPower, -67);
+    coverage.exclude(4);
+    coverage.exclude(5);
+    // First, positions 1 and 2 add two receivers each: 2 gives 2 x 10^-6.1 mW against
+    // 2 x 10^-6.6 mW (the other four receivers alike). Then 3 and 4 add receiver 2 each; with
+    // position 2 serving 0 and 1, both give 10^-6.5 mW at 2, and at 3 position 4 gives
+    // 10^-8 mW where 3 leaves 10^-9 mW: position 4. Then no candidate adds a receiver.
+    EXPECT_EQ(choose_positions(coverage, 4), (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(choose_positions(coverage, 1), (std::vector<std::size_t>{1}));
+
+    const AccessPointPlan plan = evaluate_plan(coverage, {1, 3}, AccessPointSettings{});
+    EXPECT_EQ(plan.counted, 6u);
+    EXPECT_EQ(plan.reachable, 3u);
+    EXPECT_EQ(plan.covered, 3u);
+    EXPECT_DOUBLE_EQ(plan.coverage, 1.0);
+    EXPECT_EQ(plan.cumulative_coverage, (std::vector<double>{2.0 / 3, 1.0}));
+
+    // Without the exclusions position 5 reaches every receiver: it alone is the plan.
+    const PositionCoverage open(fields, kPower, -67);
+    EXPECT_EQ(open.reachable_receivers(), 6u);
+    EXPECT_EQ(choose_positions(open, 3), (std::vector<std::size_t>{4}));
+
+    // Equal sums, the same powers at other receivers: the lower position.
+    const FloatMatrix mirrored = [] {
+        FloatMatrix m;
+        m.rows = 2;
+        m.columns = 2;
+        m.values = {field_of(-60), field_of(-80), field_of(-80), field_of(-60)};
+        return m;
+    }();
+    EXPECT_EQ(choose_positions(PositionCoverage(mirrored, kPower, -67), 1),
+              (std::vector<std::size_t>{0}));
+    // Above every power, nothing is chosen.
+    EXPECT_TRUE(choose_positions(PositionCoverage(mirrored, kPower, -50), 2).empty());
+}
+
 TEST(AccessPointPlan, MedianIsTheLargestValueHalfTheReceiversReach) {
     EXPECT_EQ(upper_median({4, 1, 3, 2}), 3);
     EXPECT_EQ(upper_median({5, 9, 1}), 5);

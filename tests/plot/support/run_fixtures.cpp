@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -443,17 +444,50 @@ std::string receiver_list(const GridLayout& grid, const FieldOfPoint& field) {
     return out.str();
 }
 
-namespace {
-
-// The field (V/m) of a received power (dBm) of an isotropic antenna at 2400 MHz:
-// P = E^2 lambda^2 / (8 pi eta0), in mW.
-float field_of_dbm(double dbm) {
+float field_of_dbm(double dbm, double wavelength_m) {
+    if (dbm < -300) return 0.0f;
     const double pi = 3.14159265358979323846, eta0 = 376.730286;
     const double watts = std::pow(10.0, dbm / 10) / 1000;
-    return static_cast<float>(std::sqrt(watts * 8 * pi * eta0) / kSampleWavelength);
+    return static_cast<float>(std::sqrt(watts * 8 * pi * eta0) / wavelength_m);
 }
 
-}  // namespace
+void write_hand_run(const fs::path& dir, const HandRun& run) {
+    const double wavelength = 299792458.0 / (run.frequency_mhz * 1e6);
+    const std::size_t positions = run.dbm.size();
+    const std::size_t receivers = static_cast<std::size_t>(run.receiver_columns) *
+                                  static_cast<std::size_t>(run.receiver_rows);
+    std::vector<float> fields;
+    for (const std::vector<double>& row : run.dbm) {
+        if (row.size() != receivers) throw std::invalid_argument("a row per receiver, please");
+        for (const double p : row) fields.push_back(field_of_dbm(p, wavelength));
+    }
+    write_file(dir / "XMITFIELDS.npy", npy_file(positions, receivers, fields));
+    std::ostringstream stats, places;
+    stats << "CM XMITSTATS.DAT\n";
+    for (std::size_t p = 1; p <= positions; ++p) {
+        stats << fortran_i(static_cast<long>(p), 8) << fortran_f(static_cast<double>(p), 10, 3)
+              << fortran_f(0, 10, 3) << fortran_f(2.5, 10, 3);
+        for (const double value : {-80.0, -80.0, -70.0, -70.0, -60.0})
+            stats << fortran_f(value, 10, 2);
+        stats << '\n';
+        places << (p > 1 ? ", " : "") << "[" << p << ", 0, 2.5]";
+    }
+    write_file(dir / "XMITSTATS.DAT", stats.str());
+    std::ostringstream manifest;
+    manifest << "{\"status\": \"normal end\", \"deck\": \"hand.wvi\", \"frequency_mhz\": "
+             << run.frequency_mhz << ", \"wavelength_m\": " << std::setprecision(12) << wavelength
+             << ", \"eta0_ohm\": 376.730286, \"transmitter_grid\": {\"plane\": \"xy\", "
+             << "\"columns\": " << positions << ", \"rows\": 1, \"positions_m\": [" << places.str()
+             << "]" << (run.grid_members.empty() ? "" : ", ") << run.grid_members
+             << "}, \"receivers\": {\"kind\": \"grid\", \"count\": " << receivers
+             << ", \"first_m\": [0, 0, 1], \"last_m\": [" << run.receiver_columns - 1 << ", "
+             << run.receiver_rows - 1 << ", 1], \"separation_m\": 1, \"plane\": \"xy\", "
+             << "\"columns\": " << run.receiver_columns << ", \"rows\": " << run.receiver_rows
+             << ", \"fixed_axis\": \"z\", \"fixed_coordinate_m\": 1}, \"images\": 10, "
+             << "\"walls\": 0, " << run.members << (run.members.empty() ? "" : ", ")
+             << "\"files\": [\"XMITFIELDS.npy\", \"XMITSTATS.DAT\"]}\n";
+    write_file(dir / "wavix-run.json", manifest.str());
+}
 
 void write_three_rooms_run(const fs::path& dir, const std::vector<std::string>& files) {
     const double own = -60, near = -65, far = -80;

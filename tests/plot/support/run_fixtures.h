@@ -142,6 +142,25 @@ void write_three_rooms_run(const std::filesystem::path& dir,
                            const std::vector<std::string>& files = {"XMITFIELDS.npy",
                                                                     "XMITSTATS.DAT"});
 
+// The peak field (V/m) in which an isotropic antenna receives `dbm` at `wavelength_m`:
+// P = E^2 lambda^2 / (8 pi eta0), eta0 = 376.730286 ohm.
+float field_of_dbm(double dbm, double wavelength_m = kSampleWavelength);
+
+// A transmitter-grid run made by hand: position p (from 1) at (p, 0, 2.5) m, a grid of
+// `receiver_columns` x `receiver_rows` receivers 1 m apart from (0, 0, 1) m, and per position
+// the power (dBm, isotropic) at each receiver in RCVR.DAT order; a power below -300 dBm
+// stands for no field (0 V/m).
+struct HandRun {
+    std::vector<std::vector<double>> dbm;
+    int receiver_columns = 1;
+    int receiver_rows = 1;
+    double frequency_mhz = 2400;
+    std::string grid_members;  // more members of "transmitter_grid" ("\"positions_...\": [5]")
+    std::string members;       // more top-level members
+};
+// Writes XMITFIELDS.npy, XMITSTATS.DAT and wavix-run.json listing both.
+void write_hand_run(const std::filesystem::path& dir, const HandRun& run);
+
 // The grid of the sample run and its field (V/m), for checks.
 GridLayout sample_grid();
 double sample_field(double x, double y);
