@@ -996,8 +996,9 @@ std::string steep_threshold(double threshold) {
            " m: the image tree about doubles with every dB (on examples/office.wvi, 14 walls: "
            "9,103 images at 20 dB, 198,788 and 26 MB at 25 dB, 1.85 times more for each dB "
            "above), so expect some " + power_of_ten(log_images) + " images and " +
-           power_of_ten(log_bytes - 9) + " GB on a building like it; thresholds of 15-30 dB "
-           "are usual (wavix --check sizes the tree)";
+           power_of_ten(log_bytes - 9) + " GB on a building like it; PRUNE_BELOW_CUTOFF keeps "
+           "only the paths that can reach the cutoff, and wavix --check --level X names the "
+           "threshold a planning level of X dBm needs and sizes the tree at it";
 }
 
 // Whether every wall's material is passive (sigma >= 0; mu_r > 0 in a layered wall, the
@@ -1036,7 +1037,10 @@ void check_run_settings() {
                 "(e.g. SOURCE_POWER 100)");
     }
     const int t = s.last_line[K_ETHRESHOLD];
-    if (t > 0 && basic.ETHRESHOLD > STEEP_THRESHOLD) warn(t, steep_threshold(basic.ETHRESHOLD));
+    // The growth of the exact tree; a pruned tree grows far slower (the check sizes it).
+    if (t > 0 && basic.ETHRESHOLD > STEEP_THRESHOLD && s.last_line[K_PRUNE_BELOW_CUTOFF] == 0) {
+        warn(t, steep_threshold(basic.ETHRESHOLD));
+    }
     if (p == 0) {
         warn(0, "no SOURCE_POWER line: the radiated power is 0 mW and every field is zero. "
                 "Add e.g. SOURCE_POWER 100 (mW)");

@@ -263,6 +263,23 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
     }
 }
 
+// A threshold above 40 dB is warned with the growth of the exact tree; a pruned tree, which
+// a planning level's threshold (often 50-70 dB) needs, grows far slower and is not warned.
+TEST(DeckDiagnostics, SteepThresholdIsWarnedForTheExactTreeOnly) {
+    for (const bool pruned : {false, true}) {
+        TemporaryDirectory dir;
+        dir.write("deck.wvi", cli_room_deck(std::string("ETHRESHOLD 55\n") +
+                                            (pruned ? "PRUNE_BELOW_CUTOFF\n" : "")));
+        const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const bool warned =
+            errors(dir).find("deck.wvi:" + std::to_string(ROOM_LINES + 1) +
+                             ": warning: a threshold of 55 dB lets rays travel") !=
+            std::string::npos;
+        EXPECT_EQ(warned, !pruned) << errors(dir);
+    }
+}
+
 // Ordinary comment lines that begin with words close to a command stay silent.
 TEST(DeckDiagnostics, CommentsThatLookLikeCommandsDoNotWarn) {
     TemporaryDirectory dir;
