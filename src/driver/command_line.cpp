@@ -36,6 +36,10 @@ bool take_value(const std::vector<std::string>& arguments, std::size_t& i,
     return true;
 }
 
+// The lowest planning level taken: far below the noise of any receiver (about -100 dBm
+// in 20 MHz), and low enough that the threshold it needs stays a number of its own.
+constexpr double LOWEST_LEVEL_DBM = -200;
+
 // The planning level of --level: a received power in dBm, so below 0 for any real plan;
 // a level above 0 has most likely lost its sign.
 void read_level(const std::string& text, Options& o) {
@@ -46,6 +50,8 @@ void read_level(const std::string& text, Options& o) {
     } else if (level > 0) {
         o.error = "--level " + text + ": a planning level is a received power in dBm, below " +
                   "0 dBm (e.g. -67); was the minus sign dropped?";
+    } else if (level < LOWEST_LEVEL_DBM) {
+        o.error = "--level " + text + ": a planning level lies between -200 and 0 dBm";
     } else {
         o.level = level;
     }

@@ -43,6 +43,9 @@ TEST(CommandLine, LevelIsANegativePowerInDbmForACheck) {
          "the minus sign dropped?"},
         {{"--check", "--level=minus67"},
          "--level needs a level in dBm, e.g. --level -67 (not 'minus67')"},
+        {{"--check", "--level", "-1e300"},
+         "--level -1e300: a planning level lies between -200 and 0 dBm"},
+        {{"--check", "--level", "nan"}, "--level needs a level in dBm, e.g. --level -67 (not 'nan')"},
         {{"--check", "--level"}, "--level needs a level in dBm"},
         {{"--check", "--level="}, "--level needs a level in dBm"},
     };
