@@ -95,8 +95,9 @@ Options PARSE(const std::vector<std::string>& arguments) {
     }
     // A level asks for its threshold, which only a check works out.
     if (o.error.empty() && o.level && !o.check && !o.help && !o.version) {
-        o.error = "--level works with --check only: wavix --check --level X deck names the "
-                  "threshold a planning level of X dBm needs and sizes the tree at it";
+        o.error =
+            "--level works with --check only: wavix --check --level X deck names the "
+            "threshold a planning level of X dBm needs and sizes the tree at it";
     }
     return o;
 }

@@ -45,7 +45,8 @@ TEST(CommandLine, LevelIsANegativePowerInDbmForACheck) {
          "--level needs a level in dBm, e.g. --level -67 (not 'minus67')"},
         {{"--check", "--level", "-1e300"},
          "--level -1e300: a planning level lies between -200 and 0 dBm"},
-        {{"--check", "--level", "nan"}, "--level needs a level in dBm, e.g. --level -67 (not 'nan')"},
+        {{"--check", "--level", "nan"},
+         "--level needs a level in dBm, e.g. --level -67 (not 'nan')"},
         {{"--check", "--level"}, "--level needs a level in dBm"},
         {{"--check", "--level="}, "--level needs a level in dBm"},
     };

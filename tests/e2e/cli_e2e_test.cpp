@@ -428,8 +428,9 @@ TEST(CommandLine, CheckWithALevelNamesTheThresholdItNeedsAndSizesTheTree) {
         SCOPED_TRACE(c.level);
         TemporaryDirectory dir;
         dir.write("room.wvi", cli_room_deck(c.prune_line));
+        const std::string level = one_decimal(c.level);
         const WavixRun run =
-            run_wavix(dir.path, "", "--check --quiet --level " + one_decimal(c.level) + " room.wvi");
+            run_wavix(dir.path, "", "--check --quiet --level " + level + " room.wvi");
         EXPECT_EQ(run.status, 0) << run.output;
         const std::string err = errors(dir);
         const double cutoff = at_one_metre - 10;  // ETHRESHOLD 10
@@ -455,7 +456,8 @@ TEST(CommandLine, CheckWithALevelNamesTheThresholdItNeedsAndSizesTheTree) {
             return at == std::string::npos ? -1L : std::atol(err.c_str() + at + text.size());
         };
         const long exact = images_after(at + "exact: ");
-        const long pruned = images_after(at + "pruned (PRUNE_BELOW_CUTOFF, margin " + c.margin + "): ");
+        const long pruned =
+            images_after(at + "pruned (PRUNE_BELOW_CUTOFF, margin " + c.margin + "): ");
         EXPECT_GT(exact, 0);
         EXPECT_GT(pruned, 0);
         EXPECT_LE(pruned, exact);

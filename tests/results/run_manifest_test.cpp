@@ -149,9 +149,9 @@ TEST(RunManifest, PowersInDbmAreTheClosedForms) {
     }
     // No power: neither power has a level in dBm.
     TemporaryDirectory dir;
-    dir.write("room.wvi", std::regex_replace(ROOM, std::regex("SOURCE_POWER 100"),
-                                             "SOURCE_POWER 0") +
-                              "POINT RX 3 2 1.2\nRCVRPOINT RX\n");
+    dir.write("room.wvi",
+              std::regex_replace(ROOM, std::regex("SOURCE_POWER 100"), "SOURCE_POWER 0") +
+                  "POINT RX 3 2 1.2\nRCVRPOINT RX\n");
     ASSERT_EQ(run_wavix(dir.path, "", "--batch room.wvi").status, 0);
     const std::string manifest = dir.read("wavix-run.json");
     EXPECT_TRUE(has(manifest, "\"source_power_dbm\": null")) << manifest;
@@ -161,10 +161,9 @@ TEST(RunManifest, PowersInDbmAreTheClosedForms) {
 // An imported pattern: its file, and what the converter's lines at the file's top say of
 // the antenna, when it wrote them.
 TEST(RunManifest, AntennaOfAnImportedPatternIsWhatItsFileSays) {
-    const std::vector<std::string> pattern =
-        source_test::solution_lines(2400, 1.0, [](int, int) {
-            return source_test::PatternPoint{7.743, 0, 0, 0};  // isotropic, 1 W
-        });
+    const std::vector<std::string> pattern = source_test::solution_lines(2400, 1.0, [](int, int) {
+        return source_test::PatternPoint{7.743, 0, 0, 0};  // isotropic, 1 W
+    });
     const std::vector<std::string> converter = {
         " wavix-pattern source: patch.msi",
         " wavix-pattern mounting: ceiling, frame ceiling, azimuth 0.0 deg, downtilt 90.0 deg",
@@ -185,9 +184,9 @@ TEST(RunManifest, AntennaOfAnImportedPatternIsWhatItsFileSays) {
         std::vector<std::string> lines = pattern;
         lines.insert(lines.begin() + 1, c.header.begin(), c.header.end());
         dir.write("ant.sol", source_test::join(lines));
-        dir.write("room.wvi", std::regex_replace(ROOM, std::regex("DIPOLE .*\n"),
-                                                 "IMPORT          ant.sol\n") +
-                                  "POINT RX 3 2 1.2\nRCVRPOINT RX\n");
+        dir.write("room.wvi",
+                  std::regex_replace(ROOM, std::regex("DIPOLE .*\n"), "IMPORT          ant.sol\n") +
+                      "POINT RX 3 2 1.2\nRCVRPOINT RX\n");
         const WavixRun run = run_wavix(dir.path, "", "--batch room.wvi");
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string manifest = dir.read("wavix-run.json");

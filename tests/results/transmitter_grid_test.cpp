@@ -164,9 +164,19 @@ TEST_F(TransmitterGridTest, StraightLineOfPositionsIsAGridOfOneRowOrColumn) {
         std::vector<Vec3> expected;
     };
     const std::vector<Case> cases = {
-        {"POINT A 2 0 1.5", "POINT B 0 0 1.5", "xy", 3, 1, 0,
+        {"POINT A 2 0 1.5",
+         "POINT B 0 0 1.5",
+         "xy",
+         3,
+         1,
+         0,
          {{0, 0, 1.5f}, {1, 0, 1.5f}, {2, 0, 1.5f}}},
-        {"POINT A 1 0 1.5", "POINT B 1 2.5 1.5", "xy", 1, 3, 1,
+        {"POINT A 1 0 1.5",
+         "POINT B 1 2.5 1.5",
+         "xy",
+         1,
+         3,
+         1,
          {{1, 0, 1.5f}, {1, 1, 1.5f}, {1, 2, 1.5f}}},
         {"POINT A 1 0 0", "POINT B 1 0 2", "yz", 1, 3, 2, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}},
     };
@@ -196,9 +206,9 @@ TEST_F(TransmitterGridTest, MifTableOfALineHasOnePointPerColumn) {
     EXPECT_EQ(lines[36], "XTITLE         Distance in x");
     EXPECT_EQ(lines[37], "YTITLE         Distance in y");
     const std::vector<std::string> data(lines.begin() + 39, lines.end());
-    const std::vector<std::string> expected = {
-        " 0.0000E+00", " 0.0000E+00 0.1000E+01", " 0.1000E+01",
-        " 0.0000E+00 0.2000E+01", " 0.2000E+01", " 0.0000E+00 0.3000E+01"};
+    const std::vector<std::string> expected = {" 0.0000E+00", " 0.0000E+00 0.1000E+01",
+                                               " 0.1000E+01", " 0.0000E+00 0.2000E+01",
+                                               " 0.2000E+01", " 0.0000E+00 0.3000E+01"};
     EXPECT_EQ(data, expected);
 }
 

@@ -99,12 +99,16 @@ TEST_F(ImportedSource, ConverterLinesBeforeTheFrequencyDescribeTheAntenna) {
     const std::vector<Case> cases = {
         {{" wavix-pattern source: patch.msi   ", " wavix-pattern mounting: " + mounting,
           " wavix-pattern peak gain: 7.00 dBi"},
-         "patch.msi", mounting, 7.0},
+         "patch.msi",
+         mounting,
+         7.0},
         {{" wavix-pattern peak gain: -3.25 dBi\r"}, "", "", -3.25},
         {{}, "", "", std::nullopt},
         {{"wavix-pattern source: no leading blank", " wavix-pattern  source: two blanks",
           " wavix-pattern peak gain: high dBi", " wavix-pattern mounting:ceiling"},
-         "", "", std::nullopt},
+         "",
+         "",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.empty() ? "no header lines" : c.header[0]);
