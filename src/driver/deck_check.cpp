@@ -249,17 +249,22 @@ int THRESHOLD_FOR_LEVEL(double isotropic_dbm, double level_dbm) {
     return int(std::ceil(isotropic_dbm - level_dbm + LEVEL_ABOVE_CUTOFF_DB - 1e-6));
 }
 
-void SIZE_FOR_LEVEL(double level_dbm) {
+std::optional<int> REPORT_LEVEL(double level_dbm) {
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
     const std::string level = "check: level " + decibels(level_dbm) + " dBm: ";
     if (!(source.EISO > 0)) {
         DECK_DIAGNOSTICS::NOTE(level + "the deck radiates no power (SOURCE_POWER 0 mW), so no "
                                        "threshold reaches any level");
-        return;
+        return std::nullopt;
     }
     // The power an isotropic antenna receives 1 m from the source, and at the cutoff.
     const double isotropic = TRANSMITTER_GRID::RECEIVED_POWER_DBM(source.EISO);
+    if (!std::isfinite(isotropic) || !(basic.FREQ_MHZ > 0)) {
+        DECK_DIAGNOSTICS::NOTE(level + "the deck has no positive FREQUENCY, so no power is "
+                                       "received");
+        return std::nullopt;
+    }
     const double cutoff = isotropic - basic.ETHRESHOLD;
     const bool trusted = level_dbm >= cutoff + LEVEL_TRUSTED_ABOVE_CUTOFF_DB;
     const std::string distance =
@@ -274,10 +279,17 @@ void SIZE_FOR_LEVEL(double level_dbm) {
                  : "paths that decide coverage at the level are dropped (the cutoff is less "
                    "than 10 dB below it)"));
     const int needed = THRESHOLD_FOR_LEVEL(isotropic, level_dbm);
-    const std::string at = "check: at ETHRESHOLD " + std::to_string(needed) + " dB";
     DECK_DIAGNOSTICS::NOTE("check: the level needs ETHRESHOLD " + std::to_string(needed) +
                            " dB (the cutoff at " + decibels(isotropic - needed) +
                            " dBm, 15 dB or more below the level)");
+    return needed;
+}
+
+void SIZE_FOR_LEVEL(double level_dbm) {
+    const std::optional<int> threshold = REPORT_LEVEL(level_dbm);
+    if (!threshold) return;
+    const int needed = *threshold;
+    const std::string at = "check: at ETHRESHOLD " + std::to_string(needed) + " dB";
     const TREE_SIZE exact = tree_at(needed, false);
     DECK_DIAGNOSTICS::NOTE(at + ", exact: " + tree_text(exact) + "; receiver loop " +
                            loop_time_text(exact) + " (an estimate)");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace DECK_CHECK {
 
@@ -21,8 +22,11 @@ void REPORT_GEOMETRY_ONLY();
 inline constexpr double LEVEL_TRUSTED_ABOVE_CUTOFF_DB = 10;
 inline constexpr double LEVEL_ABOVE_CUTOFF_DB = 15;
 int THRESHOLD_FOR_LEVEL(double isotropic_dbm, double level_dbm);
-// After SIZE_THE_IMAGE_TREE: the deck's cutoff compared with the level, the threshold the
-// level needs, and the tree at that threshold, exact and pruned.
+// The deck's cutoff compared with the level, and the threshold the level needs (none when
+// the deck radiates no power).
+std::optional<int> REPORT_LEVEL(double level_dbm);
+// After SIZE_THE_IMAGE_TREE: REPORT_LEVEL, and the tree at the threshold the level needs,
+// exact and pruned.
 void SIZE_FOR_LEVEL(double level_dbm);
 
 // Seconds per receiver and image of the receiver loop on one thread, measured on the

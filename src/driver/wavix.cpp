@@ -318,6 +318,7 @@ void WAVIX_MAIN(bool check, std::optional<double> level) {
         console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
         console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));
         if (check) DECK_CHECK::REPORT_GEOMETRY_ONLY();
+        if (check && level) DECK_CHECK::REPORT_LEVEL(*level);
         return;
     }
 

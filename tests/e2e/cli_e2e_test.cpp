@@ -463,8 +463,15 @@ TEST(CommandLine, CheckWithALevelNamesTheThresholdItNeedsAndSizesTheTree) {
         EXPECT_LE(pruned, exact);
         EXPECT_FALSE(dir.exists("wavix-run.json"));
     }
-    // Without --check, or with a level above 0 dBm (a dropped sign), the command line is wrong.
+    // A geometry-only deck builds no tree: the threshold is named all the same.
     TemporaryDirectory dir;
+    dir.write("plan.wvi", cli_room_deck("GEOMETRY_ONLY\n"));
+    EXPECT_EQ(run_wavix(dir.path, "", "--check --level -45 plan.wvi").status, 0);
+    const std::string needed = "wavix: check: the level needs ETHRESHOLD " +
+                               std::to_string(int(std::ceil(at_one_metre + 45 + 15))) + " dB";
+    EXPECT_NE(errors(dir).find(needed), std::string::npos) << errors(dir);
+    EXPECT_EQ(errors(dir).find(", exact: "), std::string::npos) << errors(dir);
+    // Without --check, or with a level above 0 dBm (a dropped sign), the command line is wrong.
     dir.write("room.wvi", cli_room_deck());
     for (const char* wrong : {"--level -67 room.wvi", "--check --level 67 room.wvi"}) {
         const WavixRun run = run_wavix(dir.path, "", wrong);
