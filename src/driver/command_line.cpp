@@ -1,5 +1,8 @@
 #include "driver/command_line.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace COMMAND_LINE {
 
 namespace {
@@ -12,23 +15,46 @@ constexpr const char* BUILD_TYPE = "release build";
 constexpr const char* BUILD_TYPE = "debug build";
 #endif
 
-// "--output DIR" or "--output=DIR"; false when the argument is not this option.
+// "--output DIR" or "--output=DIR"; false when the argument is not this option. what
+// names the value in the message of a missing one ("a directory").
 bool take_value(const std::vector<std::string>& arguments, std::size_t& i,
-                const std::string& option, std::string& value, std::string& error) {
+                const std::string& option, const std::string& what, std::string& value,
+                std::string& error) {
     const std::string& a = arguments[i];
     if (a.rfind(option + "=", 0) == 0) {
         value = a.substr(option.size() + 1);
     } else if (a == option) {
         if (i + 1 == arguments.size()) {
-            error = option + " needs a directory";
+            error = option + " needs " + what;
             return true;
         }
         value = arguments[++i];
     } else {
         return false;
     }
-    if (value.empty() && error.empty()) error = option + " needs a directory";
+    if (value.empty() && error.empty()) error = option + " needs " + what;
     return true;
+}
+
+// The lowest planning level taken: far below the noise of any receiver (about -100 dBm
+// in 20 MHz), and low enough that the threshold it needs stays a number of its own.
+constexpr double LOWEST_LEVEL_DBM = -200;
+
+// The planning level of --level: a received power in dBm, so below 0 for any real plan;
+// a level above 0 has most likely lost its sign.
+void read_level(const std::string& text, Options& o) {
+    char* end = nullptr;
+    const double level = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(level)) {
+        o.error = "--level needs a level in dBm, e.g. --level -67 (not '" + text + "')";
+    } else if (level > 0) {
+        o.error = "--level " + text + ": a planning level is a received power in dBm, below " +
+                  "0 dBm (e.g. -67); was the minus sign dropped?";
+    } else if (level < LOWEST_LEVEL_DBM) {
+        o.error = "--level " + text + ": a planning level lies between -200 and 0 dBm";
+    } else {
+        o.level = level;
+    }
 }
 
 }  // namespace
@@ -60,9 +86,18 @@ Options PARSE(const std::vector<std::string>& arguments) {
             o.quiet = true;
         } else if (a == "--check") {
             o.check = true;
-        } else if (!take_value(arguments, i, "--output", o.output, o.error)) {
+        } else if (std::string level;
+                   take_value(arguments, i, "--level", "a level in dBm", level, o.error)) {
+            if (o.error.empty()) read_level(level, o);
+        } else if (!take_value(arguments, i, "--output", "a directory", o.output, o.error)) {
             o.error = "unknown option '" + a + "'";
         }
+    }
+    // A level asks for its threshold, which only a check works out.
+    if (o.error.empty() && o.level && !o.check && !o.help && !o.version) {
+        o.error =
+            "--level works with --check only: wavix --check --level X deck names the "
+            "threshold a planning level of X dBm needs and sizes the tree at it";
     }
     return o;
 }
@@ -88,6 +123,10 @@ std::string USAGE() {
            "                    standard error, and stop before the receivers are\n"
            "                    computed (no waiting at the pauses); no file is written\n"
            "                    or removed\n"
+           "      --level X     with --check: the ETHRESHOLD a planning level of X dBm\n"
+           "                    (received power, isotropic antenna) needs, so that the\n"
+           "                    cutoff lies 15 dB below X, and the image tree sized at\n"
+           "                    it, exact and pruned\n"
            "  -q, --quiet       no progress bar and no deck summary (warnings and\n"
            "                    explanations of fatal errors still show)\n"
            "\n"

@@ -1,6 +1,7 @@
 // The command line: wavix [options] [deck].
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct Options {
     bool batch = false;    // pauses do not wait for input
     bool quiet = false;    // no progress bar, no deck summary
     bool check = false;    // read and check the deck, size the image tree, stop
+    // With --check: a planning level (dBm) whose threshold is named and sized.
+    std::optional<double> level;
     std::string output;    // directory for every output file; empty: current directory
     std::string deck;      // path of the deck; empty: ask at the prompt
     std::string error;     // not empty: the command line is wrong (exit status 2)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/basic_problem_data.h"
 #include "driver/deck_diagnostics.h"
 #include "images/image_tree.h"
 #include "io/console.h"
@@ -176,6 +179,126 @@ void suggest_pruning(const TREE_SIZE& pruned, double loop_seconds) {
 
 }  // namespace
 
+namespace {
+
+// The threads of the receiver loop and the time it would take over a tree of so many
+// images, for one position.
+int loop_threads() {
+    const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
+    return std::max(1, std::min(PATH_AND_FIELD_CALCULATION::RECEIVER_THREADS(),
+                                std::max(receivers, 1)));
+}
+
+double loop_seconds(double images) {
+    return double(THE_RECEIVERS::state().NUM_RECEIVERS) * images * SECONDS_PER_PATH /
+           loop_threads();
+}
+
+// "about 3.2 s", and for a grid run "about 3.2 s per position, about 48 s for the 15
+// positions" (the tree's build counted once per position).
+std::string loop_time_text(const TREE_SIZE& size) {
+    const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    const double loop = loop_seconds(double(size.images));
+    std::string text = (size.counting_stopped ? "more than " : "about ") + seconds_text(loop);
+    if (grid.XMIT_GRID_FLAG == 1) {
+        text += " per position, " + std::string(size.counting_stopped ? "more than " : "about ") +
+                seconds_text((loop + size.seconds) * grid.NUM_GRID_XMITTERS) + " for the " +
+                std::to_string(grid.NUM_GRID_XMITTERS) + " positions";
+    }
+    return text;
+}
+
+// A value of the deck as the summary writes it: 100, 2437.5.
+std::string plain(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string decibels(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The tree of the deck at another threshold, exact or pruned with the deck's margin (the
+// default one when the deck has no PRUNE_BELOW_CUTOFF line), built and sized.
+TREE_SIZE tree_at(int threshold_db, bool pruned) {
+    BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    const REAL threshold = basic.ETHRESHOLD, cutoff = basic.ECUTOFF;
+    const bool deck_pruned = tree.PRUNE_BELOW_CUTOFF;
+    basic.ETHRESHOLD = REAL(threshold_db);
+    basic.ECUTOFF = SOURCE_BASE_CLASS::CUTOFF_FIELD(basic.ETHRESHOLD);
+    tree.PRUNE_BELOW_CUTOFF = pruned;
+    THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+    tree.END_AT_BUDGET = true;
+    const TREE_SIZE size = build_tree(false);
+    tree.END_AT_BUDGET = false;
+    THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
+    basic.ETHRESHOLD = threshold;
+    basic.ECUTOFF = cutoff;
+    tree.PRUNE_BELOW_CUTOFF = deck_pruned;
+    return size;
+}
+
+}  // namespace
+
+int THRESHOLD_FOR_LEVEL(double isotropic_dbm, double level_dbm) {
+    // A hair above a whole dB that comes from single-precision inputs counts as that dB.
+    return int(std::ceil(isotropic_dbm - level_dbm + LEVEL_ABOVE_CUTOFF_DB - 1e-6));
+}
+
+std::optional<int> REPORT_LEVEL(double level_dbm) {
+    const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
+    const SOURCE_BASE_CLASS::State& source = SOURCE_BASE_CLASS::state();
+    const std::string level = "check: level " + decibels(level_dbm) + " dBm: ";
+    if (!(source.EISO > 0)) {
+        DECK_DIAGNOSTICS::NOTE(level + "the deck radiates no power (SOURCE_POWER 0 mW), so no "
+                                       "threshold reaches any level");
+        return std::nullopt;
+    }
+    // The power an isotropic antenna receives 1 m from the source, and at the cutoff.
+    const double isotropic = TRANSMITTER_GRID::RECEIVED_POWER_DBM(source.EISO);
+    if (!std::isfinite(isotropic) || !(basic.FREQ_MHZ > 0)) {
+        DECK_DIAGNOSTICS::NOTE(level + "the deck has no positive FREQUENCY, so no power is "
+                                       "received");
+        return std::nullopt;
+    }
+    const double cutoff = isotropic - basic.ETHRESHOLD;
+    const bool trusted = level_dbm >= cutoff + LEVEL_TRUSTED_ABOVE_CUTOFF_DB;
+    const std::string distance =
+        level_dbm >= cutoff ? decibels(level_dbm - cutoff) + " dB below the level"
+                            : "above the level (by " + decibels(cutoff - level_dbm) + " dB)";
+    DECK_DIAGNOSTICS::NOTE(
+        level + plain(source.SOURCE_POWER) + " mW at " + plain(basic.FREQ_MHZ) + " MHz gives " +
+        decibels(isotropic) + " dBm at 1 m (isotropic antenna); at ETHRESHOLD " +
+        plain(basic.ETHRESHOLD) + " dB the cutoff is " + decibels(cutoff) + " dBm, " +
+        distance + ": " +
+        (trusted ? "coverage at the level can be trusted (the cutoff 10 dB or more below it)"
+                 : "paths that decide coverage at the level are dropped (the cutoff is less "
+                   "than 10 dB below it)"));
+    const int needed = THRESHOLD_FOR_LEVEL(isotropic, level_dbm);
+    DECK_DIAGNOSTICS::NOTE("check: the level needs ETHRESHOLD " + std::to_string(needed) +
+                           " dB (the cutoff at " + decibels(isotropic - needed) +
+                           " dBm, 15 dB or more below the level)");
+    return needed;
+}
+
+void SIZE_FOR_LEVEL(double level_dbm) {
+    const std::optional<int> threshold = REPORT_LEVEL(level_dbm);
+    if (!threshold) return;
+    const int needed = *threshold;
+    const std::string at = "check: at ETHRESHOLD " + std::to_string(needed) + " dB";
+    const TREE_SIZE exact = tree_at(needed, false);
+    DECK_DIAGNOSTICS::NOTE(at + ", exact: " + tree_text(exact) + "; receiver loop " +
+                           loop_time_text(exact) + " (an estimate)");
+    const TREE_SIZE pruned = tree_at(needed, true);
+    DECK_DIAGNOSTICS::NOTE(at + ", pruned (PRUNE_BELOW_CUTOFF, margin " + margin_text() +
+                           "): " + tree_text(pruned) + "; receiver loop " +
+                           loop_time_text(pruned) + " (an estimate)");
+}
+
 void SIZE_THE_IMAGE_TREE() {
     const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     const bool grid_run = grid.XMIT_GRID_FLAG == 1;
@@ -201,11 +324,7 @@ void SIZE_THE_IMAGE_TREE() {
 
     const double images = double(size.images);
     const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
-    const int threads = std::max(1, std::min(PATH_AND_FIELD_CALCULATION::RECEIVER_THREADS(),
-                                             std::max(receivers, 1)));
-    auto loop_seconds = [&](double tree_images) {
-        return double(receivers) * tree_images * SECONDS_PER_PATH / threads;
-    };
+    const int threads = loop_threads();
     const double loop = loop_seconds(images);
 
     if (pruned_size) suggest_pruning(*pruned_size, loop_seconds(double(pruned_size->images)));

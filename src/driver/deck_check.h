@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace DECK_CHECK {
 
@@ -13,6 +14,20 @@ namespace DECK_CHECK {
 void SIZE_THE_IMAGE_TREE();
 // A geometry-only deck: nothing is computed, so there is no tree to size.
 void REPORT_GEOMETRY_ONLY();
+
+// A planning level X (dBm, received by an isotropic antenna) is trusted when the cutoff's
+// power lies at least LEVEL_TRUSTED_ABOVE_CUTOFF_DB below it; the threshold a level needs
+// puts the cutoff LEVEL_ABOVE_CUTOFF_DB below it: the power at 1 m (dBm) - X + 15, rounded
+// up to a whole dB.
+inline constexpr double LEVEL_TRUSTED_ABOVE_CUTOFF_DB = 10;
+inline constexpr double LEVEL_ABOVE_CUTOFF_DB = 15;
+int THRESHOLD_FOR_LEVEL(double isotropic_dbm, double level_dbm);
+// The deck's cutoff compared with the level, and the threshold the level needs (none when
+// the deck radiates no power).
+std::optional<int> REPORT_LEVEL(double level_dbm);
+// After SIZE_THE_IMAGE_TREE: REPORT_LEVEL, and the tree at the threshold the level needs,
+// exact and pruned.
+void SIZE_FOR_LEVEL(double level_dbm);
 
 // Seconds per receiver and image of the receiver loop on one thread, measured on the
 // office example (examples/office.wvi) with a release build: 78 ns at 20 dB (most

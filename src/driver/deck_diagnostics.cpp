@@ -227,11 +227,13 @@ void check_unmatched(std::string_view line, int number) {
 
 // A 1,5 written for 1.5 reads as two numbers. Only the words where the command's values
 // stand are looked at (a comment may follow the values).
+// On a line of one number the comma ends the number and the rest is not read at all.
 void check_decimal_comma(const Command& c, const std::vector<Token>& words, int number) {
     const std::size_t letters = std::size_t(std::count_if(
         c.values.begin(), c.values.end(), [](char k) { return k != '+'; }));
     const bool open_ended = c.values.find('+') != std::string_view::npos;
-    if (words.size() < 2) return;
+    const bool one_number = c.values == "R" || c.values == "r";
+    if (words.empty() || (!one_number && words.size() < 2)) return;
     for (std::size_t w = 0; w < words.size() && (open_ended || w < letters); ++w) {
         const std::string& t = words[w].text;
         const std::size_t comma = t.find(',');
@@ -240,6 +242,16 @@ void check_decimal_comma(const Command& c, const std::vector<Token>& words, int 
         if (!is_number(t.substr(0, comma)) || !is_number(t.substr(comma + 1)) ||
             !std::isdigit((unsigned char)t[comma - 1]) ||
             !std::isdigit((unsigned char)t[comma + 1])) {
+            continue;
+        }
+        if (one_number) {
+            // 1,000 may be a thousands separator rather than a decimal comma.
+            const bool thousands = t.size() - comma - 1 == 3;
+            warn(number, std::string(c.word) + " " + t + ": the comma ends the number, so " +
+                             t.substr(0, comma) + " is read; write " + dotted +
+                             (thousands ? ", or " + t.substr(0, comma) + t.substr(comma + 1) +
+                                              " if the comma separates thousands"
+                                        : std::string()));
             continue;
         }
         warn(number, quoted(t) + " is read as two values, " + t.substr(0, comma) + " and " +
@@ -444,6 +456,29 @@ std::string out_of_range_value(int k, std::string_view line) {
     return {};
 }
 
+// A frequency below this (MHz) is most likely written in GHz: indoor radio is above it.
+constexpr double PROBABLY_GHZ_BELOW_MHZ = 100;
+
+// An IMPORT whose solution file is for another frequency than the deck's: most often a
+// FREQUENCY line written in GHz, which the solution file is not to blame for.
+std::string import_frequency() {
+    const double deck = BASIC_PROBLEM_DATA::state().FREQ_MHZ;
+    const double file = IMPORTED_SOURCE_CLASS::state().FILE_FREQUENCY;
+    if (!(deck > 0)) {
+        return "the solution file is for " + number(file) + " MHz, but no FREQUENCY line above "
+               "this one gives the deck's frequency: put FREQUENCY (MHz) before IMPORT";
+    }
+    if (deck < PROBABLY_GHZ_BELOW_MHZ) {
+        return "the deck's FREQUENCY is " + number(deck) + " MHz and the solution file is for " +
+               number(file) + " MHz: frequencies are written in MHz, so " + number(deck) +
+               " GHz is FREQUENCY " + number(deck * 1000) +
+               " (the FREQUENCY line, not the solution file, is to be corrected)";
+    }
+    return "the solution file is for " + number(file) + " MHz, more than 1 % from the deck's " +
+           "FREQUENCY of " + number(deck) + " MHz: convert the antenna at the deck's frequency "
+           "(wavix-pattern --frequency " + number(deck) + ") or correct the FREQUENCY line";
+}
+
 // The plain explanation of a fatal message caused by the deck line (k: its keyword).
 std::string explanation(const std::string& message, int k, std::string_view line) {
     const std::string range = out_of_range_value(k, line);
@@ -516,7 +551,8 @@ std::string explanation(const std::string& message, int k, std::string_view line
          "the two corners of a receiver grid must share x, y or z: the grid is a rectangle "
          "in a plane across one axis (for a floor grid, give both corners the same height)"},
         {"receiver grid cannot have",
-         "the two corners of the receiver grid share two coordinates: the grid has no area"},
+         "the two corners of the receiver grid share two coordinates: the grid has no area "
+         "(for receivers along a straight line write RCVRLINE point1 point2 separation)"},
         {"too many transmitters",
          more_than(MAX_GRID_XMITTERS, "transmitter positions: choose a larger separation (cm)")},
         {"separation of the transmitter",
@@ -526,7 +562,8 @@ std::string explanation(const std::string& message, int k, std::string_view line
          "the two corners of a transmitter grid must share x, y or z (for a horizontal grid, "
          "give both corners the same height)"},
         {"transmit grid cannot have",
-         "the two corners of the transmitter grid share two coordinates: the grid has no area"},
+         "the two corners of the transmitter grid are one point: give two opposite corners "
+         "(two corners that share two coordinates make a straight line of positions)"},
         {"polarization unit vector",
          "the dipole's axis (three numbers from column 15) is zero: give its direction, e.g. "
          "0 0 1 for a vertical dipole"},
@@ -549,6 +586,7 @@ std::string explanation(const std::string& message, int k, std::string_view line
          "ITU_MATERIAL evaluates its material at the deck's frequency: put a FREQUENCY line "
          "(MHz, positive) above this line"},
     };
+    if (has(message, "frequency in the solution file")) return import_frequency();
     if (has(message, "Cannot read") || has(message, "reading input line") ||
         has(message, "reading a DEFINEWALL")) {
         return read_failure(k, line);
@@ -814,23 +852,13 @@ void check_wall_types() {
     }
 }
 
-// The box of the scene: every wall's corners (the floor and the ceiling only for their
-// height, as their extent comes from the points).
+// The box the building's walls span (THE_FLOOR_PLAN::BUILDING_BOX); false without walls.
 bool scene_box(Vec3& low, Vec3& high) {
-    const THE_FLOOR_PLAN::State& f = THE_FLOOR_PLAN::state();
-    bool any = false;
-    low = {1e38f, 1e38f, 1e38f};
-    high = {-1e38f, -1e38f, -1e38f};
-    for (int i = 1; i <= f.NUM_WALLS; ++i) {
-        const WALL_GEOMETRY& g = geometry_of(i);
-        const bool plane = is_floor_or_ceiling(i);
-        for (int a = plane ? 2 : 0; a < 3; ++a) {
-            low[a] = std::min({low[a], g.POINT1[a], g.POINT2[a]});
-            high[a] = std::max({high[a], g.POINT1[a], g.POINT2[a]});
-        }
-        any = any || !plane;
-    }
-    return any;
+    const std::optional<THE_FLOOR_PLAN::BOX> box = THE_FLOOR_PLAN::BUILDING_BOX();
+    if (!box) return false;
+    low = box->LOW;
+    high = box->HIGH;
+    return true;
 }
 
 // Whether the point lies inside the wall's slab (its faces excluded).
@@ -850,6 +878,66 @@ std::string point_text(const Vec3& p) {
     std::ostringstream out;
     out << '(' << p.x << ", " << p.y << ", " << p.z << ')';
     return out.str();
+}
+
+// " (beyond the walls, above the ceiling or below the floor: the building spans (..) to
+// (..))".
+std::string outside_text(const THE_FLOOR_PLAN::BOX& box) {
+    return " (beyond the walls, above the ceiling or below the floor: the building spans " +
+           point_text(box.LOW) + " to " + point_text(box.HIGH) + ")";
+}
+
+// "3 of the 40 receivers lie", "the receiver lies".
+std::string receivers_text(int n, int total) {
+    if (total == 1) return "the receiver lies";
+    return std::to_string(n) + " of the " + std::to_string(total) + " receivers lie";
+}
+
+// The grid positions of the list (numbered from 1, in order), counted on the grid line
+// that made them: "3 of the 6 transmitter positions <what>".
+void warn_positions_per_grid_line(const std::vector<int>& positions, const std::string& what) {
+    int first = 1;  // the first position of a grid line, numbered from 1
+    for (const State::GridLine& grid : state().grid_lines) {
+        const int last = grid.positions_after;
+        const auto from = std::lower_bound(positions.begin(), positions.end(), first);
+        const auto to = std::upper_bound(positions.begin(), positions.end(), last);
+        const long n = std::max<long>(to - from, 0);
+        if (n > 0) {
+            warn(grid.line, std::to_string(n) + " of the " + std::to_string(last - first + 1) +
+                                " transmitter positions " + what);
+        }
+        first = last + 1;
+    }
+}
+
+// A transmitter grid whose corners share two coordinates, taken as one row or one column.
+void check_straight_grid(int line) {
+    const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
+    if (g.GRID_LINES.empty() || g.GRID_LINES.back().LINE_AXIS < 0) return;
+    const TRANSMITTER_GRID::GRID_LINE& grid = g.GRID_LINES.back();
+    warn(line, "the corners " + quoted(g.POINT1.trimmed()) + " and " +
+                   quoted(g.POINT2.trimmed()) + " share two coordinates: the " +
+                   std::to_string(grid.COUNT) + " positions lie on a straight line along " +
+                   AXIS[grid.LINE_AXIS] + ", taken as a grid of " + std::to_string(grid.NUMU) +
+                   (grid.NUMU == 1 ? " column" : " columns") + " and " +
+                   std::to_string(grid.NUMV) + (grid.NUMV == 1 ? " row" : " rows") +
+                   " in the " + std::string(grid.PLANE.view()) + " plane");
+}
+
+// Several transmitter-grid lines: every position is computed, but MIF.TBL has the shape of
+// the last grid only, and lays the first positions' maxima on its coordinates.
+void check_several_grids() {
+    const std::vector<State::GridLine>& lines = state().grid_lines;
+    const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
+    if (lines.size() < 2) return;
+    const int shown = g.NUMU * g.NUMV;
+    warn(lines.back().line,
+         std::to_string(lines.size()) + " transmitter-grid lines: all " +
+             std::to_string(g.NUM_GRID_XMITTERS) + " positions are computed and "
+             "XMITSTATS.DAT and XMITFIELDS.npy hold every one, but MIF.TBL and mif.svg "
+             "describe the last grid only: they lay out the largest fields of positions 1 "
+             "to " + std::to_string(shown) + " on the last grid's " + std::to_string(g.NUMU) +
+             " x " + std::to_string(g.NUMV) + " coordinates");
 }
 
 void check_transmitter() {
@@ -879,6 +967,15 @@ void check_transmitter() {
     }
 }
 
+// A FREQUENCY line just read whose value looks like GHz: said at once, since an IMPORT or
+// ITU_MATERIAL line below it may stop the run or use it.
+void check_frequency_unit(int line) {
+    const double f = BASIC_PROBLEM_DATA::state().FREQ_MHZ;
+    if (!(f > 0 && f < PROBABLY_GHZ_BELOW_MHZ)) return;
+    warn(line, "FREQUENCY " + number(f) + ": the frequency is in MHz; did you mean " +
+                   number(f * 1000) + "?");
+}
+
 // Above this threshold (dB) the image tree of an ordinary building outgrows any memory.
 constexpr double STEEP_THRESHOLD = 40;
 
@@ -899,8 +996,9 @@ std::string steep_threshold(double threshold) {
            " m: the image tree about doubles with every dB (on examples/office.wvi, 14 walls: "
            "9,103 images at 20 dB, 198,788 and 26 MB at 25 dB, 1.85 times more for each dB "
            "above), so expect some " + power_of_ten(log_images) + " images and " +
-           power_of_ten(log_bytes - 9) + " GB on a building like it; thresholds of 15-30 dB "
-           "are usual (wavix --check sizes the tree)";
+           power_of_ten(log_bytes - 9) + " GB on a building like it; PRUNE_BELOW_CUTOFF keeps "
+           "only the paths that can reach the cutoff, and wavix --check --level X names the "
+           "threshold a planning level of X dBm needs and sizes the tree at it";
 }
 
 // Whether every wall's material is passive (sigma >= 0; mu_r > 0 in a layered wall, the
@@ -922,7 +1020,9 @@ void check_run_settings() {
     const State& s = state();
     const BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     const int f = s.last_line[K_FREQUENCY];
-    if (f > 0 && (basic.FREQ_MHZ < 30 || basic.FREQ_MHZ > 100000)) {
+    // A frequency that looks like GHz is warned on its own line as it is read.
+    const bool ghz = basic.FREQ_MHZ > 0 && basic.FREQ_MHZ < PROBABLY_GHZ_BELOW_MHZ;
+    if (f > 0 && !ghz && (basic.FREQ_MHZ < 30 || basic.FREQ_MHZ > 100000)) {
         warn(f, "the frequency is " + number(basic.FREQ_MHZ) +
                     " MHz, outside 30 MHz to 100 GHz: frequencies are written in MHz (2.4 GHz "
                     "is FREQUENCY 2400)");
@@ -937,7 +1037,10 @@ void check_run_settings() {
                 "(e.g. SOURCE_POWER 100)");
     }
     const int t = s.last_line[K_ETHRESHOLD];
-    if (t > 0 && basic.ETHRESHOLD > STEEP_THRESHOLD) warn(t, steep_threshold(basic.ETHRESHOLD));
+    // The growth of the exact tree; a pruned tree grows far slower (the check sizes it).
+    if (t > 0 && basic.ETHRESHOLD > STEEP_THRESHOLD && s.last_line[K_PRUNE_BELOW_CUTOFF] == 0) {
+        warn(t, steep_threshold(basic.ETHRESHOLD));
+    }
     if (p == 0) {
         warn(0, "no SOURCE_POWER line: the radiated power is 0 mW and every field is zero. "
                 "Add e.g. SOURCE_POWER 100 (mW)");
@@ -1112,8 +1215,10 @@ void AFTER_LINE(const DeckLine& line, int number) {
     const int k = THE_INPUT_FILE::MATCHING_KEYWORD(line);
     if (k >= 0) s.last_line[std::size_t(k)] = number;
     if (k == K_ITU_MATERIAL) check_itu_range(number);
+    if (k == K_FREQUENCY) check_frequency_unit(number);
     if (k == K_XMITGRID || k == K_XMIT_GRID) {
         s.grid_lines.push_back({number, TRANSMITTER_GRID::state().NUM_GRID_XMITTERS});
+        check_straight_grid(number);
     }
     const Counts now = counts_now();
     s.wall_line.resize(std::size_t(now.walls), number);
@@ -1151,23 +1256,36 @@ void CHECK_DECK() {
     check_wall_types();
     check_walls();
     check_transmitter();
+    check_several_grids();
     summarise_alike_warnings();
 }
 
-void WARN_POSITIONS_INSIDE_WALLS() {
+void WARN_MISPLACED_POSITIONS() {
     const TRANSMITTER_GRID::State& g = TRANSMITTER_GRID::state();
-    const std::vector<int>& inside = g.POSITIONS_INSIDE_WALLS;
-    int first = 1;  // the first position of a grid line, numbered from 1
-    for (const State::GridLine& grid : state().grid_lines) {
-        const int last = grid.positions_after;
-        const auto from = std::lower_bound(inside.begin(), inside.end(), first);
-        const auto to = std::upper_bound(inside.begin(), inside.end(), last);
-        const long n = std::max<long>(to - from, 0);
-        if (n > 0) {
-            warn(grid.line, std::to_string(n) + " of the " + std::to_string(last - first + 1) +
-                                " transmitter positions lie inside walls");
-        }
-        first = last + 1;
+    warn_positions_per_grid_line(g.POSITIONS_INSIDE_WALLS, "lie inside walls");
+    if (const std::optional<THE_FLOOR_PLAN::BOX> box = THE_FLOOR_PLAN::BUILDING_BOX()) {
+        warn_positions_per_grid_line(g.POSITIONS_OUTSIDE_BUILDING,
+                                     "lie outside the building" + outside_text(*box));
+    }
+    summarise_alike_warnings();
+}
+
+void WARN_MISPLACED_RECEIVERS() {
+    const State& s = state();
+    const THE_RECEIVERS::State& r = THE_RECEIVERS::state();
+    const int line = std::max({s.last_line[K_RCVRPOINT], s.last_line[K_RCVRLINE],
+                               s.last_line[K_RCVRGRID]});
+    const std::optional<THE_FLOOR_PLAN::BOX> box = THE_FLOOR_PLAN::BUILDING_BOX();
+    if (box && r.RECEIVERS_OUTSIDE_BUILDING > 0) {
+        warn(line, receivers_text(r.RECEIVERS_OUTSIDE_BUILDING, r.NUM_RECEIVERS) +
+                       " outside the building" + outside_text(*box));
+    }
+    if (r.RECEIVERS_INSIDE_SLAB > 0) {
+        warn(line, receivers_text(r.RECEIVERS_INSIDE_SLAB, r.NUM_RECEIVERS) +
+                       " inside a floor, a ceiling or another horizontal panel (its faces "
+                       "included), so " + (r.NUM_RECEIVERS == 1 ? "it gets" : "they get") +
+                       " no field: put receivers between the floor's upper face and the "
+                       "ceiling, e.g. 1.2 m above the floor");
     }
     summarise_alike_warnings();
 }

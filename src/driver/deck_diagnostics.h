@@ -36,9 +36,13 @@ void EXPLAIN_UNREADABLE_DECK(int number, const std::string& why);
 // After the deck: warnings about the deck as a whole, then the summary.
 void CHECK_DECK();
 void SUMMARY();
-// Once the walls are complete: the transmitter-grid positions that lie inside walls
-// (TRANSMITTER_GRID::FIND_POSITIONS_INSIDE_WALLS), one warning for each grid line.
-void WARN_POSITIONS_INSIDE_WALLS();
+// Once the walls are complete: the transmitter-grid positions that lie inside walls or
+// outside the building (TRANSMITTER_GRID::FIND_POSITIONS_INSIDE_WALLS, ..._OUTSIDE_BUILDING),
+// counted in one warning for each grid line of each kind.
+void WARN_MISPLACED_POSITIONS();
+// Once the walls are complete: the receivers outside the building and those inside a floor,
+// ceiling or other horizontal panel (THE_RECEIVERS::FIND_MISPLACED_RECEIVERS), counted.
+void WARN_MISPLACED_RECEIVERS();
 // A fatal stop after the deck was read: names the deck line that caused it, when one did.
 void EXPLAIN_FATAL_AFTER_DECK();
 

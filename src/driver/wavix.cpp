@@ -286,7 +286,7 @@ void INITIALIZATION() {
     SOURCE_BASE_CLASS::SET_CUTOFF_FIELD_STRENGTH();
 }
 
-void WAVIX_MAIN(bool check) {
+void WAVIX_MAIN(bool check, std::optional<double> level) {
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
     basic.MAINTITLE = FixedText<80>(MAIN_TITLE);
     BASIC_PROBLEM_DATA::INITIALIZE_CONSTANTS();
@@ -298,11 +298,15 @@ void WAVIX_MAIN(bool check) {
     DECK_RANGES::CHECK_DECK_RANGES();
     INITIALIZATION();
     THE_FLOOR_PLAN::WALL_ERROR_CHECKING();
-    // The walls are complete (floor and ceiling too): which grid positions they hold.
+    // The walls are complete (floor and ceiling too): which grid positions and receivers
+    // they hold, and which lie outside the building.
     if (TRANSMITTER_GRID::state().XMIT_GRID_FLAG == 1) {
         TRANSMITTER_GRID::FIND_POSITIONS_INSIDE_WALLS();
-        DECK_DIAGNOSTICS::WARN_POSITIONS_INSIDE_WALLS();
+        TRANSMITTER_GRID::FIND_POSITIONS_OUTSIDE_BUILDING();
+        DECK_DIAGNOSTICS::WARN_MISPLACED_POSITIONS();
     }
+    THE_RECEIVERS::FIND_MISPLACED_RECEIVERS();
+    DECK_DIAGNOSTICS::WARN_MISPLACED_RECEIVERS();
     THE_GRAPHICS::GRAPHICS_SETUP();
     THE_FLOOR_PLAN::WRITE_ALL_WALLS();
     OUTPUT_DRAWING::DRAW_THE_FLOOR_PLAN();
@@ -314,6 +318,7 @@ void WAVIX_MAIN(bool check) {
         console_line(FREE("The \"GEOMETRY_ONLY\" command was found."));
         console_line(FREE("See file PLAN.LAB for a drawing of the geometry."));
         if (check) DECK_CHECK::REPORT_GEOMETRY_ONLY();
+        if (check && level) DECK_CHECK::REPORT_LEVEL(*level);
         return;
     }
 
@@ -323,6 +328,7 @@ void WAVIX_MAIN(bool check) {
         THE_RECEIVERS::CHECK_FOR_RECEIVERS();
         TRANSMITTER_GRID::VERIFY_TRANSMITTER_POSITIONS();
         DECK_CHECK::SIZE_THE_IMAGE_TREE();
+        if (level) DECK_CHECK::SIZE_FOR_LEVEL(*level);
         return;
     }
     if (PANEL_CHARACTERISTICS::state().IREFFREQFLAG == 1) {
@@ -470,7 +476,7 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
             CONSOLE::set_console(nullptr);
             return 1;
         }
-        WAVIX_MAIN(options.check);
+        WAVIX_MAIN(options.check, options.level);
         INTERRUPTS::SAFE_POINT();
         close_open_files(true);
     } catch (const CONSOLE::FatalStop&) {

@@ -1,6 +1,7 @@
 // The run: its phases in order, from the deletion of old result files to the stop line.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "driver/command_line.h"
@@ -26,7 +27,8 @@ void DELETE_STANDARD_OUTPUT_FILES();
 // then the result files of an earlier run are removed. Nothing in a check run.
 void START_WRITING();
 void INITIALIZATION();
-void WAVIX_MAIN(bool check = false);
+// check: a --check run; level: the planning level (dBm) it also sizes the tree for.
+void WAVIX_MAIN(bool check = false, std::optional<double> level = std::nullopt);
 // The field of every receiver for the source where it stands, the tree of that position
 // built: the receiver loop with the ray lists, rays file and drawn rays wired in; flag 1
 // writes one progress line per receiver.

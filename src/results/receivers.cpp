@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "io/console.h"
 #include "io/records.h"
@@ -258,6 +259,42 @@ void ZERO_RECEIVERS_INSIDE_WALLS() {
         RECEIVER_RECORD& r = s.RECEIVER_LIST[i];
         if (INSIDE_A_WALL(r.LOCATION)) r.FIELD = CVec3{};
     }
+}
+
+void FIND_MISPLACED_RECEIVERS() {
+    State& s = state();
+    const std::size_t n = receivers_in_use();
+    const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+    // The horizontal panels whose slab reaches the receivers' heights: usually none, as a
+    // receiver grid stands at one height above the floor.
+    REAL low = 0, high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const REAL z = s.RECEIVER_LIST[i].LOCATION.z;
+        low = i == 0 ? z : std::min(low, z);
+        high = i == 0 ? z : std::max(high, z);
+    }
+    std::vector<const WALL_GEOMETRY*> slabs;
+    for (int i = 1; i <= plan.NUM_WALLS; ++i) {
+        const WALL_GEOMETRY& g = THE_FLOOR_PLAN::GEOM(i);
+        const REAL half = g.THICKNESS * 0.5f;
+        if (g.NORMAL.z != 0 && g.POINT1.z - half <= high && g.POINT1.z + half >= low) {
+            slabs.push_back(&g);
+        }
+    }
+    const std::optional<THE_FLOOR_PLAN::BOX> box = THE_FLOOR_PLAN::BUILDING_BOX();
+    s.RECEIVERS_OUTSIDE_BUILDING = 0;
+    s.RECEIVERS_INSIDE_SLAB = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& p = s.RECEIVER_LIST[i].LOCATION;
+        if (box && !box->HOLDS(p)) ++s.RECEIVERS_OUTSIDE_BUILDING;
+        for (const WALL_GEOMETRY* g : slabs) {
+            if (WALL::WITHIN_PANEL(*g, p, 0.0f)) {
+                ++s.RECEIVERS_INSIDE_SLAB;
+                break;
+            }
+        }
+    }
+    s.MISPLACED_RECEIVERS_FOUND = true;
 }
 
 void CHECK_FOR_RECEIVERS() {

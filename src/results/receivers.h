@@ -34,6 +34,12 @@ struct State {
     // The rays file ("RAYS.DAT" or "RAYS.RPL"): open from OPEN_RAYS_FILE until
     // CLOSE_RAYS_FILE; reset() releases it.
     OUTPUT_FILES::OUTPUT_FILE RAYS;
+    // Receivers outside the building's box (THE_FLOOR_PLAN::BUILDING_BOX) and receivers
+    // inside a horizontal panel (a floor, a ceiling or a horizontal wall, faces included,
+    // so with no field in RCVR.DAT), counted by FIND_MISPLACED_RECEIVERS.
+    int RECEIVERS_OUTSIDE_BUILDING = 0;
+    int RECEIVERS_INSIDE_SLAB = 0;
+    bool MISPLACED_RECEIVERS_FOUND = false;
 };
 
 State& state();
@@ -54,6 +60,9 @@ void STORE_RECEIVER_FIELDS(std::span<const CVec3> fields);
 // True when the location lies inside a wall panel or on its faces or edges.
 bool INSIDE_A_WALL(const Vec3& location);
 void ZERO_RECEIVERS_INSIDE_WALLS();
+// Counts the receivers outside the building and those inside a horizontal panel, once the
+// walls are complete (the floor and the ceiling stretched over the points).
+void FIND_MISPLACED_RECEIVERS();
 void CHECK_FOR_RECEIVERS();
 
 // |c| = sqrt(re^2 + im^2), summed in double and rounded once.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -160,6 +161,11 @@ void write_receivers(Json& json) {
         json.text("fixed_axis", std::string(1, "xyz"[axis]));
         json.number("fixed_coordinate_m", r.RECEIVER_LIST.front().LOCATION[axis]);
     }
+    // Known once the walls are complete.
+    if (r.MISPLACED_RECEIVERS_FOUND) {
+        json.number("outside_building", r.RECEIVERS_OUTSIDE_BUILDING);
+        json.number("inside_slab", r.RECEIVERS_INSIDE_SLAB);
+    }
     json.close('}');
 }
 
@@ -171,18 +177,60 @@ void write_transmitters(Json& json) {
     }
     json.open("transmitter_grid", '{').text("plane", g.XMIT_PLANE.view());
     json.number("columns", g.NUMU).number("rows", g.NUMV).number("separation_m", g.SEPARATION);
+    // Every grid line in deck order (the members above describe the last one).
+    json.open("grids", '[');
+    for (const TRANSMITTER_GRID::GRID_LINE& line : g.GRID_LINES) {
+        json.open({}, '{').text("plane", line.PLANE.view());
+        json.number("columns", line.NUMU).number("rows", line.NUMV);
+        json.number("separation_m", line.SEPARATION);
+        json.number("first", line.FIRST).number("count", line.COUNT);
+        json.close('}');
+    }
+    json.close(']');
     json.open("positions_m", '[');
     const int count = std::min<int>(g.NUM_GRID_XMITTERS, int(g.GRID_XMITTER_LIST.size()));
     for (int i = 0; i < count; ++i) json.point({}, g.GRID_XMITTER_LIST[i].LOCATION);
     json.close(']');
     // Numbered from 1 in grid order, as in MIF.TBL and XMITSTATS.DAT; known once the walls
     // are complete, so a run stopped before then does not say.
-    if (g.POSITIONS_INSIDE_WALLS_FOUND) {
-        json.open("positions_inside_walls", '[');
-        for (const int position : g.POSITIONS_INSIDE_WALLS) json.count({}, std::uint64_t(position));
+    const auto positions = [&json](std::string_view key, const std::vector<int>& numbers) {
+        json.open(key, '[');
+        for (const int position : numbers) json.count({}, std::uint64_t(position));
         json.close(']');
+    };
+    if (g.POSITIONS_INSIDE_WALLS_FOUND) {
+        positions("positions_inside_walls", g.POSITIONS_INSIDE_WALLS);
+    }
+    if (g.POSITIONS_OUTSIDE_BUILDING_FOUND) {
+        positions("positions_outside_building", g.POSITIONS_OUTSIDE_BUILDING);
     }
     json.close('}');
+}
+
+// The antenna: a dipole (2.15 dBi), or the imported pattern's file with what its header
+// lines say about the antenna, or none.
+void write_antenna(Json& json) {
+    const int type = ALL_SOURCES_CLASS::state().ISOURCE_TYPE;
+    json.open("antenna", '{').text("kind", source_kind(type));
+    if (type == 1) json.number("peak_gain_dbi", DIPOLE_SOURCE_CLASS::PEAK_GAIN_DBI);
+    if (type == 2) {
+        const IMPORTED_SOURCE_CLASS::State& pattern = IMPORTED_SOURCE_CLASS::state();
+        json.text("file", trimmed(pattern.SOLUTION_FILE_NAME.view()));
+        if (!pattern.PATTERN_SOURCE.empty()) json.text("source", pattern.PATTERN_SOURCE);
+        if (!pattern.PATTERN_MOUNTING.empty()) json.text("mounting", pattern.PATTERN_MOUNTING);
+        if (pattern.PATTERN_PEAK_GAIN_DBI) {
+            json.number("peak_gain_dbi", *pattern.PATTERN_PEAK_GAIN_DBI);
+        }
+    }
+    json.close('}');
+}
+
+// The power fed in dBm, and the cutoff as the power an isotropic antenna receives at the
+// cutoff field, P = E^2 lambda^2 / (8 pi eta0): what a planning level is compared with.
+void write_powers_in_dbm(Json& json, double power_mw, double ecutoff) {
+    json.number("source_power_dbm", 10 * std::log10(power_mw));
+    json.number("cutoff_dbm", ecutoff > 0 ? TRANSMITTER_GRID::RECEIVED_POWER_DBM(ecutoff)
+                                          : std::numeric_limits<double>::quiet_NaN());
 }
 
 // The material of these electrical constants, by name; the constants when none matches.
@@ -303,7 +351,9 @@ std::string MANIFEST_TEXT(STATUS status, const std::string& stop_signal) {
     json.number("eta0_ohm", basic.ETA0);
     json.number("source_power_mw", source.SOURCE_POWER);
     json.number("threshold_db", basic.ETHRESHOLD).number("cutoff_field_v_per_m", basic.ECUTOFF);
+    write_powers_in_dbm(json, source.SOURCE_POWER, basic.ECUTOFF);
     json.text("source_kind", source_kind(ALL_SOURCES_CLASS::state().ISOURCE_TYPE));
+    write_antenna(json);
     write_transmitters(json);
     write_receivers(json);
     json.number("images", images).number("image_levels", levels);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -203,10 +204,17 @@ void READ_XMIT_GRID(const DeckLine& line) {
     THE_POINTS::LOOK_UP_COORDS(s.POINT1, p1.x, p1.y, p1.z);
     THE_POINTS::LOOK_UP_COORDS(s.POINT2, p2.x, p2.y, p2.z);
 
-    // The plane is the coordinate the corners share, x tested first.
+    // The plane is the coordinate the corners share, x tested first. Corners that share two
+    // coordinates give a straight line of positions: a grid of one row (or column) in the
+    // horizontal plane when the line is horizontal, in the plane across x when it is upright.
+    const int shared = int(p1.x == p2.x) + int(p1.y == p2.y) + int(p1.z == p2.z);
+    const bool straight_line = shared == 2;
     PlaneAxes axes{};
     std::string_view zero_size;
-    if (p1.x == p2.x) {
+    if (straight_line && p1.z == p2.z) {
+        s.XMIT_PLANE = "xy";
+        axes = {0, 1, 2};
+    } else if (p1.x == p2.x) {
         s.XMIT_PLANE = "yz";
         axes = {1, 2, 0};
         zero_size = "zero size in y or in z.";
@@ -222,7 +230,8 @@ void READ_XMIT_GRID(const DeckLine& line) {
         CONSOLE::FATAL({FREE("Fatal Error: The grid of transmit locations must"),
                         FREE("lie on an xy, xz or yz plane.")});
     }
-    if (p1[axes.u_axis] == p2[axes.u_axis] || p1[axes.v_axis] == p2[axes.v_axis]) {
+    if (!straight_line &&
+        (p1[axes.u_axis] == p2[axes.u_axis] || p1[axes.v_axis] == p2[axes.v_axis])) {
         CONSOLE::FATAL({FREE("Fatal Error: the transmit grid cannot have "), FREE(zero_size)});
     }
 
@@ -246,6 +255,19 @@ void READ_XMIT_GRID(const DeckLine& line) {
         }
         ++s.NUMU;
     }
+    GRID_LINE grid;
+    grid.PLANE = s.XMIT_PLANE;
+    grid.NUMU = s.NUMU;
+    grid.NUMV = s.NUMV;
+    grid.SEPARATION = s.SEPARATION;
+    grid.COUNT = s.NUMU * s.NUMV;
+    grid.FIRST = s.NUM_GRID_XMITTERS - grid.COUNT + 1;
+    if (straight_line) {
+        for (int a = 0; a < 3; ++a) {
+            if (p1[a] != p2[a]) grid.LINE_AXIS = a;
+        }
+    }
+    s.GRID_LINES.push_back(grid);
 }
 
 void VERIFY_TRANSMITTER_POSITIONS() {
@@ -267,6 +289,19 @@ void FIND_POSITIONS_INSIDE_WALLS() {
         }
     }
     s.POSITIONS_INSIDE_WALLS_FOUND = true;
+}
+
+void FIND_POSITIONS_OUTSIDE_BUILDING() {
+    State& s = state();
+    s.POSITIONS_OUTSIDE_BUILDING.clear();
+    const std::optional<THE_FLOOR_PLAN::BOX> box = THE_FLOOR_PLAN::BUILDING_BOX();
+    const int count = std::min<int>(s.NUM_GRID_XMITTERS, int(s.GRID_XMITTER_LIST.size()));
+    for (int i = 0; box && i < count; ++i) {
+        if (!box->HOLDS(s.GRID_XMITTER_LIST[i].LOCATION)) {
+            s.POSITIONS_OUTSIDE_BUILDING.push_back(i + 1);
+        }
+    }
+    s.POSITIONS_OUTSIDE_BUILDING_FOUND = true;
 }
 
 void SAVE_MAX_FIELD(int i) {

@@ -29,6 +29,18 @@ struct POWER_STATISTICS {
 
 namespace TRANSMITTER_GRID {
 
+// One transmitter-grid line of the deck: its plane and shape, and its positions, FIRST
+// (numbered from 1 in grid order) to FIRST + COUNT - 1.
+struct GRID_LINE {
+    FixedText<2> PLANE;
+    int NUMU = 0, NUMV = 0;
+    REAL SEPARATION = 0;  // m
+    int FIRST = 0, COUNT = 0;
+    // -1, or the axis (0 x, 1 y, 2 z) of a straight line of positions: corners that share
+    // two coordinates make a grid of one row or one column.
+    int LINE_AXIS = -1;
+};
+
 struct State {
     std::vector<XMITTER_RECORD> GRID_XMITTER_LIST;  // position i (1-based) is element i-1
     int NUM_GRID_XMITTERS = 0;
@@ -56,6 +68,13 @@ struct State {
     // FIND_POSITIONS_INSIDE_WALLS has looked (the walls complete, floor and ceiling too).
     std::vector<int> POSITIONS_INSIDE_WALLS;
     bool POSITIONS_INSIDE_WALLS_FOUND = false;
+    // The same for the positions outside THE_FLOOR_PLAN::BUILDING_BOX (beyond the walls,
+    // above the ceiling, below the floor).
+    std::vector<int> POSITIONS_OUTSIDE_BUILDING;
+    bool POSITIONS_OUTSIDE_BUILDING_FOUND = false;
+    // Every grid line in deck order; NUMU, NUMV, SEPARATION, UST, VST and XMIT_PLANE above
+    // describe the last one, the grid MIF.TBL lays out.
+    std::vector<GRID_LINE> GRID_LINES;
 };
 
 State& state();
@@ -66,6 +85,9 @@ void VERIFY_TRANSMITTER_POSITIONS();
 // Finds the positions that lie inside a wall panel's slab (faces and edges included, the
 // test that zeroes receivers inside walls). Their fields are computed all the same.
 void FIND_POSITIONS_INSIDE_WALLS();
+// Finds the positions outside the building's box. Without walls (only a floor and a
+// ceiling) there is no box, and none is found.
+void FIND_POSITIONS_OUTSIDE_BUILDING();
 // Keeps the largest receiver field of position i and its received-power statistics, and
 // leaves its receivers' Et in POSITION_FIELDS.
 void SAVE_MAX_FIELD(int i);

@@ -2,6 +2,7 @@
 // of floor and ceiling, the per-frequency initialisation, the checks and the listing.
 #include "scene/floor_plan.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -192,6 +193,31 @@ void DEFINE_FLOOR_AND_CEILING() {
         stretch(s.ICEILING);
         s.ICEILING_INDEX = wall_number_of_solid(s.ICEILING);
     }
+}
+
+bool BOX::HOLDS(const Vec3& p) const {
+    for (int a = 0; a < 3; ++a) {
+        if (p[a] < LOW[a] || p[a] > HIGH[a]) return false;
+    }
+    return true;
+}
+
+std::optional<BOX> BUILDING_BOX() {
+    const State& s = state();
+    bool any = false;
+    BOX box{{1e38f, 1e38f, 1e38f}, {-1e38f, -1e38f, -1e38f}};
+    for (int i = 1; i <= s.NUM_WALLS; ++i) {
+        const WALL_ENTRY& e = s.WALLS[std::size_t(i - 1)];
+        const bool plane = e.KIND == 'S' && (e.INDEX == s.IFLOOR || e.INDEX == s.ICEILING);
+        const WALL_GEOMETRY& g = GEOM(i);
+        for (int a = plane ? 2 : 0; a < 3; ++a) {
+            box.LOW[a] = std::min({box.LOW[a], g.POINT1[a], g.POINT2[a]});
+            box.HIGH[a] = std::max({box.HIGH[a], g.POINT1[a], g.POINT2[a]});
+        }
+        any = any || !plane;
+    }
+    if (!any) return std::nullopt;
+    return box;
 }
 
 void INITIALIZE_ALL_WALL_PARAMETERS() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <vector>
 
 #include "walls/layered_wall.h"
@@ -45,6 +46,16 @@ void READ_SOLID_BOX(const DeckLine& line);
 void READ_DEFINE_WALL(const DeckLine& line);
 
 void DEFINE_FLOOR_AND_CEILING();
+
+// The box the building spans: every wall's corners, the floor's and the ceiling's only for
+// their height (in x and y they are stretched over every point, walls or not). A point
+// beyond it stands beyond the walls, above the ceiling or below the floor.
+struct BOX {
+    Vec3 LOW, HIGH;
+    bool HOLDS(const Vec3& p) const;  // boundary included
+};
+// None when the deck has no wall but the floor and the ceiling.
+std::optional<BOX> BUILDING_BOX();
 void INITIALIZE_ALL_WALL_PARAMETERS();
 void WALL_ERROR_CHECKING();
 void WRITE_ALL_WALLS();

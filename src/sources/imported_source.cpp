@@ -2,8 +2,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/basic_problem_data.h"
 #include "io/console.h"
@@ -52,7 +56,7 @@ class SolutionFile {
             return false;
         }
         ++number_;
-        std::string text;
+        std::string text, whole;
         std::size_t length = 0;
         int last = 0;
         for (; c != EOF && c != '\n'; c = std::getc(file_.get())) {
@@ -60,16 +64,22 @@ class SolutionFile {
             if (c == '\0')
                 fail("Line " + std::to_string(number_) + " is not text: it holds a NUL byte.");
             if (length < Text80::size()) text.push_back(char(c));
+            if (length < MAX_WHOLE_LINE) whole.push_back(char(c));
             ++length;
             last = c;
         }
         if (c == EOF) check_read_error();
         if (last == '\r' && length <= Text80::size()) text.pop_back();
+        if (last == '\r' && length <= MAX_WHOLE_LINE) whole.pop_back();
         line_.assign(text);
+        whole_ = std::move(whole);
         return true;
     }
 
     const Text80& line() const { return line_; }
+    // The line beyond its 80 columns too (up to MAX_WHOLE_LINE characters): a comment
+    // line before FREQUENCY may be longer than a record.
+    const std::string& whole_line() const { return whole_; }
     long long number() const { return number_; }
     std::string at_this_line() const { return "line " + std::to_string(number_); }
     std::string at_the_end() const { return "the file ends after line " + std::to_string(number_); }
@@ -88,9 +98,33 @@ class SolutionFile {
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     Name14 name_;
+    static constexpr std::size_t MAX_WHOLE_LINE = 400;
     Text80 line_;
+    std::string whole_;
     long long number_ = 0;
 };
+
+// A line the converter writes before FREQUENCY: " wavix-pattern KEY: value". The value with
+// its trailing blanks cut, when the line is one of these.
+std::optional<std::string> header_value(const std::string& line, std::string_view key) {
+    const std::string prefix = " wavix-pattern " + std::string(key) + ": ";
+    if (line.rfind(prefix, 0) != 0) return std::nullopt;
+    std::string value = line.substr(prefix.size());
+    value.erase(value.find_last_not_of(" \t") + 1);
+    return value;
+}
+
+// Remembers what a line before FREQUENCY says about the antenna.
+void remember_header(const std::string& line, State& s) {
+    if (const auto value = header_value(line, "source")) s.PATTERN_SOURCE = *value;
+    if (const auto value = header_value(line, "mounting")) s.PATTERN_MOUNTING = *value;
+    if (const auto value = header_value(line, "peak gain")) {
+        // "7.00 dBi": the number before the unit.
+        char* end = nullptr;
+        const double gain = std::strtod(value->c_str(), &end);
+        if (end != value->c_str() && std::isfinite(gain)) s.PATTERN_PEAK_GAIN_DBI = gain;
+    }
+}
 
 // The pattern read from one file, kept apart until the whole file has been read.
 struct Pattern {
@@ -179,17 +213,25 @@ void READ_IMPORTED_SOURCE(const DeckLine& line) {
     }
     SolutionFile file(opened, name);
 
-    // The frequency the pattern was computed at must be the deck's, within 1 %.
-    do {
+    // The frequency the pattern was computed at must be the deck's, within 1 %. The lines
+    // before it are free text; those of the converter describe the antenna.
+    s.PATTERN_SOURCE.clear();
+    s.PATTERN_MOUNTING.clear();
+    s.PATTERN_PEAK_GAIN_DBI.reset();
+    s.FILE_FREQUENCY = 0;
+    while (true) {
         if (!file.next_line()) {
             file.fail("Expected a line beginning with FREQUENCY; " + file.at_the_end() + ".");
         }
-    } while (file.line().columns(1, 9) != "FREQUENCY");
+        if (file.line().columns(1, 9) == "FREQUENCY") break;
+        remember_header(file.whole_line(), s);
+    }
     REAL frequency = 0;
     if (!RECORDS::READ_LIST(file.line().view(), 11, 23, frequency)) {
         file.fail("Expected the frequency in MHz in columns 11-23 of " + file.at_this_line() + ".");
     }
     console.line(RECORDS::FREE("Imported source frequency: ", frequency));
+    s.FILE_FREQUENCY = frequency;
     const REAL deck_frequency = BASIC_PROBLEM_DATA::state().FREQ_MHZ;
     // Written so that no frequency at all (0/0) fails too.
     if (!(std::fabs(deck_frequency - frequency) / deck_frequency <= 0.01f)) {

@@ -37,13 +37,17 @@ void READ_SOURCE_LOCATION(const DeckLine& line) {
     state().SOURCE_LOCATION = xyz;
 }
 
+REAL CUTOFF_FIELD(REAL threshold_db) {
+    return state().EISO * std::pow(10.0f, -threshold_db / 20.0f);
+}
+
 void SET_CUTOFF_FIELD_STRENGTH() {
     State& s = state();
     BASIC_PROBLEM_DATA::State& basic = BASIC_PROBLEM_DATA::state();
 
     // Isotropic radiator of power P (W): |E| at 1 m = sqrt(eta0*P/(2 pi)), peak.
     s.EISO = std::sqrt(s.SOURCE_POWER * basic.ETA0 * 0.001f / 6.283185f);
-    basic.ECUTOFF = s.EISO * std::pow(10.0f, -basic.ETHRESHOLD / 20.0f);
+    basic.ECUTOFF = CUTOFF_FIELD(basic.ETHRESHOLD);
 
     CONSOLE::Console& console = CONSOLE::console();
     console.line(RECORDS::FREE("Threshold Levels"));

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "core/vector_operations.h"
 #include "io/fixed_text.h"
@@ -25,6 +27,8 @@ void READ_SOURCE_POWER(const DeckLine& line);
 void READ_SOURCE_LOCATION(const DeckLine& line);
 // EISO and ECUTOFF, the threshold report and the pause.
 void SET_CUTOFF_FIELD_STRENGTH();
+// The cutoff field (V/m) of a threshold of threshold_db below the isotropic level EISO.
+REAL CUTOFF_FIELD(REAL threshold_db);
 
 }  // namespace SOURCE_BASE_CLASS
 
@@ -47,6 +51,8 @@ void FIND_NORMED_DIPOLE_FIELD(const Vec3& point, CVec3& efield, REAL& r);
 // The largest magnitude of the normed field over all directions, V/m at 1 m: the pattern
 // cos((pi/2) cos t)/sin t peaks at 1 broadside, so it is |DIPOLE_FIELD_FACTOR|.
 double PEAK_NORMED_DIPOLE_FIELD();
+// The half-wave dipole's gain broadside, dBi.
+inline constexpr double PEAK_GAIN_DBI = 2.15;
 
 }  // namespace DIPOLE_SOURCE_CLASS
 
@@ -63,6 +69,12 @@ struct State {
     std::array<std::array<COMPLEX, NUM_PHI>, NUM_THETA> EPHI_IN{};
     REAL UNSCALED_RADIATED_POWER = 0;  // W
     REAL FIELD_SCALE_FACTOR = 0;
+    REAL FILE_FREQUENCY = 0;  // MHz, the file's FREQUENCY line
+    // What the lines before FREQUENCY say about the antenna, when the converter wrote them
+    // (" wavix-pattern source: ", " wavix-pattern mounting: ", " wavix-pattern peak gain: "
+    // and the value): empty, or no gain, when the file does not say.
+    std::string PATTERN_SOURCE, PATTERN_MOUNTING;
+    std::optional<double> PATTERN_PEAK_GAIN_DBI;
 };
 
 State& state();

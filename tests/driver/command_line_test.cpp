@@ -27,3 +27,30 @@ TEST(CommandLine, WrongCommandLines) {
         EXPECT_FALSE(PARSE(arguments).error.empty()) << arguments[0];
     }
 }
+
+// --level X goes with --check: a planning level in dBm, so below 0; each wrong form has its
+// message.
+TEST(CommandLine, LevelIsANegativePowerInDbmForACheck) {
+    EXPECT_EQ(PARSE({"--check", "--level", "-67", "deck"}).level, -67.0);
+    EXPECT_EQ(PARSE({"--level=-72.5", "--check"}).level, -72.5);
+    EXPECT_FALSE(PARSE({"--check", "deck"}).level.has_value());
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+        {{"--level", "-67", "deck"},
+         "--level works with --check only: wavix --check --level X deck names the threshold a "
+         "planning level of X dBm needs and sizes the tree at it"},
+        {{"--check", "--level", "67"},
+         "--level 67: a planning level is a received power in dBm, below 0 dBm (e.g. -67); was "
+         "the minus sign dropped?"},
+        {{"--check", "--level=minus67"},
+         "--level needs a level in dBm, e.g. --level -67 (not 'minus67')"},
+        {{"--check", "--level", "-1e300"},
+         "--level -1e300: a planning level lies between -200 and 0 dBm"},
+        {{"--check", "--level", "nan"},
+         "--level needs a level in dBm, e.g. --level -67 (not 'nan')"},
+        {{"--check", "--level"}, "--level needs a level in dBm"},
+        {{"--check", "--level="}, "--level needs a level in dBm"},
+    };
+    for (const auto& [arguments, error] : wrong) {
+        EXPECT_EQ(PARSE(arguments).error, error) << arguments.back();
+    }
+}

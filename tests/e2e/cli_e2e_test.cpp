@@ -3,11 +3,14 @@
 // that do not change with any of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "sources/solution_file.h"
 #include "support/room_deck.h"
 #include "support/run_wavix.h"
 
@@ -216,7 +219,8 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
         {"RAYLISTS\n", "the word 'RAYLISTS' is read as the command RAYLIST", n},
         {"POINT Q 1,5 2 3\n", "'1,5' is read as two values, 1 and 5", n},
         {"POINT ABCDEFGHIJKLM 1 2 3\n", "is read as 'ABCDEFGHIJ'", n},
-        {"FREQUENCY 2.4\n", "outside 30 MHz to 100 GHz", n},
+        {"FREQUENCY 2.4\n", "FREQUENCY 2.4: the frequency is in MHz; did you mean 2400?", n},
+        {"FREQUENCY 240000\n", "outside 30 MHz to 100 GHz", n},
         {"SOURCE_POWER 0\n", "the radiated power is 0 mW", n},
         {"POINT Z1 6 0 0\nPOINT Z2 6 5 3\nSOLID_WALL Z1 Z2 BRICK 0\n",
          "a wall must be thicker than 0", n + 2},
@@ -256,6 +260,23 @@ TEST(DeckDiagnostics, EachMistakeWarnsOnItsLine) {
                              "deck.wvi: warning: no ETHRESHOLD line",
                              "deck.wvi: warning: no SOURCE_LOCATION line"}) {
         EXPECT_NE(err.find(part), std::string::npos) << err;
+    }
+}
+
+// A threshold above 40 dB is warned with the growth of the exact tree; a pruned tree, which
+// a planning level's threshold (often 50-70 dB) needs, grows far slower and is not warned.
+TEST(DeckDiagnostics, SteepThresholdIsWarnedForTheExactTreeOnly) {
+    for (const bool pruned : {false, true}) {
+        TemporaryDirectory dir;
+        dir.write("deck.wvi", cli_room_deck(std::string("ETHRESHOLD 55\n") +
+                                            (pruned ? "PRUNE_BELOW_CUTOFF\n" : "")));
+        const WavixRun run = run_wavix(dir.path, "", "--check deck.wvi");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const bool warned =
+            errors(dir).find("deck.wvi:" + std::to_string(ROOM_LINES + 1) +
+                             ": warning: a threshold of 55 dB lets rays travel") !=
+            std::string::npos;
+        EXPECT_EQ(warned, !pruned) << errors(dir);
     }
 }
 
@@ -339,4 +360,122 @@ TEST(CommandLine, ProgressBarOnlyOnATerminal) {
     EXPECT_NE(dir.read("tty.txt").find("receivers ["), std::string::npos);
     EXPECT_EQ(dir.read("terminal.out"), piped.output);
     EXPECT_EQ(run_wavix(dir.path, "", "room.wvi").output, piped.output);
+}
+
+// A solution file for the deck's frequency turned down because the FREQUENCY line is in
+// GHz is explained by the unit, not blamed on the file; a file for another frequency names
+// both frequencies.
+TEST(DeckDiagnostics, ImportAtAnotherFrequencyNamesTheUnitOrBothFrequencies) {
+    struct Case {
+        std::string frequency;
+        std::vector<std::string> expected;  // lines of standard error
+    };
+    const std::vector<Case> cases = {
+        {"FREQUENCY 2.4\n",
+         {"deck.wvi:2: warning: FREQUENCY 2.4: the frequency is in MHz; did you mean 2400?",
+          "deck.wvi:18: error: the deck's FREQUENCY is 2.4 MHz and the solution file is for "
+          "2400 MHz: frequencies are written in MHz, so 2.4 GHz is FREQUENCY 2400 (the "
+          "FREQUENCY line, not the solution file, is to be corrected)"}},
+        {"FREQUENCY 2600\n",
+         {"deck.wvi:18: error: the solution file is for 2400 MHz, more than 1 % from the "
+          "deck's FREQUENCY of 2600 MHz: convert the antenna at the deck's frequency "
+          "(wavix-pattern --frequency 2600) or correct the FREQUENCY line"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        TemporaryDirectory dir;
+        dir.write("ant.sol", source_test::join(source_test::solution_lines(
+                                 2400, 1.0, [](int, int) {
+                                     return source_test::PatternPoint{7.743, 0, 0, 0};
+                                 })));
+        dir.write("deck.wvi", room_deck(c.frequency + "SOURCE_POWER 100\nETHRESHOLD 10\n",
+                                        "IMPORT          ant.sol\n"));
+        const WavixRun run = run_wavix(dir.path, "", "--batch --quiet deck.wvi");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(" Fatal error: the frequency in the solution file\n"),
+                  std::string::npos)
+            << run.output;
+        std::string expected;
+        for (const std::string& line : c.expected) expected += line + "\n";
+        EXPECT_EQ(errors(dir), expected);
+    }
+}
+
+// wavix --check --level X: the deck's cutoff against the level, the threshold the level
+// needs (the isotropic power at 1 m, P (lambda / 4 pi)^2, minus X plus 15 dB, rounded up),
+// and the tree at that threshold, exact and pruned.
+TEST(CommandLine, CheckWithALevelNamesTheThresholdItNeedsAndSizesTheTree) {
+    const double pi = 3.14159265358979323846;
+    const double lambda = 299792458.0 / 2400e6;
+    const double at_one_metre = 20 + 20 * std::log10(lambda / (4 * pi));  // 100 mW
+    const auto one_decimal = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", value);
+        return std::string(text);
+    };
+    struct Case {
+        double level;
+        std::string prune_line;  // added to the deck
+        std::string verdict, margin;
+    };
+    const std::vector<Case> cases = {
+        {-45, "", "paths that decide coverage at the level are dropped (the cutoff is less than "
+                  "10 dB below it)", "18 dB"},
+        {-18.5, "PRUNE_BELOW_CUTOFF 6\n",
+         "coverage at the level can be trusted (the cutoff 10 dB or more below it)", "6 dB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TemporaryDirectory dir;
+        dir.write("room.wvi", cli_room_deck(c.prune_line));
+        const std::string level = one_decimal(c.level);
+        const WavixRun run =
+            run_wavix(dir.path, "", "--check --quiet --level " + level + " room.wvi");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string err = errors(dir);
+        const double cutoff = at_one_metre - 10;  // ETHRESHOLD 10
+        const int needed = int(std::ceil(at_one_metre - c.level + 15));
+        const std::string distance =
+            c.level >= cutoff ? one_decimal(c.level - cutoff) + " dB below the level"
+                              : "above the level (by " + one_decimal(cutoff - c.level) + " dB)";
+        const std::string at = "wavix: check: at ETHRESHOLD " + std::to_string(needed) + " dB, ";
+        for (const std::string& line :
+             {"wavix: check: level " + one_decimal(c.level) + " dBm: 100 mW at 2400 MHz gives " +
+                  one_decimal(at_one_metre) +
+                  " dBm at 1 m (isotropic antenna); at ETHRESHOLD 10 dB the cutoff is " +
+                  one_decimal(cutoff) + " dBm, " + distance + ": " + c.verdict + "\n",
+              "wavix: check: the level needs ETHRESHOLD " + std::to_string(needed) +
+                  " dB (the cutoff at " + one_decimal(at_one_metre - needed) +
+                  " dBm, 15 dB or more below the level)\n",
+              at + "exact: ", at + "pruned (PRUNE_BELOW_CUTOFF, margin " + c.margin + "): "}) {
+            EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+        }
+        // The pruned tree is part of the exact one.
+        const auto images_after = [&err](const std::string& text) {
+            const std::size_t at = err.find(text);
+            return at == std::string::npos ? -1L : std::atol(err.c_str() + at + text.size());
+        };
+        const long exact = images_after(at + "exact: ");
+        const long pruned =
+            images_after(at + "pruned (PRUNE_BELOW_CUTOFF, margin " + c.margin + "): ");
+        EXPECT_GT(exact, 0);
+        EXPECT_GT(pruned, 0);
+        EXPECT_LE(pruned, exact);
+        EXPECT_FALSE(dir.exists("wavix-run.json"));
+    }
+    // A geometry-only deck builds no tree: the threshold is named all the same.
+    TemporaryDirectory dir;
+    dir.write("plan.wvi", cli_room_deck("GEOMETRY_ONLY\n"));
+    EXPECT_EQ(run_wavix(dir.path, "", "--check --level -45 plan.wvi").status, 0);
+    const std::string needed = "wavix: check: the level needs ETHRESHOLD " +
+                               std::to_string(int(std::ceil(at_one_metre + 45 + 15))) + " dB";
+    EXPECT_NE(errors(dir).find(needed), std::string::npos) << errors(dir);
+    EXPECT_EQ(errors(dir).find(", exact: "), std::string::npos) << errors(dir);
+    // Without --check, or with a level above 0 dBm (a dropped sign), the command line is wrong.
+    dir.write("room.wvi", cli_room_deck());
+    for (const char* wrong : {"--level -67 room.wvi", "--check --level 67 room.wvi"}) {
+        const WavixRun run = run_wavix(dir.path, "", wrong);
+        EXPECT_EQ(run.status, 2) << wrong;
+        EXPECT_EQ(run.output, "") << wrong;
+    }
 }

@@ -16,7 +16,8 @@ namespace {
 
 const std::filesystem::path SOURCE_DIR = WAVIX_SOURCE_DIR;
 
-// A room of material C at 2.4 GHz: two walls, a floor and a ceiling, a receiver grid.
+// A room of material C at 2.4 GHz: two walls, a floor and a ceiling, a receiver grid
+// within the walls' extent (so no receiver is warned about as outside the building).
 std::string room(const std::string& material_line, const std::string& frequency = "2400") {
     return "ITU material room\n"
            "FREQUENCY " + frequency + "\n"
@@ -27,7 +28,7 @@ std::string room(const std::string& material_line, const std::string& frequency 
            "SOURCE_LOCATION TX\n"
            "DIPOLE        0 0 1\n"
            "POINT A 3 -1 0\n"
-           "POINT B 3 4 2.7\n"
+           "POINT B 3 5 2.7\n"
            "SOLID_WALL A B C 20\n"
            "POINT D -1 3 0\n"
            "POINT E 5 3 2.7\n"

@@ -124,6 +124,27 @@ TEST(XmitGridEndToEnd, GridOfOnePositionGivesTheSingleRunsLargestField) {
     EXPECT_NEAR(mif, single, half_unit * 1.01);
 }
 
+// Corners that share two coordinates: a line of positions, computed as a grid of one row;
+// MIF.TBL holds a column record and one point record per position, each the largest field
+// of a single run there.
+TEST(XmitGridEndToEnd, LineOfPositionsIsComputedAsOneRow) {
+    const GridRun grid = run_grid("POINT T1 1 2 1.8\nPOINT T2 2 2 1.8\nXMITGRID T1 T2 50\n");
+    ASSERT_EQ(grid.run.status, 0) << grid.run.output;
+    const std::vector<std::string> data = lines_after(grid.mif, "END  ");
+    ASSERT_EQ(data.size(), 6u) << grid.mif;
+    const char* columns[] = {" 0.1000E+01", " 0.1500E+01", " 0.2000E+01"};
+    const char* points[] = {"1 2 1.8", "1.5 2 1.8", "2 2 1.8"};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(points[c]);
+        EXPECT_EQ(data[2 * c], columns[c]);
+        ASSERT_EQ(data[2 * c + 1].size(), 22u);
+        EXPECT_EQ(data[2 * c + 1].substr(0, 11), " 0.2000E+01");
+        double mif = 0, half_unit = 0;
+        read_e11(data[2 * c + 1].substr(11), mif, half_unit);
+        EXPECT_NEAR(mif, single_run_largest_et(points[c]), half_unit * 1.01);
+    }
+}
+
 TEST(XmitGridEndToEnd, ProgressFileHoldsTheLastPositionAndNoTemporaryIsLeft) {
     const GridRun grid =
         run_grid("POINT T1 1 1 1.5\nPOINT T2 1 2 2\nXMIT_GRID T1 T2 50\n");  // 3 x 2

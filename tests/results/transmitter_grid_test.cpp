@@ -138,8 +138,8 @@ TEST_F(TransmitterGridTest, CommandErrorsStopWithTheirMessages) {
           " locations in the XMITGRID cannot be negative ", " or zero."}},
         {"XMITGRID A C 50",
          {" Fatal Error: The grid of transmit locations must", " lie on an xy, xz or yz plane."}},
-        // x is shared, so the plane is "yz", and y is shared too.
-        {"XMITGRID D E 50",
+        // One corner twice: x is shared, so the plane is "yz", and y and z are shared too.
+        {"XMITGRID D D 50",
          {" Fatal Error: the transmit grid cannot have ", " zero size in y or in z."}},
         {"XMITGRID A B FIFTY",
          {" Fatal error! Cannot read input line:",
@@ -152,6 +152,81 @@ TEST_F(TransmitterGridTest, CommandErrorsStopWithTheirMessages) {
         expect_fatal([&] { deck({c.line}); }, c.messages);
         EXPECT_EQ(state().XMIT_GRID_FLAG, 1) << c.line;
     }
+}
+
+// Corners that share two coordinates: the positions on the line between them, as a grid
+// of one row or one column, horizontal lines in the xy plane (where the plan shows them).
+TEST_F(TransmitterGridTest, StraightLineOfPositionsIsAGridOfOneRowOrColumn) {
+    struct Case {
+        std::string p1, p2;
+        std::string plane;
+        int columns, rows, axis;
+        std::vector<Vec3> expected;
+    };
+    const std::vector<Case> cases = {
+        {"POINT A 2 0 1.5",
+         "POINT B 0 0 1.5",
+         "xy",
+         3,
+         1,
+         0,
+         {{0, 0, 1.5f}, {1, 0, 1.5f}, {2, 0, 1.5f}}},
+        {"POINT A 1 0 1.5",
+         "POINT B 1 2.5 1.5",
+         "xy",
+         1,
+         3,
+         1,
+         {{1, 0, 1.5f}, {1, 1, 1.5f}, {1, 2, 1.5f}}},
+        {"POINT A 1 0 0", "POINT B 1 0 2", "yz", 1, 3, 2, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p1 + " " + c.p2);
+        WAVIX::RESET_ALL_MODULES();
+        deck({c.p1, c.p2, "XMITGRID A B 100"});
+        const TRANSMITTER_GRID::State& s = state();
+        EXPECT_EQ(s.XMIT_PLANE, FixedText<2>(c.plane));
+        EXPECT_EQ(s.NUMU, c.columns);
+        EXPECT_EQ(s.NUMV, c.rows);
+        EXPECT_EQ(locations(), c.expected);
+        ASSERT_EQ(s.GRID_LINES.size(), 1u);
+        EXPECT_EQ(s.GRID_LINES[0].LINE_AXIS, c.axis);
+        EXPECT_EQ(s.GRID_LINES[0].COUNT, 3);
+    }
+}
+
+// A line of positions writes MIF.TBL as a table of one row: a column record and one point
+// record per position.
+TEST_F(TransmitterGridTest, MifTableOfALineHasOnePointPerColumn) {
+    deck({"POINT A 0 0 1.5", "POINT B 2 0 1.5", "XMITGRID A B 100"});
+    for (int k = 0; k < 3; ++k) state().GRID_XMITTER_LIST[k].MAX_FIELD = REAL(k + 1);
+    TRANSMITTER_GRID::WRITE_XMIT_LOCATION_FIELDS();
+    const std::vector<std::string> lines = file_lines("MIF.TBL");
+    ASSERT_EQ(lines.size(), 39u + 6);
+    EXPECT_EQ(lines[36], "XTITLE         Distance in x");
+    EXPECT_EQ(lines[37], "YTITLE         Distance in y");
+    const std::vector<std::string> data(lines.begin() + 39, lines.end());
+    const std::vector<std::string> expected = {" 0.0000E+00", " 0.0000E+00 0.1000E+01",
+                                               " 0.1000E+01", " 0.0000E+00 0.2000E+01",
+                                               " 0.2000E+01", " 0.0000E+00 0.3000E+01"};
+    EXPECT_EQ(data, expected);
+}
+
+TEST_F(TransmitterGridTest, EachGridLineKeepsItsShapeAndItsPositions) {
+    deck({"POINT A 0 0 1", "POINT B 1 1 1", "POINT C 5 5 2", "POINT D 5 7 3", "XMITGRID A B 100",
+          "XMITGRID C D 100"});
+    const std::vector<TRANSMITTER_GRID::GRID_LINE>& grids = state().GRID_LINES;
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[0].PLANE, FixedText<2>("xy"));
+    EXPECT_EQ(grids[0].NUMU * 10 + grids[0].NUMV, 22);
+    EXPECT_EQ(grids[0].FIRST, 1);
+    EXPECT_EQ(grids[0].COUNT, 4);
+    EXPECT_EQ(grids[1].PLANE, FixedText<2>("yz"));
+    EXPECT_EQ(grids[1].NUMU * 10 + grids[1].NUMV, 32);
+    EXPECT_EQ(grids[1].FIRST, 5);
+    EXPECT_EQ(grids[1].COUNT, 6);
+    EXPECT_FLOAT_EQ(grids[1].SEPARATION, 1);
+    EXPECT_EQ(grids[0].LINE_AXIS, -1);
 }
 
 // ---- Transmitters too close to a wall ----------------------------------------------

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "solution_file.h"
 #include "source_fixture.h"
@@ -81,6 +82,55 @@ TEST_F(ImportedSource, ReadingReportsTheFileAndFillsTheWholeGrid) {
             EXPECT_LT(std::abs(CD(s.EPHI_IN[k][n]) - v[1]), 1e-6 * std::abs(v[1])) << k << n;
         }
     }
+}
+
+// The converter's lines before FREQUENCY describe the antenna (the mounting line is
+// longer than a record of 80 columns and is kept whole); the file reads as without them.
+// Lines that only look like them, or a gain that is no number, say nothing.
+TEST_F(ImportedSource, ConverterLinesBeforeTheFrequencyDescribeTheAntenna) {
+    const std::string mounting =
+        "ceiling, frame ceiling, azimuth 0.0 deg, downtilt 90.0 deg, and more words to pass "
+        "column 80";
+    struct Case {
+        std::vector<std::string> header;
+        std::string source, mounting;
+        std::optional<double> gain;
+    };
+    const std::vector<Case> cases = {
+        {{" wavix-pattern source: patch.msi   ", " wavix-pattern mounting: " + mounting,
+          " wavix-pattern peak gain: 7.00 dBi"},
+         "patch.msi",
+         mounting,
+         7.0},
+        {{" wavix-pattern peak gain: -3.25 dBi\r"}, "", "", -3.25},
+        {{}, "", "", std::nullopt},
+        {{"wavix-pattern source: no leading blank", " wavix-pattern  source: two blanks",
+          " wavix-pattern peak gain: high dBi", " wavix-pattern mounting:ceiling"},
+         "",
+         "",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header.empty() ? "no header lines" : c.header[0]);
+        std::vector<std::string> lines = varied;
+        lines.insert(lines.begin() + 1, c.header.begin(), c.header.end());
+        clear_console();
+        import(join(lines));
+        const auto& s = IMPORTED_SOURCE_CLASS::state();
+        EXPECT_EQ(s.PATTERN_SOURCE, c.source);
+        EXPECT_EQ(s.PATTERN_MOUNTING, c.mounting);
+        EXPECT_EQ(s.PATTERN_PEAK_GAIN_DBI, c.gain);
+        EXPECT_EQ(s.FILE_FREQUENCY, 900.0f);
+        EXPECT_EQ(console_lines().size(), 3u) << console_text();
+        const auto v = record_value(varied[point_line(4, 7) - 1]);
+        EXPECT_LT(std::abs(CD(s.ETHETA_IN[4][7]) - v[0]), 1e-6 * std::abs(v[0]));
+    }
+    // A second IMPORT of a file without the lines forgets those of the first.
+    std::vector<std::string> described = varied;
+    described.insert(described.begin() + 1, " wavix-pattern source: patch.msi");
+    import(join(described));
+    import(join(varied));
+    EXPECT_EQ(IMPORTED_SOURCE_CLASS::state().PATTERN_SOURCE, "");
 }
 
 // At every grid direction the lookup gives the file's own values (values of order 1, which
