@@ -70,17 +70,12 @@ PARTITIONS = [5000, 10000, 15000, 20000, 25000, 30000, 40000, 45000, 50000, 5500
 DOOR_OFFSET, DOOR_WIDTH = 500, 1000  # each office's door, from its west partition
 
 HEADER = """{title}
-  Office floor of examples/floorplan/office.dxf: 60 m x 24 m x 3 m, a 5.5 GHz access point
-  in the south corridor, receivers every metre at 1.2 m over the whole floor.
+{about}
   Lines that do not begin with a command word are comments. Units: metres, MHz, mW;
   thicknesses and separations in cm. Written by examples/floorplan/make_office_dxf.py.
 FREQUENCY 5500
 SOURCE_POWER 100
-  35 dB lets rays run the floor's length; the images are kept down to 6 dB below the
-  cutoff after their walls' reflection losses (about 15 s of one core).
-ETHRESHOLD 35
-PRUNE_BELOW_CUTOFF 6
-  Materials of ITU-R P.2040-3 at the frequency above; mineral wool nearly air.
+{threshold}  Materials of ITU-R P.2040-3 at the frequency above; mineral wool nearly air.
 ITU_MATERIAL CONCRETE concrete
 ITU_MATERIAL BRICK    brick
 ITU_MATERIAL GYPSUM   plasterboard
@@ -95,31 +90,53 @@ WALL_TYPE DRYWALL  LAYERED 3 GYPSUM 1.25 WOOL 7.5 GYPSUM 1.25
 WALL_TYPE GLASSWALL LAYERED 3 GLASS 1 AIR 3 GLASS 1
 WALL_TYPE WINDOW   LAYERED 3 GLASS 0.6 AIR 1.6 GLASS 0.6
 {floor}  The access point on the south corridor's ceiling, a vertical half-wave dipole
-POINT ap        30.0   9.0  {ap_z}
+POINT ap        30.0   9.0   2.8
 SOURCE_LOCATION ap
 DIPOLE        0 0 1
 {receivers}"""
 
-SINGLE_FLOOR = """FLOOR CONCRETE 30
+SINGLE_ABOUT = """\
+  Office floor of examples/floorplan/office.dxf: 60 m x 24 m x 3 m, a 5.5 GHz access point
+  on the south corridor's ceiling, receivers every metre at 1.2 m over the whole floor."""
+BUILDING_ABOUT = """\
+  Three storeys of the office floor of examples/floorplan/office.dxf, 3.5 m apart, the
+  access point on the first storey's south corridor ceiling."""
+SINGLE_THRESHOLD = """\
+  35 dB lets rays run the floor's length; the images are kept down to 10 dB below the
+  cutoff after their walls' reflection losses (a floor of 120 panels: see docs/deck.md).
+ETHRESHOLD 35
+PRUNE_BELOW_CUTOFF 10
+"""
+BUILDING_THRESHOLD = """\
+  35 dB, and the images kept down to 10 dB below the cutoff: the 363 panels of three
+  storeys take some 15 s of one core and 700 MB.
+ETHRESHOLD 35
+PRUNE_BELOW_CUTOFF 10
+"""
+SINGLE_FLOOR = """\
+FLOOR CONCRETE 30
 CEILING CONCRETE 30 3.0
 """
-SINGLE_RECEIVERS = """  Receivers every metre, 1.2 m above the floor
+SINGLE_RECEIVERS = """\
+  Receivers every metre, 1.2 m above the floor
 POINT rx_sw      0.5   0.5   1.2
 POINT rx_ne     59.5  23.5   1.2
 RCVRGRID rx_sw rx_ne 100
 TBLFILE
 """
-BUILDING_FLOOR = """WALL_TYPE SLAB     SOLID   CONCRETE 30
+BUILDING_FLOOR = """\
+WALL_TYPE SLAB     SOLID   CONCRETE 30
   Three storeys 3.5 m apart: the slabs at 0, 3.5 and 7 m come from the drawing's slab
   layer; the roof is the ceiling, 3.5 m above the third storey's slab.
 CEILING CONCRETE 30 10.35
 """
-BUILDING_RECEIVERS = """  Receivers every 2 m, 1.2 m above the second storey's slab; the access point stands on
-  the first storey, so the field reaches them through the slab between.
-POINT rx_sw      1.0   1.0   4.85
-POINT rx_ne     59.0  23.0   4.85
+BUILDING_RECEIVERS = """\
+  Receivers every 2 m, 1.2 m above the second storey's slab: the field reaches them
+  through the slab between the storeys.
+POINT rx_sw      1.5   1.5   4.85
+POINT rx_ne     59.5  23.5   4.85
 RCVRGRID rx_sw rx_ne 200
-GEOMETRY_ONLY
+TBLFILE
 """
 
 LAYER_MAP = """# Layer map of examples/floorplan/office.dxf for {what}.
@@ -353,7 +370,16 @@ def make_drawing():
 
 
 # ---------------------------------------------------------------------------------------
-# The hand-written deck
+# The decks
+
+
+def header(title, building=False):
+    """The header deck of the single storey, or of the three storeys."""
+    if building:
+        return HEADER.format(title=title, about=BUILDING_ABOUT, threshold=BUILDING_THRESHOLD,
+                             floor=BUILDING_FLOOR, receivers=BUILDING_RECEIVERS)
+    return HEADER.format(title=title, about=SINGLE_ABOUT, threshold=SINGLE_THRESHOLD,
+                         floor=SINGLE_FLOOR, receivers=SINGLE_RECEIVERS)
 
 
 def openings_on(wall):
@@ -443,8 +469,7 @@ def handwritten_deck():
         for wall in merged_for_hand([w for w in walls if w.layer == layer]):
             deck.wall(wall)
     title = "Office floor 60 m x 24 m typed by hand: the walls of office.dxf on its centre lines"
-    head = HEADER.format(title=title, floor=SINGLE_FLOOR, ap_z="2.8",
-                         receivers=SINGLE_RECEIVERS)
+    head = header(title)
     body = ["  The walls at the drawing's centre lines, each from the centre line of the wall",
             "  it meets to that of the next; the lobby's diagonal screen is left out (the",
             f"  converter leaves it out too). {deck.panels} panels."] + deck.lines
@@ -505,11 +530,9 @@ def main():
                            walls=f"{h:<4g} {STOREY - h:<4g}", window=f"{WINDOW_SILL + h:<4g} "
                            f"{WINDOW_HEAD + h:<4g}", door=f"{DOOR_HEAD + h:<4g}")))
     write(os.path.join(out, "header.wvi"),
-          HEADER.format(title="Office floor 60 m x 24 m converted from office.dxf",
-                        floor=SINGLE_FLOOR, ap_z="2.8", receivers=SINGLE_RECEIVERS))
+          header("Office floor 60 m x 24 m converted from office.dxf"))
     write(os.path.join(out, "building_header.wvi"),
-          HEADER.format(title="Three storeys of the office floor of office.dxf",
-                        floor=BUILDING_FLOOR, ap_z="2.8", receivers=BUILDING_RECEIVERS))
+          header("Three storeys of the office floor of office.dxf", building=True))
     write(os.path.join(out, "office_handwritten.wvi"), handwritten_deck())
     write(os.path.join(out, "office_walls.csv"), walls_table())
 
