@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "floorplan_support.h"
 #include "support/run_wavix.h"
 
 namespace {
@@ -255,10 +256,11 @@ TEST_F(FloorplanExample, EveryWallOnceOnItsCentreLine) {
         EXPECT_TRUE(covered(panels, w.across_x, w.lo + corner_share(walls, w, w.lo),
                             w.hi - corner_share(walls, w, w.hi), w.top - 0.05));
         const int along = w.across_x ? 1 : 0;
-        // A panel may run into the wall it meets, never farther (30 cm: the facade).
+        // A panel may run into the wall it meets up to its centre line, never farther
+        // (15 cm: half the facade).
         for (const DeckPanel* p : panels) {
-            EXPECT_GE(p->lo[along], w.lo - 0.30 - kTolerance);
-            EXPECT_LE(p->hi[along], w.hi + 0.30 + kTolerance);
+            EXPECT_GE(p->lo[along], w.lo - 0.15 - kTolerance);
+            EXPECT_LE(p->hi[along], w.hi + 0.15 + kTolerance);
             EXPECT_GE(p->lo[2], w.bottom - kTolerance);
             EXPECT_LE(p->hi[2], w.top + kTolerance);
         }
@@ -284,6 +286,87 @@ TEST_F(FloorplanExample, EveryWallOnceOnItsCentreLine) {
                                << ", " << p.lo[2] << ") to (" << p.hi[0] << ", " << p.hi[1] << ", "
                                << p.hi[2] << ") is no wall of the drawing";
     }
+}
+
+// At every corner and T joint of the office the joining panel ends on the plane of the
+// wall it meets. Stopped at that wall's face, it would leave a slit as wide as half the
+// wall (15 cm at the facade) through which rays grazing the facade or a corridor wall pass
+// every partition that joins it without loss.
+TEST_F(FloorplanExample, JoiningPanelsEndOnThePlaneOfTheWallMet) {
+    ASSERT_EQ(tool_.status, 0) << tool_.err;
+    std::map<std::string, double> thickness_m;
+    for (const auto& [type, cm] : deck_.thickness_cm) thickness_m[type] = cm / 100;
+    const floorplan_test::Joints joints =
+        floorplan_test::joints_of(floorplan_test::panels_of(deck_text_), thickness_m);
+    EXPECT_EQ(joints.found, 128u) << "the joints of the hand-written deck";
+    for (const std::string& off : joints.off_the_plane) ADD_FAILURE() << off;
+}
+
+// The panels of `from` that have no partner of the same wall type in `in` with every
+// corner within the tolerance, each partner taken once.
+std::vector<std::string> unmatched(const std::vector<floorplan_test::DeckPanel>& from,
+                                   const std::vector<floorplan_test::DeckPanel>& in,
+                                   double tolerance) {
+    std::vector<bool> taken(in.size(), false);
+    std::vector<std::string> missing;
+    for (const floorplan_test::DeckPanel& p : from) {
+        bool found = false;
+        for (std::size_t k = 0; k < in.size() && !found; ++k) {
+            const floorplan_test::DeckPanel& q = in[k];
+            found = !taken[k] && p.type == q.type && std::fabs(p.x0 - q.x0) <= tolerance &&
+                    std::fabs(p.y0 - q.y0) <= tolerance && std::fabs(p.z0 - q.z0) <= tolerance &&
+                    std::fabs(p.x1 - q.x1) <= tolerance && std::fabs(p.y1 - q.y1) <= tolerance &&
+                    std::fabs(p.z1 - q.z1) <= tolerance;
+            if (found) taken[k] = true;
+        }
+        if (!found) missing.push_back(floorplan_test::describe({p}));
+    }
+    return missing;
+}
+
+// The planner's deck, typed from the wall list the drawing is made of (every wall on its
+// centre line from the centre line of the wall it meets to that of the next, split around
+// the openings), and the converted drawing hold the same panels, to the millimetre.
+TEST_F(FloorplanExample, SamePanelsAsTheHandWrittenDeck) {
+    ASSERT_EQ(tool_.status, 0) << tool_.err;
+    const auto converted = floorplan_test::panels_of(deck_text_);
+    const auto typed = floorplan_test::panels_of(read_file(example("office_handwritten.wvi")));
+    EXPECT_EQ(converted.size(), typed.size());
+    for (const std::string& p : unmatched(converted, typed, 0.0015)) {
+        ADD_FAILURE() << "converted, not typed: " << p;
+    }
+    for (const std::string& p : unmatched(typed, converted, 0.0015)) {
+        ADD_FAILURE() << "typed, not converted: " << p;
+    }
+}
+
+// The drawing turned by 17 degrees about its origin (all of it one block, inserted turned)
+// and turned back by --rotate auto gives the panels of the drawing as it is, within 1 cm.
+TEST_F(FloorplanExample, TurnedDrawingGivesTheSamePanelsWithRotateAuto) {
+    ASSERT_EQ(tool_.status, 0) << tool_.err;
+    const std::string drawing = read_file(example("office.dxf"));
+    const std::string entities = "  2\nENTITIES\n", end = "  0\nENDSEC\n";
+    const std::size_t first = drawing.find(entities) + entities.size();
+    const std::size_t last = drawing.find(end, first);
+    const std::size_t blocks_end = drawing.find(end, drawing.find("  2\nBLOCKS\n"));
+    ASSERT_LT(blocks_end, first);
+    ASSERT_NE(last, std::string::npos);
+    const std::string block = "  0\nBLOCK\n  8\n0\n  2\nTURNED\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n"
+                              "  3\nTURNED\n" +
+                              drawing.substr(first, last - first) + "  0\nENDBLK\n  8\n0\n";
+    const std::string insert = "  0\nINSERT\n  8\n0\n  2\nTURNED\n 10\n0\n 20\n0\n 30\n0\n 50\n17\n";
+    dir_.write("turned.dxf", drawing.substr(0, blocks_end) + block +
+                                 drawing.substr(blocks_end, first - blocks_end) + insert +
+                                 drawing.substr(last));
+    const ToolRun turned = run_floorplan(dir_,
+                                         "turned.dxf --layers layers.txt --header header.wvi "
+                                         "--rotate auto -o turned.wvi");
+    ASSERT_EQ(turned.status, 0) << turned.err;
+    EXPECT_NE(turned.err.find("turned -17.000 deg (auto)"), std::string::npos) << turned.err;
+    const auto straight = floorplan_test::panels_of(deck_text_);
+    const auto back = floorplan_test::panels_of(dir_.read("turned.wvi"));
+    EXPECT_EQ(straight.size(), back.size());
+    for (const std::string& p : unmatched(straight, back, kTolerance)) ADD_FAILURE() << p;
 }
 
 // A door is open from the floor to its head under its host wall's lintel; a window is glass
