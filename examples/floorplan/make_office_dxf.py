@@ -37,6 +37,9 @@ Written beside this script (the drawing is committed, so that the example needs 
                            converter leaves it out)
   office_walls.csv         the walls, doors and windows of the drawing, for the end-to-end test
 
+building.wvi, three storeys of the drawing joined into one deck, is written by the converter
+itself: make_building.sh beside this script runs the commands of docs/floorplan.md.
+
     /usr/bin/python3 examples/floorplan/make_office_dxf.py [OUTPUT_DIR]
 """
 

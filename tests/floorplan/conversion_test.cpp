@@ -44,12 +44,14 @@ const std::vector<Case>& cases() {
          rectangle("WALL", 0, 0, 6, 4) + rectangle("WALL", 0.2, 0.2, 5.8, 3.8), {}, "",
          {{"OUTER", 0.1, 0.1, 0, 5.9, 0.1, 3}, {"OUTER", 0.1, 3.9, 0, 5.9, 3.9, 3},
           {"OUTER", 0.1, 0.1, 0, 0.1, 3.9, 3}, {"OUTER", 5.9, 0.1, 0, 5.9, 3.9, 3}}},
-        {"corner of centre lines drawn to the corner", line("WALL", 0, 0, 5, 0) + line("WALL", 5, 0, 5, 4),
-         {}, "", {{"OUTER", 0, 0, 0, 5, 0, 3}, {"OUTER", 5, 0, 0, 5, 4, 3}}},
+        {"corner of centre lines drawn to the corner",
+         line("WALL", 0, 0, 5, 0) + line("WALL", 5, 0, 5, 4), {}, "",
+         {{"OUTER", 0, 0, 0, 5, 0, 3}, {"OUTER", 5, 0, 0, 5, 4, 3}}},
         {"corner of centre lines drawn to a face and past the corner: both end on the corner",
          line("WALL", 0, 0, 5.1, 0) + line("WALL", 5, 0.1, 5, 4), {}, "",
          {{"OUTER", 0, 0, 0, 5, 0, 3}, {"OUTER", 5, 0, 0, 5, 4, 3}}},
-        {"T joint drawn to the centre line", line("WALL", 0, 0, 10, 0) + line("PART", 5, 0, 5, 4), {}, "",
+        {"T joint drawn to the centre line",
+         line("WALL", 0, 0, 10, 0) + line("PART", 5, 0, 5, 4), {}, "",
          {{"OUTER", 0, 0, 0, 10, 0, 3}, {"PART", 5, 0, 0, 5, 4, 3}}},
         {"T joint drawn to the face runs to the centre line of the wall met",
          line("WALL", 0, 0, 10, 0) + line("PART", 5, 0.1, 5, 4), {}, "",
@@ -134,16 +136,17 @@ TEST(FloorplanConversion, JoiningPanelsEndOnThePlaneOfTheWallMet) {
         {"centre lines: a corner drawn past the corner, a T drawn to the face",
          line("WALL", 0, 0, 5.1, 0) + line("WALL", 5, 0.1, 5, 4) + line("PART", 2, 0.1, 2, 3), 3},
         {"double lines of two thicknesses at a corner",
-         line("WALL", 0, 0, 6, 0) + line("WALL", 0, 0.2, 5.9, 0.2) + line("PART", 5.9, 0.2, 5.9, 4) +
-             line("PART", 6, 0, 6, 4),
+         line("WALL", 0, 0, 6, 0) + line("WALL", 0, 0.2, 5.9, 0.2) +
+             line("PART", 5.9, 0.2, 5.9, 4) + line("PART", 6, 0, 6, 4),
          2},
         {"T of double lines, the face broken where the partition joins",
-         line("WALL", 0, 0, 10, 0) + line("WALL", 0, 0.2, 4.95, 0.2) + line("WALL", 5.05, 0.2, 10, 0.2) +
-             line("PART", 4.95, 0.2, 4.95, 4) + line("PART", 5.05, 0.2, 5.05, 4),
+         line("WALL", 0, 0, 10, 0) + line("WALL", 0, 0.2, 4.95, 0.2) +
+             line("WALL", 5.05, 0.2, 10, 0.2) + line("PART", 4.95, 0.2, 4.95, 4) +
+             line("PART", 5.05, 0.2, 5.05, 4),
          1},
         {"a room with a window and a door near its corners",
-         rectangle("WALL", 0, 0, 6, 4) + rectangle("WALL", 0.2, 0.2, 5.8, 3.8) + line("WIN", 0.5, 0.1, 2, 0.1) +
-             line("DOOR", 5.9, 0.4, 5.9, 1.4),
+         rectangle("WALL", 0, 0, 6, 4) + rectangle("WALL", 0.2, 0.2, 5.8, 3.8) +
+             line("WIN", 0.5, 0.1, 2, 0.1) + line("DOOR", 5.9, 0.4, 5.9, 1.4),
          8},
     };
     for (const Fixture& f : fixtures) {
@@ -265,21 +268,24 @@ TEST(FloorplanConversion, PrefixStartsEveryNameAndNamesStayUniqueAndShort) {
          line("WALL", 0, -1, 10, -1) + line("PART", 0, 0, 10, 10), kLayers,
          "--prefix ABC --diagonals 0.05", "POINT ABCWAL1A         0.000      -1.000    0.000"},
         {"layers EXT and EXT2: no name read twice (EXT21A)", long_wall + line("EXT2", 0, 5, 4, 5),
-         "EXT wall OUTER 0 3\nEXT2 wall PART 0 3\n", "", "POINT EXT1A            0.000       0.000    0.000"},
+         "EXT wall OUTER 0 3\nEXT2 wall PART 0 3\n", "",
+         "POINT EXT1A            0.000       0.000    0.000"},
     };
     for (const Case& c : cases) {
         TemporaryDirectory plain, prefixed;
         const std::string drawing = dxf(c.entities);
-        const std::string without = std::regex_replace(c.arguments, std::regex("--prefix \\w+"), "");
+        const std::string without =
+            std::regex_replace(c.arguments, std::regex("--prefix \\w+"), "");
         const Conversion first = convert(plain, drawing, without, c.layers, false);
         const Conversion run = convert(prefixed, drawing, c.arguments, c.layers, false);
         ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
         EXPECT_NE(run.deck.find("\n" + c.first_point + "\n"), std::string::npos) << c.name << "\n"
-                                                                              << run.deck;
+                                                                                 << run.deck;
         const std::vector<std::string> names = point_names(run.deck);
         const std::set<std::string> unique(names.begin(), names.end());
         EXPECT_EQ(unique.size(), names.size()) << c.name;
-        const std::string prefix = c.arguments.rfind("--prefix ", 0) == 0 ? c.arguments.substr(9, 3) : "";
+        const std::string prefix =
+            c.arguments.rfind("--prefix ", 0) == 0 ? c.arguments.substr(9, 3) : "";
         for (const std::string& n : names) {
             EXPECT_LE(n.size(), 10u) << c.name << ": " << n;
             EXPECT_EQ(n.rfind(std::string(prefix.c_str()), 0), 0u) << c.name << ": " << n;

@@ -351,10 +351,12 @@ TEST_F(FloorplanExample, TurnedDrawingGivesTheSamePanelsWithRotateAuto) {
     const std::size_t blocks_end = drawing.find(end, drawing.find("  2\nBLOCKS\n"));
     ASSERT_LT(blocks_end, first);
     ASSERT_NE(last, std::string::npos);
-    const std::string block = "  0\nBLOCK\n  8\n0\n  2\nTURNED\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n"
-                              "  3\nTURNED\n" +
-                              drawing.substr(first, last - first) + "  0\nENDBLK\n  8\n0\n";
-    const std::string insert = "  0\nINSERT\n  8\n0\n  2\nTURNED\n 10\n0\n 20\n0\n 30\n0\n 50\n17\n";
+    const std::string block =
+        "  0\nBLOCK\n  8\n0\n  2\nTURNED\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n"
+        "  3\nTURNED\n" +
+        drawing.substr(first, last - first) + "  0\nENDBLK\n  8\n0\n";
+    const std::string insert =
+        "  0\nINSERT\n  8\n0\n  2\nTURNED\n 10\n0\n 20\n0\n 30\n0\n 50\n17\n";
     dir_.write("turned.dxf", drawing.substr(0, blocks_end) + block +
                                  drawing.substr(blocks_end, first - blocks_end) + insert +
                                  drawing.substr(last));
@@ -482,3 +484,33 @@ TEST_F(FloorplanExample, ConvertedDeckRuns) {
 }
 
 }  // namespace
+
+// The building of three storeys, made as docs/floorplan.md makes it (make_building.sh: the
+// drawing converted at 0, 3.5 and 7 m with the prefixes S1, S2 and S3, joined behind the
+// building's header), is the shipped building.wvi byte for byte, runs without a warning,
+// and has a slab at each storey's elevation.
+TEST(FloorplanBuilding, ThreeStoreysJoinIntoTheShippedDeckThatRuns) {
+    TemporaryDirectory dir;
+    const std::string command = "sh '" + example("make_building.sh").string() + "' '" +
+                                WAVIX_FLOORPLAN_EXE + "' '" + (dir.path / "building.wvi").string() +
+                                "' 2> '" + (dir.path / "tool.err").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("tool.err");
+    const std::string building = dir.read("building.wvi");
+    EXPECT_EQ(building, read_file(example("building.wvi")))
+        << "examples/floorplan/building.wvi is not what make_building.sh writes";
+
+    const std::vector<floorplan_test::DeckPanel> panels = floorplan_test::panels_of(building);
+    EXPECT_EQ(panels.size(), 3 * 121u);
+    std::vector<double> slabs;
+    for (const floorplan_test::DeckPanel& p : panels) {
+        if (p.type == "SLAB") slabs.push_back(p.z0);
+    }
+    EXPECT_EQ(slabs, (std::vector<double>{0, 3.5, 7}));
+
+    dir.write("geometry.wvi", building + "GEOMETRY_ONLY\n");
+    const WavixRun run = run_wavix(dir.path, "", "--batch geometry.wvi");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.read("console.err").find("warning"), std::string::npos)
+        << dir.read("console.err");
+    EXPECT_NE(dir.read("wavix-run.json").find("\"normal end\""), std::string::npos);
+}

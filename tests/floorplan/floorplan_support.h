@@ -203,8 +203,8 @@ inline Joints joints_of(const std::vector<DeckPanel>& panels,
                 ++joints.found;
                 if (std::fabs(end - met.at) <= kMillimetre) continue;
                 std::ostringstream s;
-                s << "the panel on " << (w.across_x ? "x = " : "y = ") << w.at << " ends at "
-                  << end << ", " << std::fabs(end - met.at) << " m off the plane of the panel on "
+                s << "the panel on " << (w.across_x ? "x = " : "y = ") << w.at << " ends at " << end
+                  << ", " << std::fabs(end - met.at) << " m off the plane of the panel on "
                   << (met.across_x ? "x = " : "y = ") << met.at << " it meets";
                 joints.off_the_plane.push_back(s.str());
             }
