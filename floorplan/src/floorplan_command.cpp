@@ -28,6 +28,7 @@ constexpr const char* kTool = "wavix-floorplan: ";
 constexpr const char* kVersion = "1.0";
 constexpr std::size_t kMostSolidWalls = 5000, kMostLayeredWalls = 5000, kMostPoints = 20000;
 constexpr int kMostPanelsPerLayer = 99999;  // the number in a 10-character name
+constexpr std::size_t kLongestName = 10, kLongestCode = 4, kLongestPrefix = 3;
 constexpr std::uintmax_t kLargestDrawing = 512u << 20;
 
 std::optional<double> parse_real(const std::string& text) {
@@ -45,6 +46,12 @@ std::optional<std::string> word_after(const std::vector<std::string>& arguments,
     return std::nullopt;
 }
 
+bool valid_prefix(const std::string& text) {
+    return !text.empty() && text.size() <= kLongestPrefix &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::string fixed(double value, int decimals) {
     if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
     std::ostringstream s;
@@ -52,6 +59,11 @@ std::string fixed(double value, int decimals) {
     s.precision(decimals);
     s << value;
     return s.str();
+}
+
+// "1 wall", "2 walls": a count with its noun in agreement.
+std::string counted(std::size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string base_name(const std::string& path) {
@@ -112,6 +124,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             } else if (v) {
                 o.diagonal_step = v;
             }
+        } else if (a == "--prefix") {
+            const auto w = word_after(arguments, k, command);
+            if (w && !valid_prefix(*w)) {
+                command.error = "--prefix needs 1 to 3 letters or digits, not '" + *w + "'";
+            } else if (w) {
+                o.prefix = *w;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             command.error = "unknown option " + a;
         } else if (!o.drawing.empty()) {
@@ -135,7 +154,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 std::string usage_text() {
     return "usage: wavix-floorplan PLAN.dxf --layers LAYERS.txt [--elevation Z] [--rotate DEG|auto]\n"
            "                       [--units m|cm|mm] [--header HEADER.wvi] [--diagonals STEP]\n"
-           "                       -o FLOOR.wvi\n"
+           "                       [--prefix TEXT] -o FLOOR.wvi\n"
            "Converts the walls, openings and slabs of an ASCII DXF floor plan into the POINT and\n"
            "DEFINEWALL lines of a deck.\n"
            "\n"
@@ -164,6 +183,9 @@ std::string usage_text() {
            "                          the map, whose thickness the drawing is checked against\n"
            "  --diagonals STEP        approximates a wall off the axes by a staircase of\n"
            "                          axis-aligned panels STEP metres long (default: left out)\n"
+           "  --prefix TEXT           1 to 3 letters or digits that start every point name\n"
+           "                          (one per storey, so that joined storeys keep unique\n"
+           "                          names; the layer codes are shortened to make room)\n"
            "  --help, --version\n"
            "\n"
            "The summary goes to standard error. Exit status: 0 done, 1 a bad drawing, layer\n"
@@ -295,6 +317,25 @@ void walls_of_layer(const std::vector<Segment>& segments, int rule, double type_
 
 std::string point_text(Vec2 p) { return "(" + metres(p.x) + ", " + metres(p.y) + ")"; }
 
+// The layers' codes, as long as a name of prefix, code, panel number and A or B fits in
+// 10 characters (4 at most; shortened for a prefix or long numbers).
+std::vector<std::string> name_codes(const FloorplanOptions& o, const LayerMap& map,
+                                    const std::vector<int>& per_rule) {
+    int most = 1;
+    for (const int count : per_rule) most = std::max(most, count);
+    const std::size_t digits = std::to_string(most).size();
+    const std::size_t length = std::min(kLongestCode, kLongestName - 1 - o.prefix.size() - digits);
+    std::vector<std::string> codes = layer_codes(map.rules, length);
+    for (std::size_t r = 0; r < map.rules.size(); ++r) {
+        if (per_rule[r] > 0 && codes[r].empty()) {
+            throw InputError(where(o.layers, map.rules[r].line) + "layer " + map.rules[r].layer +
+                             " is left without a name for its panels: the last words of the "
+                             "layer names begin too much alike");
+        }
+    }
+    return codes;
+}
+
 void write_atomically(const std::string& path, const std::string& text) {
     const std::filesystem::path target(path);
     const std::filesystem::path folder =
@@ -327,7 +368,6 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
     std::optional<HeaderDeck> header;
     if (!o.header.empty()) header = read_header_deck(read_whole(o.header, "header"));
     std::vector<double> type_thickness(rules.size(), 0);
-    std::size_t layered_types = 0;
     std::map<std::string, bool> type_layered;
     for (std::size_t r = 0; r < rules.size(); ++r) {
         if (rules[r].wall_type.empty() || !header) continue;
@@ -339,7 +379,6 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
         }
         type_thickness[r] = type->second.thickness_m.value_or(0);
         type_layered[rules[r].wall_type] = type->second.layered;
-        if (type->second.layered) ++layered_types;
     }
 
     // The drawing, flat and in metres.
@@ -368,7 +407,7 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
     }
     for (const auto& [layer, count] : unmapped) {
         err << kTool << "layer " << layer << " is not in " << base_name(o.layers) << ": its "
-            << count << (count == 1 ? " entity is" : " entities are") << " ignored\n";
+            << counted(count, "entity is", "entities are") << " ignored\n";
     }
 
     // Turned onto the axes.
@@ -448,9 +487,10 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
             }
         }
         if (tally[r].curved > 0) {
-            err << kTool << "layer " << rules[r].layer << ": " << tally[r].curved
-                << " arcs, circles or bulged polylines approximated by straight pieces of at "
-                   "most 50 cm\n";
+            err << kTool << "layer " << rules[r].layer << ": "
+                << counted(tally[r].curved, "arc, circle or bulged polyline",
+                           "arcs, circles or bulged polylines")
+                << " approximated by straight pieces of at most 50 cm\n";
         }
     }
     const std::size_t outline_lines = drop_outline_lines(walls);
@@ -490,7 +530,7 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
             ++made;
         }
         stair_panels += made;
-        err << "approximated by " << made << " panels\n";
+        err << "approximated by " << counted(made, "panel", "panels") << '\n';
     }
     for (const Panel& p : slab_panels) panels.push_back(p);
     std::stable_sort(panels.begin(), panels.end(),
@@ -532,16 +572,18 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
             base_name(o.drawing) + " with the layer map " + base_name(o.layers),
         "units " + units + ", turned " + fixed(rotation_deg, 3) + " deg" +
             (o.rotation_deg ? "" : " (auto)") + ", elevation " + metres(o.elevation) + " m",
-        std::to_string(walls.size()) + " walls, " + std::to_string(openings_placed) +
-            " openings, " + std::to_string(slabs) + " slabs, " + std::to_string(diagonals.size()) +
-            " walls off the axes" +
-            (o.diagonal_step ? " (" + std::to_string(stair_panels) + " staircase panels)"
-                             : " (left out)") +
-            ", " + std::to_string(dropped) + " segments under 1 cm dropped",
-        std::to_string(panels.size()) + " panels, " + std::to_string(2 * panels.size()) +
-            " points; bounding box " + box};
-    const DeckLines deck =
-        deck_text(header ? header->text : std::string(), comments, panels, layer_codes(rules));
+        counted(walls.size(), "wall", "walls") + ", " +
+            counted(openings_placed, "opening", "openings") + ", " +
+            counted(slabs, "slab", "slabs") + ", " +
+            counted(diagonals.size(), "wall", "walls") + " off the axes" +
+            (o.diagonal_step
+                 ? " (" + counted(stair_panels, "staircase panel", "staircase panels") + ")"
+                 : " (left out)") +
+            ", " + counted(dropped, "segment", "segments") + " under 1 cm dropped",
+        counted(panels.size(), "panel", "panels") + ", " +
+            counted(2 * panels.size(), "point", "points") + "; bounding box " + box};
+    const DeckLines deck = deck_text(header ? header->text : std::string(), comments, panels,
+                                     name_codes(o, map, per_rule), o.prefix);
     if (header) {
         for (const std::string& name : deck.point_names) {
             if (header->point_names.count(name)) {
@@ -562,49 +604,55 @@ int convert(const FloorplanOptions& o, std::ostream& err) {
             << (rule.wall_type.empty() ? "" : " " + rule.wall_type) << "): ";
         switch (rule.role) {
             case LayerRole::Wall:
-                err << tally[r].walls << " walls, " << fixed(tally[r].wall_length, 2) << " m\n";
+                err << counted(tally[r].walls, "wall", "walls") << ", "
+                    << fixed(tally[r].wall_length, 2) << " m\n";
                 break;
             case LayerRole::Window:
             case LayerRole::Door:
-                err << openings.placed[r] << " openings placed";
-                if (openings.unplaced[r]) err << ", " << openings.unplaced[r] << " lines in no wall left out";
+                err << counted(openings.placed[r], "opening", "openings") << " placed";
+                if (openings.unplaced[r]) {
+                    err << ", " << counted(openings.unplaced[r], "line", "lines")
+                        << " in no wall left out";
+                }
                 err << '\n';
                 break;
             case LayerRole::Slab:
-                err << tally[r].slabs << " slabs";
-                if (tally[r].open_outlines) err << ", " << tally[r].open_outlines << " outlines not closed left out";
+                err << counted(tally[r].slabs, "slab", "slabs");
+                if (tally[r].open_outlines) {
+                    err << ", " << counted(tally[r].open_outlines, "outline", "outlines")
+                        << " not closed left out";
+                }
                 err << '\n';
                 break;
             case LayerRole::Ignore:
-                err << tally[r].shapes << " entities ignored\n";
+                err << counted(tally[r].shapes, "entity", "entities") << " ignored\n";
                 break;
         }
     }
     const double share = total_length > 0 ? 100 * diagonal_length / total_length : 0;
     err << "  walls off the axes: " << diagonals.size();
     if (o.diagonal_step) {
-        err << " approximated by " << stair_panels << " panels";
+        err << " approximated by " << counted(stair_panels, "panel", "panels");
     } else {
         err << " left out, " << fixed(diagonal_length, 2) << " m, " << fixed(share, 1)
             << " % of the wall length";
     }
     err << '\n';
-    err << "  dropped: " << dropped << " segments under 1 cm, " << outline_lines
-        << " lines inside double-line walls (ends, jambs)\n";
+    err << "  dropped: " << counted(dropped, "segment", "segments") << " under 1 cm, "
+        << counted(outline_lines, "line", "lines") << " inside double-line walls (ends, jambs)\n";
     err << "  bounding box: " << box << '\n';
-    err << "  deck: " << panels.size() << " panels";
+    err << "  deck: " << counted(panels.size(), "panel", "panels");
     if (header) {
         err << " (" << solid << " solid of " << kMostSolidWalls << ", " << layered
             << " layered of " << kMostLayeredWalls << ")";
     } else {
         err << " (of " << kMostSolidWalls + kMostLayeredWalls << ")";
     }
-    err << ", " << 2 * panels.size() << " points of " << kMostPoints << '\n';
+    err << ", " << counted(2 * panels.size(), "point", "points") << " of " << kMostPoints << '\n';
     if (solid > kMostSolidWalls || layered > kMostLayeredWalls ||
         2 * panels.size() + (header ? header->point_names.size() : 0) > kMostPoints) {
         err << kTool << "warning: the deck exceeds the program's limits and will not run\n";
     }
-    (void)layered_types;
     return kExitDone;
 }
 

@@ -21,6 +21,7 @@ struct FloorplanOptions {
     std::optional<double> metres_per_unit;
     std::string units_name;
     std::optional<double> diagonal_step;
+    std::string prefix;  // starts every point name
 };
 
 struct CommandLine {

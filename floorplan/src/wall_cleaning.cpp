@@ -170,69 +170,52 @@ bool end_meets(const Wall& b, int end, const Wall& a) {
            b.at.c >= a.at.lo - 0.5 * b.thickness - t && b.at.c <= a.at.hi + 0.5 * b.thickness + t;
 }
 
-// An end (0: lo, 1: hi) stopped at the face of a on its wall's side.
-double stopped_at_face(int end, const Wall& a) {
-    return end == 0 ? a.at.c + 0.5 * a.thickness : a.at.c - 0.5 * a.thickness;
-}
+}  // namespace
 
-// An end (0: lo, 1: hi) carried on to the far face of b.
-double carried_to_far_face(int end, const Wall& b) {
-    return end == 0 ? b.at.c - 0.5 * b.thickness : b.at.c + 0.5 * b.thickness;
-}
+namespace {
 
-bool runs_on(const Wall& a, const Wall& b) {
-    const double la = a.at.hi - a.at.lo, lb = b.at.hi - b.at.lo;
-    if (std::fabs(la - lb) > 1e-9) return la > lb;
-    if (std::fabs(a.thickness - b.thickness) > 1e-9) return a.thickness > b.thickness;
-    return true;  // the first
+// One round of joining: the ends that meet a wall across them, moved to its centre line,
+// all from the walls as they are, so that the order of the walls does not matter; an end
+// that meets two walls goes to the nearer centre line. Whether anything moved.
+bool join_once(std::vector<Wall>& walls) {
+    std::vector<std::optional<double>> new_end(2 * walls.size());
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        for (int end = 0; end < 2; ++end) {
+            const double drawn = end == 0 ? walls[i].at.lo : walls[i].at.hi;
+            auto& slot = new_end[2 * i + static_cast<std::size_t>(end)];
+            for (const Wall& met : walls) {
+                if (met.at.axis == walls[i].at.axis || !end_meets(walls[i], end, met)) continue;
+                const double c = met.at.c;
+                if (!slot || std::fabs(c - drawn) < std::fabs(*slot - drawn) ||
+                    (std::fabs(c - drawn) == std::fabs(*slot - drawn) && c < *slot)) {
+                    slot = c;
+                }
+            }
+        }
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        Wall& w = walls[i];
+        const double lo = new_end[2 * i].value_or(w.at.lo);
+        const double hi = new_end[2 * i + 1].value_or(w.at.hi);
+        if (hi - lo >= kShortest && (lo != w.at.lo || hi != w.at.hi)) {
+            w.at.lo = lo;
+            w.at.hi = hi;
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 }  // namespace
 
 void join_walls(std::vector<Wall>& walls) {
-    // New ends from the walls as drawn, applied together, so the order of the walls does
-    // not matter; an end set twice keeps the first.
-    std::vector<std::optional<double>> new_end(2 * walls.size());
-    auto propose = [&](std::size_t wall, int end, double value) {
-        auto& slot = new_end[2 * wall + static_cast<std::size_t>(end)];
-        if (!slot) slot = value;
-    };
-    for (std::size_t i = 0; i < walls.size(); ++i) {
-        for (std::size_t j = 0; j < walls.size(); ++j) {
-            if (walls[i].at.axis != Axis::X || walls[j].at.axis != Axis::Y) continue;
-            const Wall& a = walls[i];
-            const Wall& b = walls[j];
-            for (int eb = 0; eb < 2; ++eb) {
-                if (!end_meets(b, eb, a)) continue;
-                int ea = -1;
-                for (int k = 0; k < 2; ++k) {
-                    if (end_meets(a, k, b)) ea = k;
-                }
-                if (ea < 0) {
-                    propose(j, eb, stopped_at_face(eb, a));  // a T joint
-                } else if (runs_on(a, b)) {
-                    propose(i, ea, carried_to_far_face(ea, b));
-                    propose(j, eb, stopped_at_face(eb, a));
-                } else {
-                    propose(j, eb, carried_to_far_face(eb, a));
-                    propose(i, ea, stopped_at_face(ea, b));
-                }
-            }
-            for (int ea = 0; ea < 2; ++ea) {
-                bool b_ends_here = false;
-                for (int k = 0; k < 2; ++k) b_ends_here = b_ends_here || end_meets(b, k, a);
-                if (end_meets(a, ea, b) && !b_ends_here) propose(i, ea, stopped_at_face(ea, b));
-            }
-        }
-    }
-    for (std::size_t i = 0; i < walls.size(); ++i) {
-        Wall& w = walls[i];
-        const double lo = new_end[2 * i].value_or(w.at.lo);
-        const double hi = new_end[2 * i + 1].value_or(w.at.hi);
-        if (hi - lo >= kShortest) {
-            w.at.lo = lo;
-            w.at.hi = hi;
-        }
+    // A wall drawn to the corner of two others (a glass front in line with the core's wall,
+    // up to the face of the core's cross wall) meets the cross wall only once that has been
+    // carried to the corner: a second round joins it. An end once on a centre line stays
+    // there, so the rounds end.
+    for (int round = 0; round < 3; ++round) {
+        if (!join_once(walls)) break;
     }
 }
 

@@ -48,9 +48,11 @@ struct Wall {
 // are part of its drawing, not walls: removed, their number returned.
 std::size_t drop_outline_lines(std::vector<Wall>& walls);
 
-// Corners and T joints: a wall that ends at another stops at that wall's face; at a corner
-// where both end, the longer (then the thicker, then the first) runs on to the other's
-// far face. Ends are moved only within the thickness of the wall met (plus 1 cm).
+// Corners and T joints: a wall that ends at another (its end within the thickness of the
+// wall met, plus 1 cm) runs to that wall's centre line; at a corner both do. A panel is a
+// plane: stopped at the face of the wall it meets, it would leave a slit between that face
+// and the met panel's plane through which a grazing ray passes the joint unattenuated.
+// Each end moves only within the thickness of the wall met, so nothing reaches out of it.
 void join_walls(std::vector<Wall>& walls);
 
 }  // namespace wavix_floorplan

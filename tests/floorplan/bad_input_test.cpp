@@ -86,6 +86,12 @@ TEST(FloorplanBadInput, WrongCommandLinesExitWithTwo) {
          "--units needs m, cm or mm, not 'in'"},
         {{"plan.dxf", "--layers", "l.txt", "-o", "f.wvi", "--diagonals", "0"},
          "--diagonals needs a step of 0.05 to 10 metres, not '0'"},
+        {{"plan.dxf", "--layers", "l.txt", "-o", "f.wvi", "--prefix", "S1-"},
+         "--prefix needs 1 to 3 letters or digits, not 'S1-'"},
+        {{"plan.dxf", "--layers", "l.txt", "-o", "f.wvi", "--prefix", "ABCD"},
+         "--prefix needs 1 to 3 letters or digits, not 'ABCD'"},
+        {{"plan.dxf", "--layers", "l.txt", "-o", "f.wvi", "--prefix", ""},
+         "--prefix needs 1 to 3 letters or digits, not ''"},
         {{"plan.dxf", "--layers", "l.txt", "-o", "f.wvi", "--bogus"}, "unknown option --bogus"},
         {{"plan.dxf", "--layers"}, "--layers needs a value"},
     };

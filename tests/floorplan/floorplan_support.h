@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -160,6 +162,55 @@ inline std::string describe(const std::vector<DeckPanel>& panels) {
           << p.y1 << ", " << p.z1 << ")\n";
     }
     return s.str();
+}
+
+// The joints of a deck's walls: a wall panel's end that lies within the thickness of a
+// wall panel across it (and level with it) ends at a corner or T joint of the two. A panel
+// is a plane, so such an end must lie on the plane of the panel it meets: stopped short of
+// it (at its face, say), it leaves a slit between that face and the plane through which a
+// ray grazing the met wall passes the joint unattenuated; past it, the panel reaches out of
+// the met wall.
+struct Joints {
+    std::size_t found = 0;
+    std::vector<std::string> off_the_plane;  // a line for each joint more than 1 mm off
+};
+
+inline Joints joints_of(const std::vector<DeckPanel>& panels,
+                        const std::map<std::string, double>& thickness_m) {
+    struct Standing {
+        bool across_x;        // the plane x = at; otherwise y = at
+        double at, lo, hi;    // lo..hi along the plane
+        double z0, z1, half;  // half the wall type's thickness
+    };
+    std::vector<Standing> walls;
+    for (const DeckPanel& p : panels) {
+        if (p.z0 == p.z1) continue;  // a slab
+        const bool across_x = p.x0 == p.x1;
+        walls.push_back({across_x, across_x ? p.x0 : p.y0, across_x ? p.y0 : p.x0,
+                         across_x ? p.y1 : p.x1, p.z0, p.z1, 0.5 * thickness_m.at(p.type)});
+    }
+    constexpr double kMillimetre = 0.001;
+    Joints joints;
+    for (const Standing& w : walls) {
+        for (const double end : {w.lo, w.hi}) {
+            for (const Standing& met : walls) {
+                const bool level = std::min(w.z1, met.z1) - std::max(w.z0, met.z0) > kMillimetre;
+                if (met.across_x == w.across_x || !level) continue;
+                if (std::fabs(end - met.at) > met.half + kMillimetre) continue;
+                if (w.at < met.lo - w.half - kMillimetre || w.at > met.hi + w.half + kMillimetre) {
+                    continue;
+                }
+                ++joints.found;
+                if (std::fabs(end - met.at) <= kMillimetre) continue;
+                std::ostringstream s;
+                s << "the panel on " << (w.across_x ? "x = " : "y = ") << w.at << " ends at " << end
+                  << ", " << std::fabs(end - met.at) << " m off the plane of the panel on "
+                  << (met.across_x ? "x = " : "y = ") << met.at << " it meets";
+                joints.off_the_plane.push_back(s.str());
+            }
+        }
+    }
+    return joints;
 }
 
 }  // namespace floorplan_test
