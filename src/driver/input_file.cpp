@@ -1,7 +1,5 @@
 #include "driver/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -194,42 +192,16 @@ int next_byte(std::streambuf& buffer, int number) {
     }
 }
 
-// What kind of file a mode describes, for the message that refuses it.
-std::string kind_of_file(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
-}
-
-// Refuses a deck candidate that exists but is neither a regular file nor a directory (a
-// directory is passed over, as a name that the completion did not find).
-void require_regular(const std::string& candidate, mode_t mode) {
-    if (S_ISREG(mode) || S_ISDIR(mode)) return;
-    DECK_DIAGNOSTICS::START_DECK(candidate);
-    refuse_deck(0, "the deck is not a regular file: it is " + kind_of_file(mode),
-                "Fatal error: the input file is not a regular file: ");
-}
-
 // The deck candidate opened for reading, or -1 when there is no such file or it is a
-// directory. A FIFO, a device or a socket is refused before it is opened, where a read
-// could wait for ever or never end; the file is opened without waiting and checked again,
-// in case it was replaced in between.
+// directory (passed over, as a name that the completion did not find). Anything else
+// that is not a regular file (a FIFO, a device) stops the run before it is read.
 int open_deck(const std::string& candidate) {
-    struct stat status {};
-    if (::stat(candidate.c_str(), &status) != 0) return -1;
-    require_regular(candidate, status.st_mode);
-    if (S_ISDIR(status.st_mode)) return -1;
-    const int fd = ::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        require_regular(candidate, status.st_mode);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    std::string other;
+    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(candidate, other);
+    if (fd >= 0 || other.empty() || other == "a directory") return fd;
+    DECK_DIAGNOSTICS::START_DECK(candidate);
+    refuse_deck(0, "the deck is not a regular file: it is " + other,
+                "Fatal error: the input file is not a regular file: ");
 }
 
 // The opened deck's descriptor, closed when the reading ends.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,38 @@ void INSTALL() {
     // Must follow std::ios::sync_with_stdio(false), which gives std::cin a buffer of its own.
     static INPUT_BUFFER standard_input(STDIN_FILENO);
     std::cin.rdbuf(&standard_input);
+}
+
+namespace {
+
+std::string kind_of_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+}  // namespace
+
+int OPEN_REGULAR_FILE(const std::string& path, std::string& other) {
+    other.clear();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return -1;
+    if (!S_ISREG(status.st_mode)) {
+        other = kind_of_file(status.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        other = kind_of_file(status.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 INPUT_BUFFER::int_type INPUT_BUFFER::underflow() {

@@ -26,6 +26,14 @@ extern std::atomic<int> received;
 // instead of killing the process.
 void INSTALL();
 
+// Opens path for reading when it is a regular file, without waiting on the way: a FIFO, a
+// device or a socket is refused before it is opened (a read could wait for a writer or
+// never end) and the opened file is checked again, in case it was replaced in between.
+// Returns the descriptor; or -1 with `other` naming the kind of file that path is ("a
+// directory", "a FIFO (named pipe)", ...), or with `other` empty and errno set when it
+// cannot be opened at all.
+int OPEN_REGULAR_FILE(const std::string& path, std::string& other);
+
 // A stream buffer that reads a file descriptor (which it does not close). A read that waits
 // (a terminal, a pipe) ends when a stop is requested, even by a signal that came just
 // before the read began or that another thread received: the stream then ends. A read that
