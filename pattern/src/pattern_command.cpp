@@ -286,10 +286,15 @@ std::string compass_text(const GainGrid& gains, const std::string& output) {
                                     {"straight up (+z)", gains[kZenithRow][0]}};
     std::string text = std::string(kTool) + "gain of " + output + " as the program reads it:\n";
     for (const Direction& d : directions) {
-        std::string value = fixed(d.dbi, 2);
-        value.insert(0, value.size() < 7 ? 7 - value.size() : 0, ' ');
         std::string name = std::string("  ") + d.name;
         name.resize(22, ' ');
+        // A direction far below the peak is written as no field at all.
+        if (!std::isfinite(d.dbi)) {
+            text += name + "   no field\n";
+            continue;
+        }
+        std::string value = fixed(d.dbi, 2);
+        value.insert(0, value.size() < 7 ? 7 - value.size() : 0, ' ');
         text += name + value + " dBi\n";
     }
     return text;
@@ -304,7 +309,7 @@ std::string lopsided_warning(const MsiPattern& pattern, const GainGrid& gains,
     const auto& horizon = gains[kHorizonRow];
     const auto [low, high] =
         std::minmax_element(horizon.begin(), horizon.begin() + kHorizonColumns);
-    if (*deepest - *least > 3 || !(*high - *low > 6)) return "";
+    if (*deepest - *least > 3 || !(*high - *low > 6) || !std::isfinite(*low)) return "";
     std::string cause, fix;
     if (o.frame == Frame::Ceiling) {
         cause =
