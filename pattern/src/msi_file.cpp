@@ -219,7 +219,8 @@ class Reader {
         if (!attenuation) fail(where + ": attenuation '" + words[1] + "' is not a finite number");
         if (*attenuation < LEAST_ATTENUATION_DB || *attenuation > DEEPEST_ATTENUATION_DB) {
             fail(where + ": attenuation " + words[1] + " is outside " +
-                 shortest(LEAST_ATTENUATION_DB) + " to " + shortest(DEEPEST_ATTENUATION_DB) + " dB");
+                 shortest(LEAST_ATTENUATION_DB) + " to " + shortest(DEEPEST_ATTENUATION_DB) +
+                 " dB");
         }
         if (!(*angle >= 0 && *angle < 360))
             fail(where + ": angle " + words[0] + " is not in 0 to 359.99");

@@ -45,9 +45,9 @@ constexpr double DBD_TO_DBI = 2.15;
 
 // The values a file may give: far beyond any antenna, and within what the solution file's
 // fields and the program's single precision hold for every gain they combine to (at most
-// GAIN less both cuts' least attenuations, 300 dBi, an r*E of 8e15 V). FREQUENCY is written in MHz with 3 decimals in 13 columns:
-// from 0.1 MHz it is within 1 % of the value (the program wants the deck's within 1 %),
-// and up to 999999999 MHz it fits.
+// GAIN less both cuts' least attenuations, 300 dBi, an r*E of 8e15 V). FREQUENCY is
+// written in MHz with 3 decimals in 13 columns: from 0.1 MHz it is within 1 % of the value
+// (the program wants the deck's within 1 %), and up to 999999999 MHz it fits.
 constexpr double LOWEST_GAIN_DBI = -100, HIGHEST_GAIN_DBI = 100;
 constexpr double LEAST_ATTENUATION_DB = -100, DEEPEST_ATTENUATION_DB = 1000;
 constexpr double LOWEST_FREQUENCY_MHZ = 0.1, HIGHEST_FREQUENCY_MHZ = 999999999;

@@ -80,8 +80,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                 command.error = "--frequency needs a frequency in MHz above 0";
             } else if (o.frequency_mhz && (*o.frequency_mhz < LOWEST_FREQUENCY_MHZ ||
                                            *o.frequency_mhz > HIGHEST_FREQUENCY_MHZ)) {
-                command.error = "--frequency needs 0.1 to 999999999 MHz (the solution file's "
-                                "range), not '" + word + "'";
+                command.error =
+                    "--frequency needs 0.1 to 999999999 MHz (the solution file's "
+                    "range), not '" +
+                    word + "'";
             }
         } else if (a == "--mount") {
             mount = word_after(arguments, k, command);
@@ -94,7 +96,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         } else if (a == "--azimuth") {
             if (const auto v = number_after(arguments, k, command)) {
                 o.mounting.azimuth_deg = *v;
-                if (!(*v >= -360 && *v <= 360)) command.error = "--azimuth needs -360 to 360 degrees";
+                if (!(*v >= -360 && *v <= 360))
+                    command.error = "--azimuth needs -360 to 360 degrees";
             }
         } else if (a == "--downtilt") {
             if (const auto v = number_after(arguments, k, command)) {

@@ -20,8 +20,8 @@ int create_beside(const std::string& path, std::string& temporary) {
     const std::string stem = path + "." + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
-        const int fd = ::open(temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

@@ -100,9 +100,9 @@ TEST(HostileInput, SignalEndsTheWaitForConsoleInput) {
     const int status = wait_for_end(child);
     close(writer);
     EXPECT_EQ(status, 128 + SIGTERM);
-    EXPECT_TRUE(dir.read("console.out")
-                    .ends_with(prompt + " Fatal error: the run was interrupted by signal SIGTERM\n" +
-                               STOP))
+    EXPECT_TRUE(
+        dir.read("console.out")
+            .ends_with(prompt + " Fatal error: the run was interrupted by signal SIGTERM\n" + STOP))
         << dir.read("console.out");
     EXPECT_EQ(manifest_text(dir, "status"), "interrupted");
     EXPECT_EQ(manifest_text(dir, "stop_signal"), "SIGTERM");

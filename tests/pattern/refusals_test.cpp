@@ -163,8 +163,8 @@ TEST_F(WrittenFiles, EveryFileReportedWrittenIsReadByTheProgram) {
         // Mostly ordinary cuts; some deep everywhere, some above GAIN.
         const double deepest = k % 3 == 0 ? uniform(500, 1200) : uniform(0, 60);
         const double least = k % 5 == 0 ? uniform(-120, 0) : 0;
-        std::string text = "NAME random\nFREQUENCY " + number(mhz) + "\nGAIN " + number(gain) +
-                           " dBi\n";
+        std::string text =
+            "NAME random\nFREQUENCY " + number(mhz) + "\nGAIN " + number(gain) + " dBi\n";
         for (const char* cut : {"HORIZONTAL", "VERTICAL"}) {
             text += std::string(cut) + " 36\n";
             for (int a = 0; a < 360; a += 10) {
