@@ -90,6 +90,8 @@ TEST(PatternRefusals, EdgeValuesEndWithTheirMessageAndNoFile) {
          "in.msi:1: error: not text: the line has not ended after 64 KiB\n", 1},
         {"standard output on /dev/full", fine, "in.msi -o out.sol > /dev/full",
          "wavix-pattern: cannot write standard output: No space left on device\n", 1},
+        {"standard output closed", fine, "in.msi -o out.sol >&-",
+         "wavix-pattern: cannot write standard output: Bad file descriptor\n", 1},
         {"--help on /dev/full", fine, "--help > /dev/full",
          "wavix-pattern: cannot write standard output: No space left on device\n", 1},
         {"a file-size limit", fine, "in.msi -o out.sol",
