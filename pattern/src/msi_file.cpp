@@ -45,6 +45,14 @@ std::string upper(std::string text) {
     return text;
 }
 
+// A number as the messages give it: 1e+300, 7, 2.15.
+std::string shortest(double value) {
+    std::ostringstream text;
+    text.precision(10);
+    text << value;
+    return text.str();
+}
+
 // A whole word as a finite number.
 std::optional<double> number(const std::string& word) {
     double value = 0;
@@ -77,6 +85,12 @@ class Reader {
         } else {
             key_line(words, text);
         }
+    }
+
+    // Refuses the next line without reading it: the file is not a pattern file.
+    [[noreturn]] void refuse_next_line(const std::string& what) {
+        ++number_;
+        fail(what);
     }
 
     MsiPattern finish() {
@@ -121,6 +135,10 @@ class Reader {
             first_time(key);
             const auto mhz = words.size() >= 2 ? number(words[1]) : std::nullopt;
             if (!mhz || !(*mhz > 0)) fail("FREQUENCY needs a frequency in MHz above 0");
+            if (*mhz < LOWEST_FREQUENCY_MHZ || *mhz > HIGHEST_FREQUENCY_MHZ) {
+                fail("FREQUENCY " + words[1] + " is outside " + shortest(LOWEST_FREQUENCY_MHZ) +
+                     " to " + shortest(HIGHEST_FREQUENCY_MHZ) + " MHz (the solution file's range)");
+            }
             pattern_.frequency_mhz = *mhz;
         } else if (key == "NAME") {
             first_time(key);
@@ -153,6 +171,8 @@ class Reader {
         const auto value = number(number_text);
         if (!value) fail("GAIN value '" + words[1] + "' is not a number");
         const std::string u = upper(unit);
+        const std::string as_written =
+            words[1] + (letter == std::string::npos && words.size() >= 3 ? " " + words[2] : "");
         if (u == "DBI") {
             pattern_.gain_dbi = *value;
         } else if (u == "DBD") {
@@ -165,6 +185,12 @@ class Reader {
                  " (--unitless-gain chooses)");
         } else {
             fail("GAIN unit '" + unit + "' is neither dBi nor dBd");
+        }
+        const double dbi = pattern_.gain_dbi;
+        if (!(dbi >= LOWEST_GAIN_DBI && dbi <= HIGHEST_GAIN_DBI)) {
+            fail("GAIN " + as_written + (dbi != *value ? " (" + shortest(dbi) + " dBi)" : "") +
+                 " is outside " + shortest(LOWEST_GAIN_DBI) + " to " + shortest(HIGHEST_GAIN_DBI) +
+                 " dBi");
         }
     }
 
@@ -191,6 +217,11 @@ class Reader {
         const auto angle = number(words[0]);
         const auto attenuation = number(words[1]);
         if (!attenuation) fail(where + ": attenuation '" + words[1] + "' is not a finite number");
+        if (*attenuation < LEAST_ATTENUATION_DB || *attenuation > DEEPEST_ATTENUATION_DB) {
+            fail(where + ": attenuation " + words[1] + " is outside " +
+                 shortest(LEAST_ATTENUATION_DB) + " to " + shortest(DEEPEST_ATTENUATION_DB) +
+                 " dB");
+        }
         if (!(*angle >= 0 && *angle < 360))
             fail(where + ": angle " + words[0] + " is not in 0 to 359.99");
         if (!block_->angles.empty() && !(*angle > block_->angles.back())) {
@@ -221,8 +252,27 @@ class Reader {
 MsiPattern read_msi(std::istream& in, const std::string& file_name, UnitlessGain unitless,
                     std::vector<std::string>& warnings) {
     Reader reader(file_name, unitless, warnings);
-    for (std::string line; std::getline(in, line);) {
+    std::streambuf& bytes = *in.rdbuf();
+    constexpr int END = std::char_traits<char>::eof();
+    std::string line;
+    long long lines = 0;
+    int c = bytes.sbumpc();
+    while (c != END) {
+        if (lines == MAX_LINES) {
+            reader.refuse_next_line("more than " + std::to_string(MAX_LINES) +
+                                    " lines: not a pattern file");
+        }
+        line.clear();
+        for (; c != END && c != '\n'; c = bytes.sbumpc()) {
+            if (line.size() == MAX_LINE_BYTES) {
+                reader.refuse_next_line("not text: the line has not ended after " +
+                                        std::to_string(MAX_LINE_BYTES / 1024) + " KiB");
+            }
+            line.push_back(char(c));
+        }
+        ++lines;
         reader.line(line);
+        if (c == '\n') c = bytes.sbumpc();
     }
     return reader.finish();
 }

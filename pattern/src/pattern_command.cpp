@@ -1,12 +1,19 @@
 #include "pattern_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <ios>
 #include <limits>
 #include <sstream>
+
+#include "io/interrupts.h"
+#include "pending_file.h"
 
 namespace wavix_pattern {
 
@@ -67,9 +74,17 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         } else if (a == "-o" || a == "--output") {
             if (const auto w = word_after(arguments, k, command)) o.output = *w;
         } else if (a == "--frequency") {
+            const std::string& word = k + 1 < arguments.size() ? arguments[k + 1] : a;
             o.frequency_mhz = number_after(arguments, k, command);
-            if (o.frequency_mhz && !(*o.frequency_mhz > 0))
+            if (o.frequency_mhz && !(*o.frequency_mhz > 0)) {
                 command.error = "--frequency needs a frequency in MHz above 0";
+            } else if (o.frequency_mhz && (*o.frequency_mhz < LOWEST_FREQUENCY_MHZ ||
+                                           *o.frequency_mhz > HIGHEST_FREQUENCY_MHZ)) {
+                command.error =
+                    "--frequency needs 0.1 to 999999999 MHz (the solution file's "
+                    "range), not '" +
+                    word + "'";
+            }
         } else if (a == "--mount") {
             mount = word_after(arguments, k, command);
             if (mount && *mount != "ceiling" && *mount != "wall")
@@ -79,7 +94,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             if (frame && *frame != "ceiling" && *frame != "boresight")
                 command.error = "--frame needs ceiling or boresight, not '" + *frame + "'";
         } else if (a == "--azimuth") {
-            if (const auto v = number_after(arguments, k, command)) o.mounting.azimuth_deg = *v;
+            if (const auto v = number_after(arguments, k, command)) {
+                o.mounting.azimuth_deg = *v;
+                if (!(*v >= -360 && *v <= 360))
+                    command.error = "--azimuth needs -360 to 360 degrees";
+            }
         } else if (a == "--downtilt") {
             if (const auto v = number_after(arguments, k, command)) {
                 o.mounting.downtilt_deg = *v;
@@ -270,10 +289,15 @@ std::string compass_text(const GainGrid& gains, const std::string& output) {
                                     {"straight up (+z)", gains[kZenithRow][0]}};
     std::string text = std::string(kTool) + "gain of " + output + " as the program reads it:\n";
     for (const Direction& d : directions) {
-        std::string value = fixed(d.dbi, 2);
-        value.insert(0, value.size() < 7 ? 7 - value.size() : 0, ' ');
         std::string name = std::string("  ") + d.name;
         name.resize(22, ' ');
+        // A direction far below the peak is written as no field at all.
+        if (!std::isfinite(d.dbi)) {
+            text += name + "   no field\n";
+            continue;
+        }
+        std::string value = fixed(d.dbi, 2);
+        value.insert(0, value.size() < 7 ? 7 - value.size() : 0, ' ');
         text += name + value + " dBi\n";
     }
     return text;
@@ -288,7 +312,7 @@ std::string lopsided_warning(const MsiPattern& pattern, const GainGrid& gains,
     const auto& horizon = gains[kHorizonRow];
     const auto [low, high] =
         std::minmax_element(horizon.begin(), horizon.begin() + kHorizonColumns);
-    if (*deepest - *least > 3 || !(*high - *low > 6)) return "";
+    if (*deepest - *least > 3 || !(*high - *low > 6) || !std::isfinite(*low)) return "";
     std::string cause, fix;
     if (o.frame == Frame::Ceiling) {
         cause =
@@ -306,70 +330,83 @@ std::string lopsided_warning(const MsiPattern& pattern, const GainGrid& gains,
            fixed(*high, 2) + " dBi): " + cause + "; convert it with " + fix + "\n";
 }
 
-}  // namespace
+// What the program needs of a solution file beyond its fields: a field it can read (a gain
+// this far below isotropic is written in numbers too small for single precision), and
+// for --normalise power a power it can divide by.
+constexpr double LOWEST_PEAK_DBI = -200, LOWEST_MEAN_GAIN_DB = -200;
 
-int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& out,
-                      std::ostream& err) {
-    const CommandLine command = parse_command_line(arguments);
-    if (command.help) {
-        out << usage_text();
-        return kExitDone;
-    }
-    if (command.version) {
-        out << version_text();
-        return kExitDone;
-    }
-    if (!command.error.empty()) {
-        err << kTool << command.error << " (wavix-pattern --help lists the options)\n";
-        return kExitBadCommandLine;
-    }
-    const PatternOptions& o = command.options;
+std::string system_error() {
+    return errno != 0 ? std::strerror(errno) : "the stream failed";
+}
 
-    std::ifstream in(o.input);
-    if (!in) {
-        err << kTool << "cannot open " << o.input << '\n';
-        return kExitBadFile;
-    }
-    std::vector<std::string> warnings;
-    MsiPattern pattern;
+// Reads the pattern file; "" or the message that refuses it. Only a regular file is read
+// (a FIFO could wait for a writer, a device never end), with the reader's line limits.
+std::string read_pattern(const PatternOptions& o, MsiPattern& pattern,
+                         std::vector<std::string>& warnings) {
+    std::string other;
+    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(o.input, other);
+    if (fd < 0 && !other.empty()) return o.input + ": error: not a regular file: it is " + other;
+    if (fd < 0) return std::string(kTool) + "cannot open " + o.input;
+    INTERRUPTS::INPUT_BUFFER bytes(fd);
+    std::istream in(&bytes);
+    std::string error;
     try {
         pattern = read_msi(in, o.input, o.unitless, warnings);
     } catch (const PatternFileError& e) {
-        for (const std::string& w : warnings) err << w << '\n';
-        err << e.what() << '\n';
-        return kExitBadFile;
+        error = e.what();
+    } catch (const std::ios_base::failure&) {
+        error = std::string(kTool) + "cannot read " + o.input + ": " + system_error();
     }
-    for (const std::string& w : warnings) err << w << '\n';
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+SolutionConversion convert_pattern(const MsiPattern& pattern, const PatternOptions& o) {
+    SolutionConversion c;
     if (!o.polarisation_given && !pattern.polarisation.empty() &&
         std::toupper(static_cast<unsigned char>(pattern.polarisation[0])) == 'H') {
-        err << kTool << "warning: the file's POLARIZATION is " << pattern.polarisation
-            << "; the field is written vertical unless --polarisation horizontal is given\n";
+        c.warnings.push_back(std::string(kTool) + "warning: the file's POLARIZATION is " +
+                             pattern.polarisation +
+                             "; the field is written vertical unless --polarisation horizontal "
+                             "is given");
     }
     if (!o.frequency_mhz && !pattern.frequency_mhz) {
-        err << o.input << ": error: no FREQUENCY line: give the deck's with --frequency MHZ\n";
-        return kExitBadFile;
+        c.error = o.input + ": error: no FREQUENCY line: give the deck's with --frequency MHZ";
+        return c;
     }
     const double mhz = o.frequency_mhz ? *o.frequency_mhz : *pattern.frequency_mhz;
     if (pattern.frequency_mhz && std::fabs(mhz - *pattern.frequency_mhz) > 0.1 * mhz) {
-        err << kTool << "warning: the pattern was measured at " << fixed(*pattern.frequency_mhz, 1)
-            << " MHz, more than 10 % from " << fixed(mhz, 1) << " MHz\n";
+        c.warnings.push_back(std::string(kTool) + "warning: the pattern was measured at " +
+                             fixed(*pattern.frequency_mhz, 1) + " MHz, more than 10 % from " +
+                             fixed(mhz, 1) + " MHz");
     }
     const std::string stem = std::filesystem::path(o.output).filename().string();
     if (stem.size() > kImportNameLength || stem.find_first_of(" ,/'\"") != std::string::npos) {
-        err << kTool << "warning: IMPORT reads a name of at most 14 characters without blanks,"
-            << " commas or quotes; '" << stem << "' cannot be named on an IMPORT line\n";
+        c.warnings.push_back(std::string(kTool) +
+                             "warning: IMPORT reads a name of at most 14 characters without "
+                             "blanks, commas or quotes; '" +
+                             stem + "' cannot be named on an IMPORT line");
     }
 
     const AntennaGain gain(pattern);
     const AntennaGain::Sphere sphere = gain.over_the_sphere();
     const double efficiency_db = pattern.gain_dbi - sphere.directivity_dbi;
     if (efficiency_db > 0.5) {
-        err << kTool << "warning: GAIN " << fixed(pattern.gain_dbi, 2)
-            << " dBi exceeds the directivity of the pattern the cuts give, "
-            << fixed(sphere.directivity_dbi, 2) << " dBi: the fields radiate "
-            << fixed(100 * sphere.mean_gain, 0) << " % of the power fed"
-            << (o.normalise == Normalise::Gain ? " (--normalise power keeps the power)" : "")
-            << '\n';
+        c.warnings.push_back(
+            std::string(kTool) + "warning: GAIN " + fixed(pattern.gain_dbi, 2) +
+            " dBi exceeds the directivity of the pattern the cuts give, " +
+            fixed(sphere.directivity_dbi, 2) + " dBi: the fields radiate " +
+            fixed(100 * sphere.mean_gain, 0) + " % of the power fed" +
+            (o.normalise == Normalise::Gain ? " (--normalise power keeps the power)" : ""));
+    }
+    const double mean_gain_db = 10 * std::log10(sphere.mean_gain);
+    if (o.normalise == Normalise::Power && !(mean_gain_db >= LOWEST_MEAN_GAIN_DB)) {
+        c.error = o.input + ": error: --normalise power: the pattern radiates nothing, its mean " +
+                  "gain over the sphere is " + fixed(mean_gain_db, 2) + " dB (below " +
+                  fixed(LOWEST_MEAN_GAIN_DB, 0) + " dB)";
+        return c;
     }
     const std::string source = std::filesystem::path(o.input).filename().string();
     SolutionHeader header;
@@ -387,23 +424,89 @@ int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& o
             ? "Power: the peak radiates GAIN times the deck's SOURCE_POWER"
             : "Power: the fields radiate the deck's SOURCE_POWER"};
     const SolutionGrid grid = solution_grid(gain, antenna_frame(o.mounting), o.polarisation, 1.0);
+    const double peak_fed_dbi = largest_gain(written_gains(grid, 1.0));
+    if (!(peak_fed_dbi >= LOWEST_PEAK_DBI)) {
+        c.error = o.input + ": error: the pattern radiates nothing the program can read: its " +
+                  "largest gain on the solution file's grid is " + fixed(peak_fed_dbi, 2) +
+                  " dBi (below " + fixed(LOWEST_PEAK_DBI, 0) + " dBi)";
+        return c;
+    }
     const GainGrid gains = written_gains(grid, header.radiated_power_w);
     header.comments.insert(
         header.comments.end(),
         {"wavix-pattern source: " + source, "wavix-pattern mounting: " + mounting_record(o),
          "wavix-pattern peak gain: " + fixed(largest_gain(gains), 2) + " dBi"});
-    std::ofstream file(o.output, std::ios::binary);
-    file << solution_text(header, grid);
-    file.close();
-    if (!file) {
-        err << kTool << "cannot write " << o.output << '\n';
+    c.solution = solution_text(header, grid);
+    c.summary = o.output + ": " + pattern.name + ", " + fixed(mhz, 3) + " MHz, gain " +
+                fixed(pattern.gain_dbi, 2) + " dBi (directivity of the cuts " +
+                fixed(sphere.directivity_dbi, 2) + " dBi), " + polarisation + " polarisation, " +
+                mounting_text(o) + "\n";
+    c.report = compass_text(gains, o.output) + lopsided_warning(pattern, gains, o);
+    return c;
+}
+
+namespace {
+
+// Whether everything written to the two streams since errno was cleared got out; says so
+// on err when out failed.
+bool written_out(std::ostream& out, std::ostream& err) {
+    out.flush();
+    const std::string why = system_error();
+    if (!out) {
+        err << kTool << "cannot write standard output: " << why << '\n';
+        err.flush();
+        return false;
+    }
+    err.flush();
+    return bool(err);
+}
+
+}  // namespace
+
+int run_wavix_pattern(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err) {
+    const CommandLine command = parse_command_line(arguments);
+    errno = 0;
+    if (command.help || command.version) {
+        out << (command.help ? usage_text() : version_text());
+        return written_out(out, err) ? kExitDone : kExitBadFile;
+    }
+    if (!command.error.empty()) {
+        err << kTool << command.error << " (wavix-pattern --help lists the options)\n";
+        return kExitBadCommandLine;
+    }
+    const PatternOptions& o = command.options;
+
+    std::vector<std::string> warnings;
+    MsiPattern pattern;
+    const std::string refusal = read_pattern(o, pattern, warnings);
+    for (const std::string& w : warnings) err << w << '\n';
+    if (!refusal.empty()) {
+        err << refusal << '\n';
         return kExitBadFile;
     }
-    out << o.output << ": " << pattern.name << ", " << fixed(mhz, 3) << " MHz, gain "
-        << fixed(pattern.gain_dbi, 2) << " dBi (directivity of the cuts "
-        << fixed(sphere.directivity_dbi, 2) << " dBi), " << polarisation << " polarisation, "
-        << mounting_text(o) << '\n';
-    err << compass_text(gains, o.output) << lopsided_warning(pattern, gains, o);
+    const SolutionConversion conversion = convert_pattern(pattern, o);
+    for (const std::string& w : conversion.warnings) err << w << '\n';
+    if (!conversion.error.empty()) {
+        err << conversion.error << '\n';
+        return kExitBadFile;
+    }
+    // The file is written whole under a temporary name and takes its own name only when the
+    // reports are out too: a failure leaves no half file and no file reported unwritten.
+    PendingFile file(o.output);
+    std::string failure = file.write(conversion.solution);
+    if (failure.empty()) {
+        errno = 0;
+        out << conversion.summary;
+        if (!written_out(out, err)) return kExitBadFile;
+        err << conversion.report;
+        if (!written_out(out, err)) return kExitBadFile;
+        failure = file.commit();
+    }
+    if (!failure.empty()) {
+        err << kTool << "cannot write " << o.output << ": " << failure << '\n';
+        return kExitBadFile;
+    }
     return kExitDone;
 }
 

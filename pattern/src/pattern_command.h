@@ -51,6 +51,16 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// A pattern converted in memory: the solution file's text, the line of standard output
+// that names it, and the report of what the program will see (standard error). A
+// conversion that would give a file the program cannot use has only its error
+// ("FILE: error: ..."). Warnings come either way.
+struct SolutionConversion {
+    std::string solution, summary, report, error;
+    std::vector<std::string> warnings;
+};
+SolutionConversion convert_pattern(const MsiPattern& pattern, const PatternOptions& options);
 std::string usage_text();
 std::string version_text();
 

@@ -1,10 +1,11 @@
 #include "driver/input_file.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "driver/deck_diagnostics.h"
 #include "images/image_tree.h"
 #include "io/console.h"
+#include "io/interrupts.h"
 #include "io/records.h"
 #include "reports/panel_characteristics.h"
 #include "results/receivers.h"
@@ -114,6 +116,7 @@ std::string ask_for_file_name() {
     if (!given.empty()) return std::filesystem::path(given).filename().string();
     std::string answer;
     if (!CONSOLE::console().read_line(answer)) {
+        INTERRUPTS::SAFE_POINT();  // the wait for the name ended by a signal
         CONSOLE::FATAL(
             {FREE("Fatal error: the console input ended before the name of the "
                   "input file was given.")});
@@ -173,7 +176,12 @@ void require_text(int c, std::size_t line_bytes, int number) {
 // as a stream) stops the run instead of ending the deck early.
 int next_byte(std::streambuf& buffer, int number) {
     try {
-        return buffer.sbumpc();
+        const int c = buffer.sbumpc();
+        // A signal ends the reading, not the deck: the run stops here.
+        if (c == std::char_traits<char>::eof() && INTERRUPTS::REQUESTED()) {
+            INTERRUPTS::SAFE_POINT();
+        }
+        return c;
     } catch (const std::ios_base::failure&) {
         const int error = errno;
         refuse_deck(number,
@@ -182,6 +190,29 @@ int next_byte(std::streambuf& buffer, int number) {
                     "Fatal error: cannot read file: ");
     }
 }
+
+// The deck candidate opened for reading, or -1 when there is no such file or it is a
+// directory (passed over, as a name that the completion did not find). Anything else
+// that is not a regular file (a FIFO, a device) stops the run before it is read.
+int open_deck(const std::string& candidate) {
+    std::string other;
+    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(candidate, other);
+    if (fd >= 0 || other.empty() || other == "a directory") return fd;
+    DECK_DIAGNOSTICS::START_DECK(candidate);
+    refuse_deck(0, "the deck is not a regular file: it is " + other,
+                "Fatal error: the input file is not a regular file: ");
+}
+
+// The opened deck's descriptor, closed when the reading ends.
+struct DeckFile {
+    int fd = -1;
+    DeckFile() = default;
+    DeckFile(const DeckFile&) = delete;
+    DeckFile& operator=(const DeckFile&) = delete;
+    ~DeckFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // One deck record, cut or padded to 120 columns, and the first characters that follow
 // column 120. False at the end of the deck. Characters beyond those kept are skipped, so
@@ -264,22 +295,22 @@ void READ_INPUT() {
     console_line(FREE("Reading the input file..."));
     AFFIX_STANDARD_EXTENSION(basic.INPUT_FILE, basic.EXTENSION);
 
-    std::ifstream file;
+    DeckFile opened;
     if (!received) {
         for (const std::string& candidate : deck_candidates(basic.INPUT_FILE)) {
-            std::error_code not_a_directory;
-            if (std::filesystem::is_directory(candidate, not_a_directory)) continue;
-            file.open(candidate);
-            if (file.is_open()) {
+            opened.fd = open_deck(candidate);
+            if (opened.fd >= 0) {
                 s.OPENED_PATH = candidate;
                 break;
             }
         }
-        if (!file.is_open()) {
+        if (opened.fd < 0) {
             DECK_DIAGNOSTICS::EXPLAIN_UNOPENED_DECK(s.PRESET_ANSWER, basic.INPUT_FILE);
             CONSOLE::FATAL({FREE("Fatal error: cannot open file: ", basic.INPUT_FILE)});
         }
     }
+    INTERRUPTS::INPUT_BUFFER buffer(opened.fd);
+    std::istream file(&buffer);
     DECK_DIAGNOSTICS::START_DECK(s.OPENED_PATH);
     if (!received && s.SEND_DECK) {
         shared_text = read_whole_deck(file);
