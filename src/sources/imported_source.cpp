@@ -9,8 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include <unistd.h>
+
 #include "core/basic_problem_data.h"
 #include "io/console.h"
+#include "io/interrupts.h"
 #include "io/records.h"
 #include "sources/sources.h"
 
@@ -207,8 +210,12 @@ void READ_IMPORTED_SOURCE(const DeckLine& line) {
     if (name.is_blank()) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: the solution file name is blank.")});
     }
-    std::FILE* opened = std::fopen(std::string(name.trimmed()).c_str(), "r");
+    // Only a regular file: a FIFO or a device could keep the run waiting for a writer.
+    std::string other;
+    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(std::string(name.trimmed()), other);
+    std::FILE* opened = fd < 0 ? nullptr : ::fdopen(fd, "r");
     if (opened == nullptr) {
+        if (fd >= 0) ::close(fd);
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot open the solution file.")});
     }
     SolutionFile file(opened, name);

@@ -1,5 +1,6 @@
-// Inputs that would make the program wait for ever: a deck that is a FIFO is refused before
-// it is opened, and a signal ends a wait for console input at once, the first time.
+// Inputs that would make the program wait for ever: a deck or solution file that is a FIFO
+// is refused before it is opened, and a signal ends a wait for console input at once, the
+// first time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,6 +63,23 @@ TEST(HostileInput, FifoDeckIsRefusedAtOnce) {
                   "deck.wvi: error: the deck is not a regular file: it is a FIFO (named pipe)\n");
         EXPECT_EQ(manifest_text(dir, "status"), "fatal stop");
     }
+}
+
+// A FIFO named as the solution file of an IMPORT line is not waited on either: the run
+// stops at once, as for a file that cannot be opened.
+TEST(HostileInput, FifoSolutionFileIsRefusedAtOnce) {
+    TemporaryDirectory dir;
+    ASSERT_EQ(mkfifo((dir.path / "ant.sol").c_str(), 0644), 0);
+    dir.write("deck.wvi",
+              "FREQUENCY       2400\n"
+              "POINT     TX        1.0 1.0 1.0\n"
+              "SOURCE_POWER    100\n"
+              "SOURCE_LOCATION TX\n"
+              "IMPORT          ant.sol\n");
+    const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi", "timeout 20");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.output.ends_with(" Fatal error: cannot open the solution file.\n" + STOP))
+        << run.output;
 }
 
 // Waiting at the prompt for the deck's name on a console that never answers (a FIFO whose
