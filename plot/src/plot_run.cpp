@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "access_point_pictures.h"
@@ -92,6 +93,12 @@ std::optional<Range> value_range(const HeatMapData& data) {
     return range;
 }
 
+// The largest file read: the array of the fields at every receiver for every position is read
+// row by row, so only its header and the manifest bound it; every other file is read whole.
+std::uintmax_t size_limit(const std::string& input) {
+    return input == kTransmitterFields ? kLargestArrayBytes : kMaxFileBytes;
+}
+
 class PictureRun {
   public:
     PictureRun(const PlotOptions& options, std::ostream& out, std::ostream& err)
@@ -135,7 +142,8 @@ class PictureRun {
     bool draw_transmitter_grid();
     bool draw_placement();
     bool draw_access_points();
-    const FloatMatrix* transmitter_fields();
+    bool draw_checked_access_points();
+    const FieldRows* transmitter_fields();
     double access_point_level() const;
     bool draw_curves();
     bool draw_wall_types();
@@ -156,7 +164,7 @@ class PictureRun {
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
-    std::optional<FloatMatrix> transmitter_fields_;
+    std::optional<NpyFieldFile> transmitter_fields_;
     bool transmitter_fields_loaded_ = false;
     std::vector<PageSection> sections_;
     bool failed_ = false;  // a file was refused or an asked-for output could not be made
@@ -235,7 +243,7 @@ auto PictureRun::load(const std::string& input, const std::string& picture, Read
         return std::nullopt;
     }
     try {
-        if (manifest_) check_listed_size(path, *manifest_->listed(input));
+        if (manifest_) check_listed_size(path, *manifest_->listed(input), size_limit(input));
         return read(path);
     } catch (const MalformedFile& problem) {
         refuse(std::string(problem.what()) + "; no " + picture + " written.");
@@ -677,10 +685,15 @@ bool PictureRun::draw_placement() {
     // With a level, each position's share of the receivers at or above it, from the
     // receivers' fields per position (XMITFIELDS.npy) when the run wrote them.
     const std::optional<double> level = placement_level();
-    if (const FloatMatrix* fields = level ? transmitter_fields() : nullptr) {
-        for (const double share :
-             coverage_per_position(PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
-            extras.coverage_percent.push_back(100 * share);
+    if (const FieldRows* fields = level ? transmitter_fields() : nullptr) {
+        try {
+            for (const double share : coverage_per_position(
+                     PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
+                extras.coverage_percent.push_back(100 * share);
+        } catch (const MalformedFile& problem) {
+            refuse(std::string(problem.what()) + "; no coverage per position in placement.svg.");
+            extras.coverage_percent.clear();
+        }
     }
     const HeatMapData data = placement_data(drawn, plane, gain, extras);
     HeatMapOptions style;
@@ -739,7 +752,7 @@ double PictureRun::access_point_level() const {
 
 // XMITFIELDS.npy of a transmitter-grid run whose manifest gives the frequency, read once; nothing
 // when the run did not write it or it is refused.
-const FloatMatrix* PictureRun::transmitter_fields() {
+const FieldRows* PictureRun::transmitter_fields() {
     if (!transmitter_fields_loaded_ && manifest_ && manifest_->wavelength_m > 0 &&
         manifest_->lists(kTransmitterFields)) {
         transmitter_fields_loaded_ = true;
@@ -748,15 +761,30 @@ const FloatMatrix* PictureRun::transmitter_fields() {
             kTransmitterFields,
             options_.wants_access_points() ? "aps.csv" : "coverage per position in placement.svg",
             [&run](const fs::path& path) {
-                FloatMatrix read = read_npy_matrix(path, kTransmitterFields);
+                NpyFieldFile read = NpyFieldFile::open(path, kTransmitterFields);
                 check_matrix_shape(read, run.transmitters.size(),
                                    static_cast<std::size_t>(run.receivers.count),
                                    kTransmitterFields,
                                    "transmitter positions x receivers of the run");
+                read.check_every_row();
                 return read;
             });
     }
     return transmitter_fields_ ? &*transmitter_fields_ : nullptr;
+}
+
+// The plan reads XMITFIELDS.npy row by row as it goes: a row that can no longer be read (the
+// file changed since it was checked) ends it like a refused file.
+bool PictureRun::draw_checked_access_points() {
+    try {
+        return draw_access_points();
+    } catch (const MalformedFile& problem) {
+        refuse(std::string(problem.what()) + "; no aps.csv written.");
+        for (const char* output : {"aps.csv", "best-server.svg", "sinr.svg", "rate.svg",
+                                   "coverage.svg"})
+            forget_picture(output);
+        return true;
+    }
 }
 
 // Why a plan has fewer access points than --aps asked for.
@@ -787,9 +815,11 @@ bool PictureRun::draw_access_points() {
                "did not write (" + kManifest + "): no aps.csv.");
         return true;
     }
-    const FloatMatrix* fields = transmitter_fields();
+    const FieldRows* fields = transmitter_fields();
     if (!fields) return true;  // refused, and said so
-    const int positions = static_cast<int>(fields->rows);
+    // The run's positions, from the manifest, which the file's shape matched.
+    const int positions = static_cast<int>(
+        std::min<std::size_t>(fields->row_count(), std::numeric_limits<int>::max()));
     const std::vector<int>& given = options_.ap_positions;
     if (options_.access_points && *options_.access_points > positions) {
         refuse("--aps " + std::to_string(*options_.access_points) + ": the run has only " +
@@ -1004,7 +1034,8 @@ int PictureRun::run() {
     }
     choose_conversion();
     const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
-                    draw_placement() && draw_access_points() && draw_curves() && draw_wall_types() &&
+                    draw_placement() && draw_checked_access_points() && draw_curves() &&
+                    draw_wall_types() &&
                     (!options_.export_files || export_files());
     if (!ok) return kExitFailed;
 
