@@ -14,9 +14,9 @@
 namespace wavix_plot {
 
 struct AccessPointSettings {
-    double level_dbm = -67.0;  // a receiver is covered when its best server reaches this
-    double noise_dbm = -95.0;  // the receiver's noise floor
-    int channels = 3;          // channels to share among the access points
+    double level_dbm = -67.0;         // a receiver is covered when its best server reaches this
+    double noise_dbm = -95.0;         // the receiver's noise floor
+    int channels = 3;                 // channels to share among the access points
     WifiBand band = WifiBand::Ghz24;  // whose channel numbers they get, in its order
 };
 
@@ -47,7 +47,8 @@ class PositionCoverage {
     std::size_t overlap(std::size_t a, std::size_t b) const;
     // The receivers each of `positions` reaches at the level, as words(): bit r % 64 of word
     // r / 64 of its row.
-    std::vector<std::vector<std::uint64_t>> reach_sets(const std::vector<std::size_t>& positions) const;
+    std::vector<std::vector<std::uint64_t>> reach_sets(
+        const std::vector<std::size_t>& positions) const;
     std::size_t words() const { return (receivers() + kBits - 1) / kBits; }
     // A position that is no candidate (inside a wall, outside the building) is never chosen
     // and reaches no receiver for the plan.
@@ -93,16 +94,16 @@ std::vector<int> assign_channels(const PositionCoverage& coverage,
 
 // What one receiver gets from the plan.
 struct ReceiverService {
-    int server = -1;          // index in the plan of the strongest access point; -1: none has field
-    double power_dbm = 0.0;   // of the serving access point
-    double sinr_db = 0.0;     // -infinity without a server
+    int server = -1;         // index in the plan of the strongest access point; -1: none has field
+    double power_dbm = 0.0;  // of the serving access point
+    double sinr_db = 0.0;    // -infinity without a server
     double rate_mbps = 0.0;
 };
 
 struct AccessPointPlan {
-    std::vector<std::size_t> positions;  // 0-based, in plan order (rank 1 first)
-    std::vector<int> channels;           // per access point its slot (see assign_channels)
-    std::vector<std::size_t> served;     // per access point: receivers it serves at the level
+    std::vector<std::size_t> positions;       // 0-based, in plan order (rank 1 first)
+    std::vector<int> channels;                // per access point its slot (see assign_channels)
+    std::vector<std::size_t> served;          // per access point: receivers it serves at the level
     std::vector<double> cumulative_coverage;  // per rank: share covered by the first ones
     std::vector<ReceiverService> receivers;   // every receiver; those not counted stay empty
     std::size_t counted = 0;                  // receivers not inside walls

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "svg_writer.h"
@@ -31,7 +31,7 @@ std::uint32_t little_endian(const unsigned char* bytes, std::size_t count) {
 // {'descr': '<f4', 'fortran_order': False, 'shape': (3, 4), }: its values as written, a
 // string without its quotes, True/False, or a tuple of whole numbers.
 struct HeaderValue {
-    std::string text;                 // a string's content, or "True"/"False"
+    std::string text;                               // a string's content, or "True"/"False"
     std::optional<std::vector<std::size_t>> shape;  // a tuple
 };
 
@@ -58,7 +58,9 @@ class HeaderParser {
     }
 
   private:
-    [[noreturn]] void fail(const std::string& problem) const { throw MalformedFile(file_, 0, problem); }
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw MalformedFile(file_, 0, problem);
+    }
 
     void skip_blanks() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n')) ++at_;
@@ -111,7 +113,8 @@ class HeaderParser {
         } else if (at_ < text_.size() && (text_[at_] == '\'' || text_[at_] == '"')) {
             read.text = quoted();
         } else {
-            for (const std::string_view word : {std::string_view("True"), std::string_view("False")})
+            for (const std::string_view word :
+                 {std::string_view("True"), std::string_view("False")})
                 if (text_.substr(at_, word.size()) == word) {
                     at_ += word.size();
                     read.text = word;
@@ -146,8 +149,9 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
         return found->second;
     };
     if (entries.size() != 3)
-        throw MalformedFile(file, 0, "the header holds other keys than 'descr', 'fortran_order' "
-                                     "and 'shape'");
+        throw MalformedFile(file, 0,
+                            "the header holds other keys than 'descr', 'fortran_order' "
+                            "and 'shape'");
     const HeaderValue& type = entry("descr");
     if (type.shape || type.text != "<f4")
         throw MalformedFile(file, 0,
@@ -163,8 +167,8 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
 
 }  // namespace
 
-NpyFieldFile NpyFieldFile::open(const std::filesystem::path& path,
-                                const std::string& display_name, std::uintmax_t largest) {
+NpyFieldFile NpyFieldFile::open(const std::filesystem::path& path, const std::string& display_name,
+                                std::uintmax_t largest) {
     const std::uintmax_t size = checked_file_size(path, display_name, largest);
     auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*in) throw MalformedFile(display_name, 0, "cannot be read");
@@ -173,8 +177,7 @@ NpyFieldFile NpyFieldFile::open(const std::filesystem::path& path,
 
 NpyFieldFile NpyFieldFile::from_bytes(std::string bytes, const std::string& display_name) {
     const std::uintmax_t size = bytes.size();
-    return NpyFieldFile(std::make_unique<std::istringstream>(std::move(bytes)), size,
-                        display_name);
+    return NpyFieldFile(std::make_unique<std::istringstream>(std::move(bytes)), size, display_name);
 }
 
 NpyFieldFile::NpyFieldFile(std::unique_ptr<std::istream> in, std::uintmax_t size,
@@ -183,8 +186,8 @@ NpyFieldFile::NpyFieldFile(std::unique_ptr<std::istream> in, std::uintmax_t size
     unsigned char prefix[12] = {};
     const std::size_t prefix_bytes = static_cast<std::size_t>(std::min<std::uintmax_t>(size, 12));
     if (!read_at(*in_, 0, prefix, prefix_bytes)) throw MalformedFile(file_, 0, "cannot be read");
-    if (size < 10 || std::string_view(reinterpret_cast<const char*>(prefix), kMagic.size()) !=
-                         kMagic)
+    if (size < 10 ||
+        std::string_view(reinterpret_cast<const char*>(prefix), kMagic.size()) != kMagic)
         throw MalformedFile(file_, 0, "is no NumPy array file (no \\x93NUMPY magic)");
     const int major = prefix[6], minor = prefix[7];
     if ((major != 1 && major != 2) || minor != 0)

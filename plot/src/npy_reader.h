@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <memory>
-#include <filesystem>
 #include <string>
 #include <vector>
 

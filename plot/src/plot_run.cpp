@@ -93,12 +93,6 @@ std::optional<Range> value_range(const HeatMapData& data) {
     return range;
 }
 
-// The largest file read: the array of the fields at every receiver for every position is read
-// row by row, so only its header and the manifest bound it; every other file is read whole.
-std::uintmax_t size_limit(const std::string& input) {
-    return input == kTransmitterFields ? kLargestArrayBytes : kMaxFileBytes;
-}
-
 class PictureRun {
   public:
     PictureRun(const PlotOptions& options, std::ostream& out, std::ostream& err)
@@ -142,6 +136,7 @@ class PictureRun {
     bool draw_transmitter_grid();
     bool draw_placement();
     bool draw_access_points();
+    std::uintmax_t size_limit(const std::string& input) const;
     bool draw_checked_access_points();
     const FieldRows* transmitter_fields();
     double access_point_level() const;
@@ -243,6 +238,7 @@ auto PictureRun::load(const std::string& input, const std::string& picture, Read
         return std::nullopt;
     }
     try {
+        checked_file_size(path, input, size_limit(input));
         if (manifest_) check_listed_size(path, *manifest_->listed(input), size_limit(input));
         return read(path);
     } catch (const MalformedFile& problem) {
@@ -250,6 +246,13 @@ auto PictureRun::load(const std::string& input, const std::string& picture, Read
         forget_picture(picture);
         return std::nullopt;
     }
+}
+
+// The largest file read: the array of the fields at every receiver for every position is read
+// row by row, so only its header and the manifest bound it; every other file is read whole.
+std::uintmax_t PictureRun::size_limit(const std::string& input) const {
+    return input == kTransmitterFields ? kLargestArrayBytes
+                                       : std::min(options_.largest_result_file, kMaxFileBytes);
 }
 
 void PictureRun::nothing_to_draw(const std::string& input, const std::string& picture,
