@@ -1,7 +1,9 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -201,14 +203,21 @@ std::string untrusted_caption(const std::vector<std::string>& warnings) {
 
 bool PictureRun::write_file(const std::string& name, const std::string& content) {
     const fs::path path = options_.directory / name;
+    errno = 0;
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (file) file.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (file && file.flush()) return true;
+        if (file && file.flush()) {
+            file.close();
+            if (file) return true;
+        }
     }
+    // The reason the system gave (a full disk, a file-size limit), when it gave one.
+    const int reason = errno;
     std::error_code ignored;
     fs::remove(path, ignored);
-    err_ << kTool << "cannot write " << path.string() << '\n';
+    err_ << kTool << "cannot write " << path.string()
+         << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
     return false;
 }
 
