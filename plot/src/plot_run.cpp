@@ -1251,13 +1251,13 @@ std::string usage_text() {
            "  --version              show the version\n"
            "  --help                 show this text\n"
            "Every file is checked against the manifest (size, receivers, grid, positions); a\n"
-           "file that does not match, is malformed or is larger than " +
+           "file that does not match, is malformed, holds a value outside its physical range\n"
+           "or is larger than " +
            std::to_string(kMaxFileBytes / (1024 * 1024)) +
-           " MiB (refused by its\n"
-           "size, unread) gets no picture. Grids of more than " +
+           " MiB (refused by its size, unread; XMITFIELDS.npy is read\n"
+           "row by row, bound by its header) gets no picture. Grids of more than\n" +
            std::to_string(kLargestVectorMap) +
-           " cells are drawn as one\n"
-           "embedded PNG image. Exit status: 0 when every picture and export was made, 1 when\n"
+           " cells are drawn as one embedded PNG image. Exit status: 0 when every picture and export was made, 1 when\n"
            "one was not, 2 for a wrong command line.\n";
 }
 
