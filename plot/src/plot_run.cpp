@@ -1257,8 +1257,8 @@ std::string usage_text() {
            " MiB (refused by its size, unread; XMITFIELDS.npy is read\n"
            "row by row, bound by its header) gets no picture. Grids of more than\n" +
            std::to_string(kLargestVectorMap) +
-           " cells are drawn as one embedded PNG image. Exit status: 0 when every picture and export was made, 1 when\n"
-           "one was not, 2 for a wrong command line.\n";
+           " cells are drawn as one embedded PNG image. Exit status: 0 when every picture\n"
+           "and export was made, 1 when one was not, 2 for a wrong command line.\n";
 }
 
 // The version of wavix whose files the tool reads.
