@@ -46,9 +46,13 @@ TEST(PictureSize, AHeatMapGrowsByAtMostItsBytesPerCell) {
     const struct {
         int columns, rows;
         double spacing;
-    } grids[] = {{1, 1, 1.0},       {40, 25, 0.001},  {300, 300, 0.001},
+    } grids[] = {{1, 1, 1.0},
+                 {40, 25, 0.001},
+                 {300, 300, 0.001},
                  // Drawn as an image: a regular grid, and cells scattered far apart.
-                 {600, 600, 0.5},   {600, 600, 3000}, {2, 130000, 7.5}};
+                 {600, 600, 0.5},
+                 {600, 600, 3000},
+                 {2, 130000, 7.5}};
     for (const auto& grid : grids) {
         const HeatMapData data = worst_map(grid.columns, grid.rows, grid.spacing);
         const std::size_t size = heat_map_svg(data, {}, options).size();
