@@ -14,55 +14,65 @@
 namespace wavix_plot {
 
 struct AccessPointSettings {
-    double level_dbm = -67.0;  // a receiver is covered when its best server reaches this
-    double noise_dbm = -95.0;  // the receiver's noise floor
-    int channels = 3;          // channels to share among the access points
+    double level_dbm = -67.0;         // a receiver is covered when its best server reaches this
+    double noise_dbm = -95.0;         // the receiver's noise floor
+    int channels = 3;                 // channels to share among the access points
     WifiBand band = WifiBand::Ghz24;  // whose channel numbers they get, in its order
 };
 
 // The fields of every transmitter position (row) at every receiver (column), in V/m, read as
 // received power in dBm: which position reaches the level where, and which receivers count.
 // A receiver without field from every position lies inside a wall and does not count.
+//
+// The fields are read a row at a time, as often as needed (one pass over the rows when made,
+// one for each access point chosen), never held whole: the memory is a few values per
+// receiver and per position, and a bit per receiver for each position of a plan.
 class PositionCoverage {
   public:
     // `power` converts a field to dBm (the unit of the heat maps, with the receiving gain).
-    PositionCoverage(const FloatMatrix& fields, const FieldConversion& power, double level_dbm);
+    // Reads every row once; throws MalformedFile for a row that cannot be read.
+    PositionCoverage(const FieldRows& fields, const FieldConversion& power, double level_dbm);
 
-    std::size_t positions() const { return fields_.rows; }
-    std::size_t receivers() const { return fields_.columns; }
+    std::size_t positions() const { return fields_.row_count(); }
+    std::size_t receivers() const { return fields_.column_count(); }
     bool counted(std::size_t receiver) const { return counted_[receiver] != 0; }
     std::size_t counted_receivers() const { return counted_receivers_; }
-    // The power of position p at receiver r reaches the level.
-    bool reaches(std::size_t p, std::size_t r) const {
-        return (row(p)[r / kBits] >> (r % kBits)) & 1u;
-    }
-    // The power of position p at receiver r in dBm; -infinity where it has no field.
-    double power_dbm(std::size_t p, std::size_t r) const;
+    // Receivers position p reaches at the level.
+    std::size_t reached(std::size_t p) const { return reached_[p]; }
+    // The power of a field in dBm; -infinity without field.
+    double power_dbm(float field) const;
+    // The power of a field reaches the level.
+    bool reaches(float field) const;
     // Receivers that both positions reach at the level.
     std::size_t overlap(std::size_t a, std::size_t b) const;
-    // Receivers position p reaches at the level, leaving out those marked in `already` (a set
-    // of receivers as words(): bit r % 64 of word r / 64).
-    std::size_t reached_beyond(std::size_t p, const std::vector<std::uint64_t>& already) const;
-    // Marks in `set` the receivers position p reaches at the level.
-    void add_reached(std::size_t p, std::vector<std::uint64_t>& set) const;
-    std::size_t words() const { return words_; }
+    // The receivers each of `positions` reaches at the level, as words(): bit r % 64 of word
+    // r / 64 of its row.
+    std::vector<std::vector<std::uint64_t>> reach_sets(
+        const std::vector<std::size_t>& positions) const;
+    std::size_t words() const { return (receivers() + kBits - 1) / kBits; }
     // A position that is no candidate (inside a wall, outside the building) is never chosen
     // and reaches no receiver for the plan.
     void exclude(std::size_t p) { candidate_[p] = 0; }
     bool candidate(std::size_t p) const { return candidate_[p] != 0; }
     // Counted receivers that some candidate reaches at the level.
     std::size_t reachable_receivers() const;
+    // Row p of the fields.
+    void read_row(std::size_t p, std::vector<float>& row) const { fields_.read_row(p, row); }
 
   private:
     static constexpr std::size_t kBits = 64;
-    const std::uint64_t* row(std::size_t p) const { return reach_bits_.data() + p * words_; }
 
-    const FloatMatrix& fields_;
+    const FieldRows& fields_;
     FieldConversion power_;
-    std::size_t words_ = 0;                   // per position, a bit per receiver
-    std::vector<std::uint64_t> reach_bits_;  // positions x words_
+    double level_dbm_;
+    // Fields at or above `surely_reaching_` reach the level, fields at or below
+    // `surely_short_` do not; between the two the power decides, so that the test is exactly
+    // power_dbm(field) >= level while most fields need no logarithm.
+    double surely_reaching_ = 0.0;
+    double surely_short_ = 0.0;
     std::vector<unsigned char> counted_;
     std::size_t counted_receivers_ = 0;
+    std::vector<std::size_t> reached_;
     std::vector<unsigned char> candidate_;
 };
 
@@ -84,16 +94,16 @@ std::vector<int> assign_channels(const PositionCoverage& coverage,
 
 // What one receiver gets from the plan.
 struct ReceiverService {
-    int server = -1;          // index in the plan of the strongest access point; -1: none has field
-    double power_dbm = 0.0;   // of the serving access point
-    double sinr_db = 0.0;     // -infinity without a server
+    int server = -1;         // index in the plan of the strongest access point; -1: none has field
+    double power_dbm = 0.0;  // of the serving access point
+    double sinr_db = 0.0;    // -infinity without a server
     double rate_mbps = 0.0;
 };
 
 struct AccessPointPlan {
-    std::vector<std::size_t> positions;  // 0-based, in plan order (rank 1 first)
-    std::vector<int> channels;           // per access point its slot (see assign_channels)
-    std::vector<std::size_t> served;     // per access point: receivers it serves at the level
+    std::vector<std::size_t> positions;       // 0-based, in plan order (rank 1 first)
+    std::vector<int> channels;                // per access point its slot (see assign_channels)
+    std::vector<std::size_t> served;          // per access point: receivers it serves at the level
     std::vector<double> cumulative_coverage;  // per rank: share covered by the first ones
     std::vector<ReceiverService> receivers;   // every receiver; those not counted stay empty
     std::size_t counted = 0;                  // receivers not inside walls

@@ -141,6 +141,7 @@ Range placement_colours(const HeatMapData& data, std::optional<double> level) {
     };
     Range range{edge(values.low, std::floor), edge(values.high, std::floor) + step};
     range.low = std::min(range.low, range.high - kPlacementLeastBands * step);
+    range.low = std::max(range.low, range.high - kPlacementMostBands * step);
     return range;
 }
 

@@ -48,10 +48,12 @@ HeatMapData placement_data(const std::vector<PositionStatistics>& rows, const st
 // over the whole scale.
 inline constexpr double kPlacementStepDb = 3.0;
 inline constexpr int kPlacementLeastBands = 8;
+// At most 40 bands (120 dB): positions weaker still share the darkest band.
+inline constexpr int kPlacementMostBands = 40;
 
 // The colour range of the placement map: whole bands with an edge at the level (without one,
-// at 0 dBm) covering every value, widened downwards to the least number of bands, so that
-// the best positions stay at the bright end.
+// at 0 dBm) covering every value, widened downwards to the least number of bands and cut to
+// the most below the best, so that the best positions stay at the bright end.
 Range placement_colours(const HeatMapData& data, std::optional<double> level);
 
 // "12 of 34 transmitter positions give -67 dBm or more to 90 % of the receivers (2 inside a

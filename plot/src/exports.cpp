@@ -5,22 +5,54 @@
 #include <sstream>
 
 #include "text_file.h"
+#include "value_ranges.h"
 
 namespace wavix_plot {
 
 namespace {
 
-std::vector<double> record_values(const TextLine& line, const std::string& file) {
+// The values of a free-format record, each within the range its place in the record gives
+// it; records of another length are returned unchecked for the caller to refuse.
+struct RangedItem {
+    const PhysicalRange* range;
+    const char* what;
+};
+
+std::vector<double> record_values(const TextLine& line, const std::string& file,
+                                  const std::vector<RangedItem>& ranges) {
+    const std::vector<std::string_view> items = split_items(line.text);
     std::vector<double> values;
-    for (const std::string_view item : split_items(line.text)) {
+    for (const std::string_view item : items) {
         const auto value = parse_real(item);
         if (!value)
             throw MalformedFile(file, line.number,
                                 "the value " + in_quotes(item) + " is not a valid number");
         values.push_back(*value);
     }
+    if (items.size() == ranges.size())
+        for (std::size_t k = 0; k < items.size(); ++k)
+            in_range(values[k], *ranges[k].range, ranges[k].what, items[k], line, file);
     return values;
 }
+
+// A receiver record: its place (a coordinate, or the distance along a line) and the moduli of
+// the field and its components.
+const std::vector<RangedItem> kReceiverItems = {
+    {&kCoordinateRange, "the coordinate"}, {&kFieldRange, "the field |Ex|"},
+    {&kFieldRange, "the field |Ey|"},      {&kFieldRange, "the field |Ez|"},
+    {&kFieldRange, "the field Et"}};
+const std::vector<RangedItem> kColumnItems = {{&kCoordinateRange, "the coordinate"}};
+
+const std::vector<RangedItem> kPositionItems = {
+    {&kPositionNumberRange, "the position number"},
+    {&kCoordinateRange, "the coordinate x"},
+    {&kCoordinateRange, "the coordinate y"},
+    {&kCoordinateRange, "the coordinate z"},
+    {&kPowerRange, "the P95 power"},
+    {&kPowerRange, "the P90 power"},
+    {&kPowerRange, "the P50 power"},
+    {&kPowerRange, "the mean power"},
+    {&kPowerRange, "the largest power"}};
 
 std::string csv_number(double value) {
     if (!std::isfinite(value)) return "nan";
@@ -49,7 +81,10 @@ std::vector<ReceiverRow> read_receiver_rows(const std::filesystem::path& path,
     double u = 0.0;
     for (const TextLine& line : read_text_lines(path, display_name)) {
         if (has_keyword(line.text, "CM")) continue;
-        const std::vector<double> values = record_values(line, display_name);
+        const std::vector<double> values =
+            record_values(line, display_name, grid && split_items(line.text).size() == 1
+                                                  ? kColumnItems
+                                                  : kReceiverItems);
         if (grid && values.size() == 1) {
             u = values[0];
             column_open = true;
@@ -80,9 +115,13 @@ std::vector<PositionStatistics> read_position_statistics(const std::filesystem::
     std::vector<PositionStatistics> rows;
     for (const TextLine& line : read_text_lines(path, display_name)) {
         if (has_keyword(line.text, "CM")) continue;
-        const std::vector<double> values = record_values(line, display_name);
+        const std::vector<double> values = record_values(line, display_name, kPositionItems);
         if (values.size() != 9)
             throw MalformedFile(display_name, line.number, "a record of nine values expected");
+        if (values[0] != std::floor(values[0]))
+            throw MalformedFile(display_name, line.number,
+                                "the position number " + in_quotes(split_items(line.text)[0]) +
+                                    " is not a whole number");
         PositionStatistics row;
         row.number = static_cast<int>(values[0]);
         row.position = {values[1], values[2], values[3]};

@@ -12,8 +12,10 @@ std::vector<double> local_mean_fields(const FieldGrid& grid, double window_m) {
     if (nu <= 0 || nv <= 0 || n != static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv))
         return means;
     // Half the window in whole cells; a tiny allowance keeps a receiver exactly on the edge.
+    // A window wider than the grid holds the whole grid.
+    const double cells = grid.spacing > 0 ? std::floor(window_m / 2 / grid.spacing + 1e-9) : 0.0;
     const int half =
-        grid.spacing > 0 ? static_cast<int>(std::floor(window_m / 2 / grid.spacing + 1e-9)) : 0;
+        static_cast<int>(std::clamp(cells, 0.0, static_cast<double>(std::max(nu, nv))));
     const auto index = [nv](int c, int r) {
         return static_cast<std::size_t>(c) * static_cast<std::size_t>(nv) +
                static_cast<std::size_t>(r);

@@ -131,6 +131,19 @@ struct ColourScale {
     }
 };
 
+// The bands of a scale in steps of `step`: at most kMostColourBands, a range wider than that
+// many steps taking bands of a whole number of steps. Nothing for a continuous scale.
+std::optional<double> band_step(Range range, std::optional<double> step) {
+    if (!step || !(*step > 0) || !std::isfinite(*step)) return std::nullopt;
+    const double bands = (range.high - range.low) / *step;
+    if (!(bands <= kMostColourBands)) {
+        const double steps_per_band = std::ceil(bands / kMostColourBands);
+        if (!std::isfinite(steps_per_band)) return std::nullopt;
+        return *step * steps_per_band;
+    }
+    return step;
+}
+
 // The colour of a cell with a value: its place on the scale, or its category.
 class CellColours {
   public:
@@ -228,7 +241,8 @@ int image_side(Range extent, double cell_size) {
 // The pixel of a coordinate along an axis of `pixels` pixels over `extent`.
 int pixel_of(double value, Range extent, int pixels) {
     const double at = std::floor((value - extent.low) / (extent.high - extent.low) * pixels);
-    return static_cast<int>(std::clamp<double>(at, 0, pixels - 1));
+    if (!(at >= 0)) return 0;  // also NaN
+    return static_cast<int>(std::min<double>(at, pixels - 1));
 }
 
 // The colours of the cells' image: 0 where no cell lies (transparent), 1 for no field, then
@@ -268,7 +282,16 @@ std::vector<PaletteColour> cells_palette(const CellColours& colours) {
 template <class ColourOf>
 PaletteImage cells_image(const HeatMapData& data, const CellGeometry& cells,
                          std::vector<PaletteColour> palette, ColourOf colour_of) {
-    const int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
+    int columns = image_side(cells.u, cells.du), rows = image_side(cells.v, cells.dv);
+    // Cells scattered over a wide extent (no regular grid) would leave most pixels empty: the
+    // image has at most a few pixels per cell, its sides shrunk alike.
+    const double most_pixels = 4.0 * static_cast<double>(data.cells.size()) + 16;
+    const double pixels = static_cast<double>(columns) * static_cast<double>(rows);
+    if (pixels > most_pixels) {
+        const double shrink = std::sqrt(most_pixels / pixels);
+        columns = std::max(1, static_cast<int>(static_cast<double>(columns) * shrink));
+        rows = std::max(1, static_cast<int>(static_cast<double>(rows) * shrink));
+    }
     PaletteImage image(columns, rows, std::move(palette));
     for (const HeatCell& cell : data.cells) {
         const int column = pixel_of(cell.u, cells.u, columns);
@@ -400,16 +423,20 @@ void draw_walls(SvgWriter& svg, const std::vector<WallPanel>& walls, const Axis&
 void draw_contour(SvgWriter& svg, const HeatMapData& data, const CellGeometry& cells,
                   const Axis& u_axis, const Axis& v_axis, double level) {
     if (any_own_size(data)) return;
+    // Only a regular grid has neighbours to compare: its cells lie at whole steps from the
+    // first, on a lattice of not many more places than cells.
+    const double most_places = 4.0 * static_cast<double>(data.cells.size()) + 16;
+    double steps_u = 0, steps_v = 0;
+    for (const HeatCell& cell : data.cells) {
+        steps_u = std::max(steps_u, std::round((cell.u - cells.u_first) / cells.du));
+        steps_v = std::max(steps_v, std::round((cell.v - cells.v_first) / cells.dv));
+    }
+    if (!(steps_u >= 0 && steps_v >= 0 && (steps_u + 1) * (steps_v + 1) <= most_places)) return;
+    const long columns = static_cast<long>(steps_u) + 1, rows = static_cast<long>(steps_v) + 1;
+    const double size = static_cast<double>(columns) * static_cast<double>(rows);
+    // Every offset lies between 0 and the largest step now (the first cell is the lowest).
     const auto column = [&](double u) { return std::lround((u - cells.u_first) / cells.du); };
     const auto row = [&](double v) { return std::lround((v - cells.v_first) / cells.dv); };
-    long columns = 0, rows = 0;
-    for (const HeatCell& cell : data.cells) {
-        columns = std::max(columns, column(cell.u) + 1);
-        rows = std::max(rows, row(cell.v) + 1);
-    }
-    // Only a regular grid has neighbours to compare.
-    const double size = static_cast<double>(columns) * static_cast<double>(rows);
-    if (size <= 0 || size > 4.0 * static_cast<double>(data.cells.size()) + 16) return;
     std::vector<long> at(static_cast<std::size_t>(size), -1);
     for (std::size_t k = 0; k < data.cells.size(); ++k)
         at[static_cast<std::size_t>(column(data.cells[k].u) * rows + row(data.cells[k].v))] =
@@ -476,8 +503,9 @@ void draw_colour_bar(SvgWriter& svg, const Frame& frame, const ColourScale& colo
     double step = 1.0;
     if (colours.step) {
         step = *colours.step;
-        const int bands =
-            std::max(1, static_cast<int>(std::ceil((range.high - range.low) / step - 1e-9)));
+        // band_step leaves at most kMostColourBands bands.
+        const double band_count = std::ceil((range.high - range.low) / step - 1e-9);
+        const int bands = static_cast<int>(std::clamp(band_count, 1.0, kMostColourBands));
         const int every = (bands + 9) / 10;
         for (int k = 0; k < bands; ++k) {
             const double low = range.low + k * step, high = std::min(range.high, low + step);
@@ -709,9 +737,9 @@ std::string heat_map_svg(const FieldTable& table, const std::vector<WallPanel>& 
 std::string heat_map_svg(const HeatMapData& data, const std::vector<WallPanel>& walls,
                          const HeatMapOptions& options) {
     const Keys keys = keys_of(data, options);
-    const ColourScale colours{
-        usable_range(options.colours ? *options.colours : range_of(values_of(data))),
-        options.colour_step && *options.colour_step > 0 ? options.colour_step : std::nullopt};
+    const Range colour_range =
+        usable_range(options.colours ? *options.colours : range_of(values_of(data)));
+    const ColourScale colours{colour_range, band_step(colour_range, options.colour_step)};
 
     std::vector<std::string> titles = data.titles;
     if (titles.empty()) titles.push_back(data.file);

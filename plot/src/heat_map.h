@@ -91,6 +91,9 @@ HeatMapData heat_map_data(const FieldTable& table, const FieldConversion& conver
 inline constexpr std::size_t kLargestVectorMap = 250000;
 // The largest side of that image in pixels: a grid with more columns or rows is sampled.
 inline constexpr int kLargestImageSide = 4096;
+// A banded colour scale has at most this many bands: a range wider than that many steps takes
+// bands of a whole number of steps.
+inline constexpr double kMostColourBands = 64;
 
 // The picture as a standalone SVG document. Each cell is a <rect class="cell"> whose attribute
 // data-value holds the plotted value and whose <title> tells its position and value; a cell

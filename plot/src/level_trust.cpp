@@ -1,5 +1,6 @@
 #include "level_trust.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "svg_writer.h"
@@ -37,8 +38,11 @@ std::optional<double> isotropic_level_dbm(const FieldConversion& conversion, dou
 
 int needed_threshold_db(double threshold_db, double cutoff_dbm, double level_dbm) {
     const double needed = threshold_db + cutoff_dbm - level_dbm + kRerunMarginDb;
-    // A value a rounding error above a whole dB is that whole dB.
-    return static_cast<int>(std::ceil(needed - 1e-9));
+    // A value a rounding error above a whole dB is that whole dB; the manifest's threshold
+    // and cutoff and the level keep it within a few thousand dB, clamped to be sure.
+    const double whole = std::ceil(needed - 1e-9);
+    if (!(whole > -1e6)) return -1000000;  // also NaN
+    return static_cast<int>(std::min(whole, 1e6));
 }
 
 std::optional<LevelTrust> judge_level(const RunManifest& run, const FieldConversion& conversion,

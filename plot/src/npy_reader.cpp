@@ -1,5 +1,6 @@
 #include "npy_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "svg_writer.h"
@@ -29,7 +31,7 @@ std::uint32_t little_endian(const unsigned char* bytes, std::size_t count) {
 // {'descr': '<f4', 'fortran_order': False, 'shape': (3, 4), }: its values as written, a
 // string without its quotes, True/False, or a tuple of whole numbers.
 struct HeaderValue {
-    std::string text;                 // a string's content, or "True"/"False"
+    std::string text;                               // a string's content, or "True"/"False"
     std::optional<std::vector<std::size_t>> shape;  // a tuple
 };
 
@@ -56,7 +58,9 @@ class HeaderParser {
     }
 
   private:
-    [[noreturn]] void fail(const std::string& problem) const { throw MalformedFile(file_, 0, problem); }
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw MalformedFile(file_, 0, problem);
+    }
 
     void skip_blanks() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n')) ++at_;
@@ -109,7 +113,8 @@ class HeaderParser {
         } else if (at_ < text_.size() && (text_[at_] == '\'' || text_[at_] == '"')) {
             read.text = quoted();
         } else {
-            for (const std::string_view word : {std::string_view("True"), std::string_view("False")})
+            for (const std::string_view word :
+                 {std::string_view("True"), std::string_view("False")})
                 if (text_.substr(at_, word.size()) == word) {
                     at_ += word.size();
                     read.text = word;
@@ -125,13 +130,12 @@ class HeaderParser {
     std::size_t at_ = 0;
 };
 
-std::string read_bytes(const std::filesystem::path& path, const std::string& file,
-                       std::uintmax_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw MalformedFile(file, 0, "cannot be read");
-    return bytes;
+// `count` bytes from `offset` of the stream; false when the stream ends before them.
+bool read_at(std::istream& in, std::uintmax_t offset, unsigned char* bytes, std::size_t count) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
+    return in.gcount() == static_cast<std::streamsize>(count);
 }
 
 // The array's shape from the header, after checking that the values are what the program
@@ -145,8 +149,9 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
         return found->second;
     };
     if (entries.size() != 3)
-        throw MalformedFile(file, 0, "the header holds other keys than 'descr', 'fortran_order' "
-                                     "and 'shape'");
+        throw MalformedFile(file, 0,
+                            "the header holds other keys than 'descr', 'fortran_order' "
+                            "and 'shape'");
     const HeaderValue& type = entry("descr");
     if (type.shape || type.text != "<f4")
         throw MalformedFile(file, 0,
@@ -162,69 +167,127 @@ std::vector<std::size_t> declared_shape(std::string_view header, const std::stri
 
 }  // namespace
 
-FloatMatrix read_npy_matrix(const std::filesystem::path& path, const std::string& display_name) {
-    const std::uintmax_t size = checked_file_size(path, display_name);
-    const std::string bytes = read_bytes(path, display_name, size);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < 10 || std::string_view(bytes).substr(0, kMagic.size()) != kMagic)
-        throw MalformedFile(display_name, 0, "is no NumPy array file (no \\x93NUMPY magic)");
-    const int major = data[6], minor = data[7];
+NpyFieldFile NpyFieldFile::open(const std::filesystem::path& path, const std::string& display_name,
+                                std::uintmax_t largest) {
+    const std::uintmax_t size = checked_file_size(path, display_name, largest);
+    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*in) throw MalformedFile(display_name, 0, "cannot be read");
+    return NpyFieldFile(std::move(in), size, display_name);
+}
+
+NpyFieldFile NpyFieldFile::from_bytes(std::string bytes, const std::string& display_name) {
+    const std::uintmax_t size = bytes.size();
+    return NpyFieldFile(std::make_unique<std::istringstream>(std::move(bytes)), size, display_name);
+}
+
+NpyFieldFile::NpyFieldFile(std::unique_ptr<std::istream> in, std::uintmax_t size,
+                           const std::string& display_name)
+    : in_(std::move(in)), file_(display_name) {
+    unsigned char prefix[12] = {};
+    const std::size_t prefix_bytes = static_cast<std::size_t>(std::min<std::uintmax_t>(size, 12));
+    if (!read_at(*in_, 0, prefix, prefix_bytes)) throw MalformedFile(file_, 0, "cannot be read");
+    if (size < 10 ||
+        std::string_view(reinterpret_cast<const char*>(prefix), kMagic.size()) != kMagic)
+        throw MalformedFile(file_, 0, "is no NumPy array file (no \\x93NUMPY magic)");
+    const int major = prefix[6], minor = prefix[7];
     if ((major != 1 && major != 2) || minor != 0)
-        throw MalformedFile(display_name, 0,
+        throw MalformedFile(file_, 0,
                             "has array format version " + std::to_string(major) + "." +
                                 std::to_string(minor) + ", not 1.0 or 2.0");
     const std::size_t length_bytes = major == 1 ? 2 : 4;
     const std::size_t header_start = 8 + length_bytes;
-    if (bytes.size() < header_start)
-        throw MalformedFile(display_name, 0, "ends inside its header");
-    const std::size_t header_length = little_endian(data + 8, length_bytes);
-    if (header_length > bytes.size() - header_start)
-        throw MalformedFile(display_name, 0, "ends inside its header");
-    const std::string_view header = std::string_view(bytes).substr(header_start, header_length);
+    if (size < header_start) throw MalformedFile(file_, 0, "ends inside its header");
+    const std::size_t header_length = little_endian(prefix + 8, length_bytes);
+    if (header_length > size - header_start)
+        throw MalformedFile(file_, 0, "ends inside its header");
+    if (header_length > kLargestArrayHeader)
+        throw MalformedFile(file_, 0,
+                            "has a header of " + std::to_string(header_length) +
+                                " bytes, more than the " + std::to_string(kLargestArrayHeader) +
+                                " an array description can have");
+    std::string header(header_length, '\0');
+    if (!read_at(*in_, header_start, reinterpret_cast<unsigned char*>(header.data()),
+                 header_length))
+        throw MalformedFile(file_, 0, "cannot be read");
     if (header.empty() || header.back() != '\n')
-        throw MalformedFile(display_name, 0, "has a header that does not end its line");
-    for (const char c : header.substr(0, header.size() - 1))
+        throw MalformedFile(file_, 0, "has a header that does not end its line");
+    for (const char c : std::string_view(header).substr(0, header.size() - 1))
         if (c < ' ' || c > '~')
-            throw MalformedFile(display_name, 0,
+            throw MalformedFile(file_, 0,
                                 "has a header byte " + hex_byte(static_cast<unsigned char>(c)) +
                                     " that is no printable ASCII character");
-    const std::vector<std::size_t> shape = declared_shape(header, display_name);
-
-    FloatMatrix matrix;
-    matrix.rows = shape[0];
-    matrix.columns = shape[1];
-    const std::size_t available = bytes.size() - header_start - header_length;
-    // Sizes of up to 12 digits each cannot overflow the product below; the file's size bounds
-    // what is read.
-    const double wanted = static_cast<double>(matrix.rows) * static_cast<double>(matrix.columns) *
+    const std::vector<std::size_t> shape = declared_shape(header, file_);
+    rows_ = shape[0];
+    columns_ = shape[1];
+    if ((rows_ == 0) != (columns_ == 0))
+        throw MalformedFile(file_, 0,
+                            "holds an empty array of " + std::to_string(rows_) + " x " +
+                                std::to_string(columns_) + ": no fields");
+    data_start_ = header_start + header_length;
+    const std::uintmax_t available = size - data_start_;
+    // Sizes of up to 12 digits each cannot overflow the product below in a double; the file's
+    // size, checked against it exactly, bounds every row read.
+    const double wanted = static_cast<double>(rows_) * static_cast<double>(columns_) *
                           static_cast<double>(kFloatBytes);
     if (wanted != static_cast<double>(available))
-        throw MalformedFile(display_name, 0,
+        throw MalformedFile(file_, 0,
                             "holds " + std::to_string(available) + " bytes of data, but its " +
-                                std::to_string(matrix.rows) + " x " +
-                                std::to_string(matrix.columns) + " array needs " +
-                                number_text("%.0f", wanted) +
+                                std::to_string(rows_) + " x " + std::to_string(columns_) +
+                                " array needs " + number_text("%.0f", wanted) +
                                 " bytes: the file is cut short or damaged");
-    const unsigned char* values = data + header_start + header_length;
-    matrix.values.resize(matrix.rows * matrix.columns);
-    for (std::size_t k = 0; k < matrix.values.size(); ++k) {
-        const float value = std::bit_cast<float>(little_endian(values + k * kFloatBytes, kFloatBytes));
+}
+
+void NpyFieldFile::read_row(std::size_t row, std::vector<float>& values) const {
+    bytes_.resize(columns_ * kFloatBytes);
+    values.resize(columns_);
+    if (row >= rows_ ||
+        !read_at(*in_, data_start_ + static_cast<std::uintmax_t>(row) * bytes_.size(),
+                 bytes_.data(), bytes_.size()))
+        throw MalformedFile(file_, 0,
+                            "row " + std::to_string(row + 1) +
+                                " cannot be read: the file changed while it was read");
+    for (std::size_t k = 0; k < columns_; ++k) {
+        const float value =
+            std::bit_cast<float>(little_endian(bytes_.data() + k * kFloatBytes, kFloatBytes));
         if (!std::isfinite(value) || value < 0)
-            throw MalformedFile(display_name, 0,
-                                "row " + std::to_string(k / matrix.columns + 1) + ", column " +
-                                    std::to_string(k % matrix.columns + 1) +
+            throw MalformedFile(file_, 0,
+                                "row " + std::to_string(row + 1) + ", column " +
+                                    std::to_string(k + 1) +
                                     " holds no field (a finite value of 0 V/m or more)");
-        matrix.values[k] = value;
+        values[k] = value;
+    }
+}
+
+void NpyFieldFile::check_every_row() const {
+    std::vector<float> values;
+    for (std::size_t row = 0; row < rows_; ++row) read_row(row, values);
+}
+
+void FloatMatrix::read_row(std::size_t row, std::vector<float>& out) const {
+    const auto first = values.begin() + static_cast<std::ptrdiff_t>(row * columns);
+    out.assign(first, first + static_cast<std::ptrdiff_t>(columns));
+}
+
+FloatMatrix read_npy_matrix(const std::filesystem::path& path, const std::string& display_name) {
+    const NpyFieldFile file = NpyFieldFile::open(path, display_name, kMaxFileBytes);
+    FloatMatrix matrix;
+    matrix.rows = file.row_count();
+    matrix.columns = file.column_count();
+    matrix.values.reserve(matrix.rows * matrix.columns);
+    std::vector<float> row;
+    for (std::size_t p = 0; p < matrix.rows; ++p) {
+        file.read_row(p, row);
+        matrix.values.insert(matrix.values.end(), row.begin(), row.end());
     }
     return matrix;
 }
 
-void check_matrix_shape(const FloatMatrix& matrix, std::size_t rows, std::size_t columns,
+void check_matrix_shape(const FieldRows& matrix, std::size_t rows, std::size_t columns,
                         const std::string& display_name, const std::string& what) {
-    if (matrix.rows == rows && matrix.columns == columns) return;
+    if (matrix.row_count() == rows && matrix.column_count() == columns) return;
     throw MalformedFile(display_name, 0,
-                        "holds a " + std::to_string(matrix.rows) + " x " +
-                            std::to_string(matrix.columns) + " array, but the run has " +
+                        "holds a " + std::to_string(matrix.row_count()) + " x " +
+                            std::to_string(matrix.column_count()) + " array, but the run has " +
                             std::to_string(rows) + " x " + std::to_string(columns) + " " + what +
                             ": the file is not this run's");
 }

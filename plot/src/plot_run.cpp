@@ -1,9 +1,12 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "access_point_pictures.h"
@@ -135,7 +138,9 @@ class PictureRun {
     bool draw_transmitter_grid();
     bool draw_placement();
     bool draw_access_points();
-    const FloatMatrix* transmitter_fields();
+    std::uintmax_t size_limit(const std::string& input) const;
+    bool draw_checked_access_points();
+    const FieldRows* transmitter_fields();
     double access_point_level() const;
     bool draw_curves();
     bool draw_wall_types();
@@ -156,7 +161,7 @@ class PictureRun {
     std::vector<WallPanel> walls_;
     bool walls_known_ = false;
     bool walls_loaded_ = false;
-    std::optional<FloatMatrix> transmitter_fields_;
+    std::optional<NpyFieldFile> transmitter_fields_;
     bool transmitter_fields_loaded_ = false;
     std::vector<PageSection> sections_;
     bool failed_ = false;  // a file was refused or an asked-for output could not be made
@@ -198,14 +203,21 @@ std::string untrusted_caption(const std::vector<std::string>& warnings) {
 
 bool PictureRun::write_file(const std::string& name, const std::string& content) {
     const fs::path path = options_.directory / name;
+    errno = 0;
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (file) file.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (file && file.flush()) return true;
+        if (file && file.flush()) {
+            file.close();
+            if (file) return true;
+        }
     }
+    // The reason the system gave (a full disk, a file-size limit), when it gave one.
+    const int reason = errno;
     std::error_code ignored;
     fs::remove(path, ignored);
-    err_ << kTool << "cannot write " << path.string() << '\n';
+    err_ << kTool << "cannot write " << path.string()
+         << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
     return false;
 }
 
@@ -235,13 +247,21 @@ auto PictureRun::load(const std::string& input, const std::string& picture, Read
         return std::nullopt;
     }
     try {
-        if (manifest_) check_listed_size(path, *manifest_->listed(input));
+        checked_file_size(path, input, size_limit(input));
+        if (manifest_) check_listed_size(path, *manifest_->listed(input), size_limit(input));
         return read(path);
     } catch (const MalformedFile& problem) {
         refuse(std::string(problem.what()) + "; no " + picture + " written.");
         forget_picture(picture);
         return std::nullopt;
     }
+}
+
+// The largest file read: the array of the fields at every receiver for every position is read
+// row by row, so only its header and the manifest bound it; every other file is read whole.
+std::uintmax_t PictureRun::size_limit(const std::string& input) const {
+    return input == kTransmitterFields ? kLargestArrayBytes
+                                       : std::min(options_.largest_result_file, kMaxFileBytes);
 }
 
 void PictureRun::nothing_to_draw(const std::string& input, const std::string& picture,
@@ -677,10 +697,15 @@ bool PictureRun::draw_placement() {
     // With a level, each position's share of the receivers at or above it, from the
     // receivers' fields per position (XMITFIELDS.npy) when the run wrote them.
     const std::optional<double> level = placement_level();
-    if (const FloatMatrix* fields = level ? transmitter_fields() : nullptr) {
-        for (const double share :
-             coverage_per_position(PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
-            extras.coverage_percent.push_back(100 * share);
+    if (const FieldRows* fields = level ? transmitter_fields() : nullptr) {
+        try {
+            for (const double share : coverage_per_position(
+                     PositionCoverage(*fields, dbm_conversion(conversion_), *level)))
+                extras.coverage_percent.push_back(100 * share);
+        } catch (const MalformedFile& problem) {
+            refuse(std::string(problem.what()) + "; no coverage per position in placement.svg.");
+            extras.coverage_percent.clear();
+        }
     }
     const HeatMapData data = placement_data(drawn, plane, gain, extras);
     HeatMapOptions style;
@@ -739,7 +764,7 @@ double PictureRun::access_point_level() const {
 
 // XMITFIELDS.npy of a transmitter-grid run whose manifest gives the frequency, read once; nothing
 // when the run did not write it or it is refused.
-const FloatMatrix* PictureRun::transmitter_fields() {
+const FieldRows* PictureRun::transmitter_fields() {
     if (!transmitter_fields_loaded_ && manifest_ && manifest_->wavelength_m > 0 &&
         manifest_->lists(kTransmitterFields)) {
         transmitter_fields_loaded_ = true;
@@ -748,15 +773,30 @@ const FloatMatrix* PictureRun::transmitter_fields() {
             kTransmitterFields,
             options_.wants_access_points() ? "aps.csv" : "coverage per position in placement.svg",
             [&run](const fs::path& path) {
-                FloatMatrix read = read_npy_matrix(path, kTransmitterFields);
+                NpyFieldFile read = NpyFieldFile::open(path, kTransmitterFields);
                 check_matrix_shape(read, run.transmitters.size(),
                                    static_cast<std::size_t>(run.receivers.count),
                                    kTransmitterFields,
                                    "transmitter positions x receivers of the run");
+                read.check_every_row();
                 return read;
             });
     }
     return transmitter_fields_ ? &*transmitter_fields_ : nullptr;
+}
+
+// The plan reads XMITFIELDS.npy row by row as it goes: a row that can no longer be read (the
+// file changed since it was checked) ends it like a refused file.
+bool PictureRun::draw_checked_access_points() {
+    try {
+        return draw_access_points();
+    } catch (const MalformedFile& problem) {
+        refuse(std::string(problem.what()) + "; no aps.csv written.");
+        for (const char* output : {"aps.csv", "best-server.svg", "sinr.svg", "rate.svg",
+                                   "coverage.svg"})
+            forget_picture(output);
+        return true;
+    }
 }
 
 // Why a plan has fewer access points than --aps asked for.
@@ -787,9 +827,11 @@ bool PictureRun::draw_access_points() {
                "did not write (" + kManifest + "): no aps.csv.");
         return true;
     }
-    const FloatMatrix* fields = transmitter_fields();
+    const FieldRows* fields = transmitter_fields();
     if (!fields) return true;  // refused, and said so
-    const int positions = static_cast<int>(fields->rows);
+    // The run's positions, from the manifest, which the file's shape matched.
+    const int positions = static_cast<int>(
+        std::min<std::size_t>(fields->row_count(), std::numeric_limits<int>::max()));
     const std::vector<int>& given = options_.ap_positions;
     if (options_.access_points && *options_.access_points > positions) {
         refuse("--aps " + std::to_string(*options_.access_points) + ": the run has only " +
@@ -1004,7 +1046,8 @@ int PictureRun::run() {
     }
     choose_conversion();
     const bool ok = draw_plan() && draw_receiver_grid() && draw_transmitter_grid() &&
-                    draw_placement() && draw_access_points() && draw_curves() && draw_wall_types() &&
+                    draw_placement() && draw_checked_access_points() && draw_curves() &&
+                    draw_wall_types() &&
                     (!options_.export_files || export_files());
     if (!ok) return kExitFailed;
 
@@ -1208,14 +1251,14 @@ std::string usage_text() {
            "  --version              show the version\n"
            "  --help                 show this text\n"
            "Every file is checked against the manifest (size, receivers, grid, positions); a\n"
-           "file that does not match, is malformed or is larger than " +
+           "file that does not match, is malformed, holds a value outside its physical range\n"
+           "or is larger than " +
            std::to_string(kMaxFileBytes / (1024 * 1024)) +
-           " MiB (refused by its\n"
-           "size, unread) gets no picture. Grids of more than " +
+           " MiB (refused by its size, unread; XMITFIELDS.npy is read\n"
+           "row by row, bound by its header) gets no picture. Grids of more than\n" +
            std::to_string(kLargestVectorMap) +
-           " cells are drawn as one\n"
-           "embedded PNG image. Exit status: 0 when every picture and export was made, 1 when\n"
-           "one was not, 2 for a wrong command line.\n";
+           " cells are drawn as one embedded PNG image. Exit status: 0 when every picture\n"
+           "and export was made, 1 when one was not, 2 for a wrong command line.\n";
 }
 
 // The version of wavix whose files the tool reads.

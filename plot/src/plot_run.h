@@ -9,6 +9,7 @@
 
 #include "field_units.h"
 #include "plot_axes.h"
+#include "text_file.h"
 #include "wifi_channels.h"
 
 namespace wavix_plot {
@@ -29,6 +30,9 @@ struct PlotOptions {
     int channels = 3;         // Wi-Fi channels shared by the access points
     std::optional<WifiBand> band;  // whose channel numbers; default: the run's frequency's
     double noise_dbm = -95.0;  // the receivers' noise floor
+    // The largest result file read whole (all but XMITFIELDS.npy, which is read row by row);
+    // smaller only in tests.
+    std::uintmax_t largest_result_file = kMaxFileBytes;
 
     bool wants_access_points() const { return access_points || !ap_positions.empty(); }
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "text_file.h"
+#include "value_ranges.h"
 
 namespace wavix_plot {
 
@@ -66,7 +67,8 @@ CurvePoint checked_point(const TextLine& line, std::optional<double> x, std::opt
         throw MalformedFile(file, line.number,
                             "the value " + in_quotes(trim(y_text)) + " is not a valid number");
     if (*y < 0.0) throw MalformedFile(file, line.number, "negative field strength");
-    return CurvePoint{*x, *y};
+    return CurvePoint{in_range(*x, kCoordinateRange, "the distance", x_text, line, file),
+                      in_range(*y, kFieldRange, "the field", y_text, line, file)};
 }
 
 // "A0" and two right-justified reals in columns 3-19 and 20-34.

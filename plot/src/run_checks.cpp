@@ -44,9 +44,10 @@ void check_cell_place(const std::string& file, const char* which, double u, doub
 
 }  // namespace
 
-void check_listed_size(const std::filesystem::path& path, const ListedFile& listed) {
+void check_listed_size(const std::filesystem::path& path, const ListedFile& listed,
+                       std::uintmax_t limit) {
     if (!listed.bytes) return;
-    const std::uintmax_t size = checked_file_size(path, listed.name);
+    const std::uintmax_t size = checked_file_size(path, listed.name, limit);
     if (size == *listed.bytes) return;
     throw MalformedFile(listed.name, 0,
                         std::to_string(size) + " bytes, but the run wrote " +

@@ -13,11 +13,14 @@
 #include "manifest_reader.h"
 #include "rpl_reader.h"
 #include "tbl_reader.h"
+#include "text_file.h"
 
 namespace wavix_plot {
 
-// The file's size on disk against the size the manifest lists (nothing checked without one).
-void check_listed_size(const std::filesystem::path& path, const ListedFile& listed);
+// The file's size on disk against the size the manifest lists (nothing checked without one),
+// after checked_file_size with `limit`.
+void check_listed_size(const std::filesystem::path& path, const ListedFile& listed,
+                       std::uintmax_t limit = kMaxFileBytes);
 
 // EX/EY/EZ/ET.TBL against the receiver grid: columns, cells, first and last cell.
 void check_receiver_table(const FieldTable& table, const ReceiverSet& receivers);

@@ -4,12 +4,16 @@
 #include <string_view>
 
 #include "text_file.h"
+#include "value_ranges.h"
 
 namespace wavix_plot {
 
 namespace {
 
 constexpr std::size_t kFieldWidth = 11;
+// A table's header is 35 records; its titles and comments become lines of the pictures and
+// the page, so a longer one must not make them as long as the file.
+constexpr int kLongestHeader = 200;
 
 // Header records that carry nothing for a picture but belong to the layout.
 constexpr std::array<std::string_view, 9> kSettingKeywords = {
@@ -48,7 +52,9 @@ bool read_header_record(const TextLine& line, FieldTable& table) {
     return false;
 }
 
-double read_field(const TextLine& line, std::size_t first, const std::string& file) {
+// The value in columns [first, first + 11) of a data record, within its physical range.
+double read_field(const TextLine& line, std::size_t first, const std::string& file,
+                  const PhysicalRange& range, const std::string& what) {
     const std::string_view text = columns(line.text, first, kFieldWidth);
     const auto value = parse_real(text);
     if (!value)
@@ -56,7 +62,7 @@ double read_field(const TextLine& line, std::size_t first, const std::string& fi
                             "the value " + in_quotes(trim(text)) + " in columns " +
                                 std::to_string(first + 1) + "-" +
                                 std::to_string(first + kFieldWidth) + " is not a valid number");
-    return *value;
+    return in_range(*value, range, what, text, line, file);
 }
 
 // Reads the data block record by record.
@@ -75,7 +81,7 @@ class DataReader {
                                     " columns: one or two values of 11 columns expected");
         if (length == kFieldWidth) {
             end_column(line.number);
-            u_ = read_field(line, 0, table_.file);
+            u_ = read_field(line, 0, table_.file, kCoordinateRange, "the coordinate");
             ++table_.column_count;
             column_points_ = 0;
             return;
@@ -83,9 +89,11 @@ class DataReader {
         if (table_.column_count == 0)
             throw MalformedFile(table_.file, line.number,
                                 "point record before the first column record");
-        const double v = read_field(line, 0, table_.file);
-        const double field = read_field(line, kFieldWidth, table_.file);
-        if (field < 0.0) throw MalformedFile(table_.file, line.number, "negative field strength");
+        const double v = read_field(line, 0, table_.file, kCoordinateRange, "the coordinate");
+        const std::string_view field_text = columns(line.text, kFieldWidth, kFieldWidth);
+        if (parse_real(field_text).value_or(0.0) < 0.0)
+            throw MalformedFile(table_.file, line.number, "negative field strength");
+        const double field = read_field(line, kFieldWidth, table_.file, kFieldRange, "the field");
         table_.points.push_back(GridPoint{u_, v, field});
         ++column_points_;
         last_line_ = line.number;
@@ -129,6 +137,11 @@ FieldTable read_tbl_file(const std::filesystem::path& path, const std::string& d
         if (first) {
             first = false;
         } else if (in_header) {
+            if (line.number > kLongestHeader)
+                throw MalformedFile(table.file, line.number,
+                                    "no END record in the first " +
+                                        std::to_string(kLongestHeader) +
+                                        " records: not a result table");
             in_header = !read_header_record(line, table);
         } else {
             data.take(line);

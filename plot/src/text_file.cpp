@@ -42,11 +42,14 @@ std::uintmax_t checked_file_size(const std::filesystem::path& path,
         throw MalformedFile(display_name, 0, "is not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw MalformedFile(display_name, 0, "cannot be read");
-    if (size > limit)
+    if (size > limit) {
+        const std::uintmax_t mib = 1024 * 1024;
+        const std::string largest = limit % mib == 0 ? std::to_string(limit / mib) + " MiB"
+                                                     : std::to_string(limit) + " bytes";
         throw MalformedFile(display_name, 0,
-                            "is " + std::to_string(size) + " bytes, more than the " +
-                                std::to_string(limit / (1024 * 1024)) +
-                                " MiB a result file can have: not read");
+                            "is " + std::to_string(size) + " bytes, more than the " + largest +
+                                " a result file can have: not read");
+    }
     return size;
 }
 

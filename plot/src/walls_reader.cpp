@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "text_file.h"
+#include "value_ranges.h"
 
 namespace wavix_plot {
 
@@ -34,7 +35,8 @@ std::array<double, 3> read_geometry_record(const TextLine& line, const GeometryR
         if (!value)
             throw MalformedFile(file, line.number,
                                 "the value " + in_quotes(items[k + 1]) + " is not a valid number");
-        values[k] = *value;
+        // Points, a thickness in metres, a unit normal: coordinates each.
+        values[k] = in_range(*value, kCoordinateRange, "the value", items[k + 1], line, file);
     }
     return values;
 }

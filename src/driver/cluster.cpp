@@ -88,21 +88,28 @@ std::string receive_probed(const MPI_Status& status) {
     return bytes;
 }
 
-// Every process of the job meets here. Each says whether it has left the run (ended) and
-// whether its part went wrong (failed).
+// Every process of the job meets here. Each says whether it has left the run (ended),
+// whether its part went wrong (failed), and which signal it received, if any.
 struct VOTE {
     bool any_ended = false;
     bool all_ended = false;
     bool any_failed = false;
+    int signal = 0;  // a signal some process received (the largest number), 0 for none
 };
 
 VOTE vote(bool ended, bool failed) {
-    int mine[3] = {ended ? 1 : 0, ended ? -1 : 0, failed ? 1 : 0};
-    int all[3] = {0, 0, 0};
+    int mine[4] = {ended ? 1 : 0, ended ? -1 : 0, failed ? 1 : 0, INTERRUPTS::RECEIVED()};
+    int all[4] = {0, 0, 0, 0};
     MPI_Request request;
-    MPI_Iallreduce(mine, all, 3, MPI_INT, MPI_MAX, MPI_COMM_WORLD, &request);
+    MPI_Iallreduce(mine, all, 4, MPI_INT, MPI_MAX, MPI_COMM_WORLD, &request);
     wait_for(request);
-    return {all[0] == 1, all[1] == -1, all[2] == 1};
+    return {all[0] == 1, all[1] == -1, all[2] == 1, all[3]};
+}
+
+// A run that stops because another process of the job received a signal ends as that process
+// does: interrupted by the signal, as a one-process run would be.
+void adopt_signal(const VOTE& vote) {
+    if (vote.signal != 0) INTERRUPTS::ADOPT(vote.signal);
 }
 
 // A stream buffer that takes everything and keeps nothing, and gives no input.
@@ -166,9 +173,13 @@ class Run final : public WORK_SHARING::SHARING {
     int PROCESSES() const override { return size_; }
 
     void RUN(int count, const WORK_SHARING::ITEM_WORK& work) override {
-        if (vote(false, false).any_ended) {
+        if (const VOTE before = vote(false, false); before.any_ended) {
+            adopt_signal(before);
             if (rank_ == LEADER) {
                 std::cerr << "wavix: another process of the job has stopped\n";
+                if (INTERRUPTS::STOPPED_BY() != 0)
+                    CONSOLE::FATAL({RECORDS::FREE("Fatal error: the run was interrupted by signal ",
+                                                  INTERRUPTS::NAME(INTERRUPTS::STOPPED_BY()))});
                 CONSOLE::FATAL({RECORDS::FREE(
                     "Fatal error: a process of the parallel run stopped before the computation.")});
             }
@@ -187,6 +198,7 @@ class Run final : public WORK_SHARING::SHARING {
         // Every process learns whether the leader stopped while writing the items.
         const VOTE after = vote(false, failure != nullptr);
         if (after.any_failed || after.any_ended) {
+            adopt_signal(after);
             if (failure) std::rethrow_exception(failure);
             throw CONSOLE::FatalStop{};
         }

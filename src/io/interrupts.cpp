@@ -176,6 +176,10 @@ void SAFE_POINT() {
     }
 }
 
+void ADOPT(int signal) {
+    if (stopped_by == 0) stopped_by = signal;
+}
+
 void NOTE(int signal) {
     detail::received.store(signal);
     if (signal == 0) stopped_by = 0;

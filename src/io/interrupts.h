@@ -71,6 +71,11 @@ int STOPPED_BY();
 // Says on standard error that standard output could not be written, and why.
 void REPORT_LOST_OUTPUT();
 
+// A run stopped because another process of the job received `signal`: STOPPED_BY() tells
+// it from then on (unless a signal stopped this process already), and the run ends as
+// interrupted, as one process would. Nothing is noted: this process takes no signal's path.
+void ADOPT(int signal);
+
 // Notes a signal as the handler does (for tests), or forgets it and the stop (0).
 void NOTE(int signal);
 

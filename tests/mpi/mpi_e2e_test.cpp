@@ -135,6 +135,41 @@ TEST(Mpi, ProcessThatDiesLeavesAnInterruptedManifestAndNoScratch) {
     }
 }
 
+// A worker stopped by SIGTERM (and only it) stops the job as the signal stops one process:
+// the manifest says "interrupted", the console names the signal, the status is 128 + 15.
+TEST(Mpi, WorkerStoppedBySigtermLeavesAnInterruptedRun) {
+    TemporaryDirectory dir;
+    std::string grid = example("xmitgrid");
+    grid.replace(grid.find("XMITGRID T1 T2 100"), 18, "XMITGRID T1 T2 10");  // many positions
+    dir.write("grid.wvi", grid);
+    const std::string tmpdir = (dir.path / "tmp").string();
+    std::filesystem::create_directory(tmpdir);
+    WavixRun run;
+    std::thread job([&] {
+        run = run_wavix(dir.path, "", "--batch grid.wvi",
+                        "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 3 " +
+                            MPIRUN.substr(7) + "3");
+    });
+    pid_t worker = 0;
+    for (int tries = 0; tries < 600 && worker == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (dir.read("console.out").find("Transmitter #") != std::string::npos) {
+            worker = process_of_rank(2, tmpdir);
+        }
+    }
+    ASSERT_NE(worker, 0) << dir.read("console.out");
+    kill(worker, SIGTERM);
+    job.join();
+    const std::string manifest = dir.read("wavix-run.json");
+    EXPECT_NE(manifest.find("\"status\": \"interrupted\""), std::string::npos)
+        << manifest.substr(0, 40) << "\n" << dir.read("console.err");
+    EXPECT_NE(run.output.find("Fatal error: the run was interrupted by signal SIGTERM"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with(" Stop - Program terminated.\n"));
+    EXPECT_EQ(run.status, 128 + SIGTERM) << dir.read("console.err");
+}
+
 TEST(Mpi, TransmitterGridExampleNamedAtThePrompt) {
     expect_same_as_one_process("xmitgrid", example("xmitgrid"), 0, "xmitgrid\n\n");
 }
