@@ -390,6 +390,8 @@ struct ReceiverLoop {
     // Each thread's scratch, made on the heap by the thread at its first group: the paths
     // it holds take some hundred kilobytes, more than a thread's stack may have to spare.
     std::vector<std::unique_ptr<WORKER_SCRATCH>> scratches;
+    std::vector<int> group_order;  // the groups of a batch in the order they are handed out
+    std::vector<std::int64_t> group_cost;
     // Read once for the loop: whether beams cull, whether culled images are traced in
     // check mode, and, when the tree is pruned below the cutoff, each image's reach (the
     // path length beyond which its every path is weaker than the cutoff,
@@ -598,12 +600,31 @@ struct ReceiverLoop {
         }
     }
 
-    // Evaluates groups [first, first + count) of the block on the threads.
+    // Evaluates groups [first, first + count) of the block on the threads. The groups are
+    // handed out costliest first (most receiver-image pairs left by the group culling), so
+    // that the last ones to end, while the other threads wait, are short.
     void evaluate_groups(const RECEIVER_BLOCK& block, int first, int count) {
         scratches.resize(std::size_t(threads));
-        PARALLEL::FOR_EACH(threads, std::size_t(count), [&](int thread, std::size_t g) {
+        group_order.resize(std::size_t(count));
+        group_cost.resize(std::size_t(count));
+        for (int g = 0; g < count; ++g) {
+            const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
+            std::int64_t in_group = 0;
+            for (int t = 0; t < group.NUM_TILES; ++t) {
+                in_group += std::int64_t(
+                    tables.TILING.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
+            }
+            group_cost[std::size_t(g)] =
+                in_group * std::int64_t(group_images[std::size_t(g)].kept.size());
+            group_order[std::size_t(g)] = g;
+        }
+        std::stable_sort(group_order.begin(), group_order.end(), [&](int a, int b) {
+            return group_cost[std::size_t(a)] > group_cost[std::size_t(b)];
+        });
+        PARALLEL::FOR_EACH(threads, std::size_t(count), [&](int thread, std::size_t k) {
             std::unique_ptr<WORKER_SCRATCH>& own = scratches[std::size_t(thread)];
             if (!own) own = std::make_unique<WORKER_SCRATCH>();
+            const std::size_t g = std::size_t(group_order[k]);
             evaluate_group(block, first + int(g), group_images[g], *own);
         });
         for (const std::unique_ptr<WORKER_SCRATCH>& scratch : scratches) {
@@ -708,7 +729,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
     const LOOP_TABLES tables =
         LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers, threads);
     last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop{receivers, fields, sink, tables, threads, {}, {0}, {}, {}, {}};
+    ReceiverLoop loop{receivers, fields, sink, tables, threads, {}, {0}, {}, {}, {}, {}, {}};
     if (sink) sink->loop_start();
     const std::vector<RECEIVER_BLOCK>& blocks = tables.TILING.BLOCKS;
 
