@@ -131,6 +131,13 @@ struct CHILDREN {
     }
 };
 
+// Issues the next sequence number. A tree that has used every number cannot grow: it is
+// treated as the memory running out.
+void next_sequence_number(State& s) {
+    if (s.NODE_SEQUENCE_NUMBER == INT_MAX) throw std::bad_alloc();
+    s.NODE_SEQUENCE_NUMBER += 1;
+}
+
 // What a thread reuses while it makes children: the chain of reflections of the parent
 // being expanded (for the reach of its children, when the tree is pruned), the parent's
 // beam's cuts, the walls its children are sought in, and the candidate child's beam.
@@ -178,11 +185,16 @@ struct BUILDER {
 
     // Room for `more` further elements in v, growing it by half when it is full. The old
     // storage is held while the new one is filled, so both count against the budget; a
-    // vector that cannot grow within it is out of memory.
+    // vector that cannot grow within it is out of memory. size: the elements v holds, or
+    // will hold once the elements joined before these are copied in.
     template <typename T>
     void reserve_for(std::vector<T>& v, std::size_t more) {
-        if (v.size() + more <= v.capacity()) return;
-        const std::size_t wanted = std::max(v.size() + more, v.capacity() + v.capacity() / 2);
+        reserve_for(v, v.size(), more);
+    }
+    template <typename T>
+    void reserve_for(std::vector<T>& v, std::size_t size, std::size_t more) {
+        if (size + more <= v.capacity()) return;
+        const std::size_t wanted = std::max(size + more, v.capacity() + v.capacity() / 2);
         const std::size_t capacity = std::max<std::size_t>(wanted, 16);
         const std::size_t peak = bytes() + capacity * sizeof(T);
         if (capacity > v.max_size() || peak > s.MEMORY_BUDGET) throw std::bad_alloc();
@@ -212,19 +224,60 @@ struct BUILDER {
         children.START.push_back(std::uint32_t(children.POINTS.size()));
     }
 
+    // Appends the children of a run to the level being made, as create_a_node would one
+    // by one (their sequence numbers just issued): the storage grows, and the budget is
+    // held, at the same children, but each store takes the run's records in one piece.
+    // Those joined before a child that passes the budget are kept, as they are one by one.
+    void join_children(const CHILDREN& made) {
+        // The sizes the stores reach, child by child.
+        std::size_t nodes = s.NODES.size(), reaches = s.REACH.size();
+        std::size_t points = children.POINTS.size(), starts = children.START.size();
+        try {
+            for (std::size_t j = 0; j < made.NODES.size(); ++j) {
+                next_sequence_number(s);
+                reserve_for(s.NODES, nodes, 1);
+                ++nodes;
+                if (bounds) {
+                    reserve_for(s.REACH, reaches, 1);
+                    ++reaches;
+                }
+                const std::size_t beam_points = made.beam(j).size();
+                if (beam_points != 0) s.LIVE_IMAGES += 1;
+                if (points + beam_points > UINT32_MAX) throw std::bad_alloc();
+                reserve_for(children.POINTS, points, beam_points);
+                points += beam_points;
+                reserve_for(children.START, starts, 1);
+                ++starts;
+            }
+        } catch (const std::bad_alloc&) {
+            copy_children(made, nodes, reaches, points, starts);
+            throw;
+        }
+        copy_children(made, nodes, reaches, points, starts);
+    }
+
+    // Copies the run's records into the stores up to the given sizes (whose room is made).
+    void copy_children(const CHILDREN& made, std::size_t nodes, std::size_t reaches,
+                       std::size_t points, std::size_t starts) {
+        const auto first = [](const auto& from, std::size_t count) {
+            return from.begin() + std::ptrdiff_t(count);
+        };
+        s.NODES.insert(s.NODES.end(), made.NODES.begin(), first(made.NODES, nodes - s.NODES.size()));
+        s.REACH.insert(s.REACH.end(), made.REACH.begin(), first(made.REACH, reaches - s.REACH.size()));
+        const std::uint32_t base = std::uint32_t(children.POINTS.size());
+        children.POINTS.insert(children.POINTS.end(), made.POINTS.begin(),
+                               first(made.POINTS, points - children.POINTS.size()));
+        for (std::size_t j = 0; children.START.size() < starts; ++j) {
+            children.START.push_back(base + made.BEAM_ENDS[j]);
+        }
+    }
+
     // The level just made becomes the one to expand; the new level starts after it.
     void next_level() {
         std::swap(parents, children);
         children.restart(static_cast<std::int32_t>(s.NODES.size()));
     }
 };
-
-// Issues the next sequence number. A tree that has used every number cannot grow: it is
-// treated as the memory running out.
-void next_sequence_number(State& s) {
-    if (s.NODE_SEQUENCE_NUMBER == INT_MAX) throw std::bad_alloc();
-    s.NODE_SEQUENCE_NUMBER += 1;
-}
 
 // The walls in which a child of parent may have a beam, ascending, into m.candidates,
 // and the parent's cuts into m.cuts. A panel wholly outside one cut of the parent's beam
@@ -345,11 +398,7 @@ void expand_level(BUILDER& b, int level, bool field_test, int* more) {
     };
     auto join = [&](std::size_t slot, std::size_t, std::size_t) {
         const CHILDREN& made = b.runs[slot];
-        for (std::size_t j = 0; j < made.NODES.size(); ++j) {
-            const IMAGE_NODE& node = made.NODES[j];
-            next_sequence_number(s);
-            b.create_a_node(node.IMAGE, node.PARENT, level, made.beam(j), made.REACH[j]);
-        }
+        b.join_children(made);
         if (more && made.MORE) *more = 1;
         if (made.FAILURE) {
             std::istringstream lines(made.CONSOLE_LINES);
