@@ -33,7 +33,11 @@ void FOR_EACH(int threads, std::size_t count,
     std::size_t failed_task = count;
     std::exception_ptr failure;
     auto worker = [&](int thread) {
-        for (std::size_t k = next++; k < count && !failed.load(); k = next++) {
+        // A task handed out is run, even after another has failed: the lowest failure
+        // is the one a single thread would have met.
+        while (!failed.load()) {
+            const std::size_t k = next++;
+            if (k >= count) break;
             try {
                 task(thread, k);
             } catch (...) {
