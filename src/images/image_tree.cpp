@@ -65,21 +65,42 @@ std::size_t bytes_of(const std::vector<T>& v) {
     return v.capacity() * sizeof(T);
 }
 
+// Maps in the pages of the block [begin, end) ahead of its use, pieces of it on the
+// threads: a block's pages are then taken in a few calls instead of one fault each as
+// elements are appended (a hint, where the system has it).
+void map_in(std::uintptr_t begin, std::uintptr_t end, int threads) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGE_SIZE));
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to = end & ~(page - 1);
+    constexpr std::uintptr_t PIECE = std::uintptr_t(4) << 20;
+    const std::size_t pieces = from < to ? (to - from + PIECE - 1) / PIECE : 0;
+    PARALLEL::FOR_EACH(threads, pieces, [&](int, std::size_t k) {
+        const std::uintptr_t at = from + k * PIECE;
+        madvise(reinterpret_cast<void*>(at), std::min(PIECE, to - at), MADV_POPULATE_WRITE);
+    });
+#else
+    (void)begin, (void)end, (void)threads;
+#endif
+}
+
 // Moves v into fresh storage of the given capacity. The tree's stores grow to tens of
-// megabytes, and each new block is first touched page by page: on a large block the
-// kernel is asked for huge pages before the elements are copied in, so that the block
-// takes a few hundred page faults instead of thousands (a hint, where the system has it).
+// megabytes: on a large block the kernel is asked for huge pages, and the whole block is
+// mapped in on the threads before the elements are copied in, so that neither the copy
+// nor the appends that follow, which run on one thread, wait on page faults.
 template <typename T>
-void grow_to(std::vector<T>& v, std::size_t capacity) {
+void grow_to(std::vector<T>& v, std::size_t capacity, int threads) {
     std::vector<T> grown;
     grown.reserve(capacity);
+    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
+    const std::uintptr_t end = begin + capacity * sizeof(T);
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
     const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = (begin + capacity * sizeof(T)) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
     if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+    map_in(begin, end, threads);
     grown.insert(grown.end(), v.begin(), v.end());
     v.swap(grown);
 }
@@ -152,7 +173,7 @@ struct MAKER {
 // Parents of a level handed to a thread at once, and runs of them held before they are
 // joined (per thread).
 constexpr std::size_t PARENTS_PER_RUN = 64;
-constexpr std::size_t RUNS_PER_THREAD = 8;
+constexpr std::size_t RUNS_PER_THREAD = 32;
 
 // The build's working storage: the tree, the beams of the level being expanded (the
 // parents) and of the level being made (the children). Every vector of these grows
@@ -199,7 +220,7 @@ struct BUILDER {
         const std::size_t peak = bytes() + capacity * sizeof(T);
         if (capacity > v.max_size() || peak > s.MEMORY_BUDGET) throw std::bad_alloc();
         s.PEAK_BYTES = std::max(s.PEAK_BYTES, peak);
-        grow_to(v, capacity);
+        grow_to(v, capacity, threads);
     }
 
     // Appends a node with the sequence number just issued, and its beam to the level's.

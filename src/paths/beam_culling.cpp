@@ -244,6 +244,12 @@ struct LEVEL_POLYGONS {
         points.insert(points.end(), polygon.begin(), polygon.end());
         start.push_back(points.size());
     }
+    // Appends the polygons of the nodes of a run, in their order.
+    void add(const LEVEL_POLYGONS& run) {
+        const std::size_t base = points.size();
+        points.insert(points.end(), run.points.begin(), run.points.end());
+        for (std::size_t j = 1; j < run.start.size(); ++j) start.push_back(base + run.start[j]);
+    }
 };
 
 // What a run of nodes of one level leaves to be joined to the table, in node order: each
@@ -392,7 +398,7 @@ bool room_for(std::vector<BEAM_PLANE>& planes, std::size_t more, std::int64_t ma
 // Nodes of a level handed to a thread at once, and runs of them held before they are
 // joined.
 constexpr std::size_t NODES_PER_RUN = 512;
-constexpr std::size_t RUNS_PER_THREAD = 8;
+constexpr std::size_t RUNS_PER_THREAD = 32;
 
 }  // namespace
 
@@ -418,8 +424,9 @@ constexpr std::size_t RUNS_PER_THREAD = 8;
 //
 // The polygons of a level come from those of the level above, so the table is made level
 // by level: the nodes of a level in runs shared among the threads, each run's polygons and
-// planes joined to the table in node order. Whether an image's planes fit is decided as
-// they are joined, so the table is the same whatever the thread count.
+// planes joined to the table in node order. The runs are the same whatever the thread
+// count, and whether an image's planes fit is decided as they are joined, so the table is
+// the same too.
 BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
                              const Vec3& lo, const Vec3& hi, std::int64_t max_planes,
                              int threads) {
@@ -454,12 +461,23 @@ BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& node
                 run.plane_ends.push_back(run.planes.size());
             }
         };
+        // The planes of a run are joined in one piece when they all fit, otherwise node by
+        // node.
         auto join = [&](std::size_t slot, std::size_t first, std::size_t last) {
             const NODES_MADE& run = made[slot];
+            here.add(run.polygons);
+            const std::size_t base = table.PLANES.size();
+            if (room_for(table.PLANES, run.planes.size(), max_planes)) {
+                for (std::size_t j = 0; j < last - first; ++j) {
+                    table.FIRST[level_first + first + j] =
+                        std::int64_t(base + (j == 0 ? 0 : run.plane_ends[j - 1]));
+                }
+                table.PLANES.insert(table.PLANES.end(), run.planes.begin(), run.planes.end());
+                return;
+            }
             std::size_t from = 0;
             for (std::size_t j = 0; j < last - first; ++j) {
                 const std::size_t k = level_first + first + j;
-                here.add(run.polygons.of(j));
                 table.FIRST[k] = std::int64_t(table.PLANES.size());
                 const std::size_t to = run.plane_ends[j];
                 if (to > from) {

@@ -370,7 +370,7 @@ struct WORKER_SCRATCH {
 // Images culled for the groups by one thread at a time, and runs of them held before
 // they are joined (per thread).
 constexpr std::size_t IMAGES_PER_RUN = 2048;
-constexpr std::size_t RUNS_PER_THREAD = 8;
+constexpr std::size_t RUNS_PER_THREAD = 16;
 
 struct ReceiverLoop {
     const RECEIVER_POINTS& receivers;
