@@ -35,10 +35,10 @@
 #include "images/field_bound.h"
 #include "images/panel_index.h"
 #include "images/windows.h"
-#include "io/interrupts.h"
-#include "io/parallel.h"
-#include "io/output_files.h"
 #include "io/console.h"
+#include "io/interrupts.h"
+#include "io/output_files.h"
+#include "io/parallel.h"
 #include "io/progress.h"
 #include "io/records.h"
 #include "scene/floor_plan.h"
@@ -187,8 +187,8 @@ struct BUILDER {
     const FIELD_BOUND::WALL_BOUNDS* bounds = nullptr;
     int threads = 1;
     LEVEL_BEAMS parents, children;
-    std::vector<MAKER> makers;    // one per thread
-    std::vector<CHILDREN> runs;   // one per run of a window
+    std::vector<MAKER> makers;   // one per thread
+    std::vector<CHILDREN> runs;  // one per run of a window
 
     std::size_t bytes() const {
         return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + bytes_of(s.REACH) +
@@ -283,8 +283,10 @@ struct BUILDER {
         const auto first = [](const auto& from, std::size_t count) {
             return from.begin() + std::ptrdiff_t(count);
         };
-        s.NODES.insert(s.NODES.end(), made.NODES.begin(), first(made.NODES, nodes - s.NODES.size()));
-        s.REACH.insert(s.REACH.end(), made.REACH.begin(), first(made.REACH, reaches - s.REACH.size()));
+        s.NODES.insert(s.NODES.end(), made.NODES.begin(),
+                       first(made.NODES, nodes - s.NODES.size()));
+        s.REACH.insert(s.REACH.end(), made.REACH.begin(),
+                       first(made.REACH, reaches - s.REACH.size()));
         const std::uint32_t base = std::uint32_t(children.POINTS.size());
         children.POINTS.insert(children.POINTS.end(), made.POINTS.begin(),
                                first(made.POINTS, points - children.POINTS.size()));

@@ -65,11 +65,11 @@ void FOR_EACH(int threads, std::size_t count,
     if (failure) std::rethrow_exception(failure);
 }
 
-void IN_ORDER(int threads, std::size_t count, std::size_t chunk, std::size_t window,
-              const std::function<void(int thread, std::size_t slot, std::size_t first,
-                                       std::size_t last)>& make,
-              const std::function<void(std::size_t slot, std::size_t first, std::size_t last)>&
-                  join) {
+void IN_ORDER(
+    int threads, std::size_t count, std::size_t chunk, std::size_t window,
+    const std::function<void(int thread, std::size_t slot, std::size_t first, std::size_t last)>&
+        make,
+    const std::function<void(std::size_t slot, std::size_t first, std::size_t last)>& join) {
     chunk = std::max<std::size_t>(chunk, 1);
     window = std::max<std::size_t>(window, 1);
     const std::size_t chunks = (count + chunk - 1) / chunk;

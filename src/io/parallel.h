@@ -28,10 +28,10 @@ void FOR_EACH(int threads, std::size_t count,
 // of them in order on the calling thread. The caller keeps one output per slot and
 // reuses it from window to window, so that what the chunks hold before they are joined
 // is one window's worth, whatever the count.
-void IN_ORDER(int threads, std::size_t count, std::size_t chunk, std::size_t window,
-              const std::function<void(int thread, std::size_t slot, std::size_t first,
-                                       std::size_t last)>& make,
-              const std::function<void(std::size_t slot, std::size_t first, std::size_t last)>&
-                  join);
+void IN_ORDER(
+    int threads, std::size_t count, std::size_t chunk, std::size_t window,
+    const std::function<void(int thread, std::size_t slot, std::size_t first, std::size_t last)>&
+        make,
+    const std::function<void(std::size_t slot, std::size_t first, std::size_t last)>& join);
 
 }  // namespace PARALLEL

@@ -442,7 +442,8 @@ BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& node
     LEVEL_POLYGONS above, here;
     const std::size_t window = RUNS_PER_THREAD * std::size_t(std::max(threads, 1));
     std::vector<NODES_MADE> made(window);
-    std::vector<std::vector<THE_IMAGE_TREE::BEAM_POINT>> polygons(std::size_t(std::max(threads, 1)));
+    std::vector<std::vector<THE_IMAGE_TREE::BEAM_POINT>> polygons(
+        std::size_t(std::max(threads, 1)));
     for (std::size_t level_first = 0; level_first < nodes.size();) {
         std::size_t level_end = level_first + 1;
         while (level_end < nodes.size() && nodes[level_end].LEVEL == nodes[level_first].LEVEL) {

@@ -51,7 +51,9 @@ struct WALK_TREE {
     std::vector<LINK> LINKS;
     // Made on the given number of threads.
     static WALK_TREE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int threads = 1);
-    std::size_t bytes() const { return FACES.capacity() * sizeof(FACE) + LINKS.capacity() * sizeof(LINK); }
+    std::size_t bytes() const {
+        return FACES.capacity() * sizeof(FACE) + LINKS.capacity() * sizeof(LINK);
+    }
 };
 
 class LANE_WALKS {

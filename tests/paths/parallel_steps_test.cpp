@@ -82,9 +82,9 @@ class ParallelStepsTest : public WavixTest {
             made.names += std::string(THE_IMAGE_TREE::NODE_NAME_OF(k).view());
             made.names += std::string(THE_IMAGE_TREE::PARENT_NAME_OF(k).view());
         }
-        made.counts = bytes_of(std::vector<std::int64_t>{
-            tree.NODE_SEQUENCE_NUMBER, tree.NLEVELS, tree.LIVE_IMAGES,
-            std::int64_t(tree.PEAK_BYTES)});
+        made.counts =
+            bytes_of(std::vector<std::int64_t>{tree.NODE_SEQUENCE_NUMBER, tree.NLEVELS,
+                                               tree.LIVE_IMAGES, std::int64_t(tree.PEAK_BYTES)});
         std::vector<Vec3> locations;
         const RECEIVER_POINTS receivers = THE_RECEIVERS::LOOP_RECEIVERS(locations);
         const LOOP_TABLES tables =
@@ -99,8 +99,8 @@ class ParallelStepsTest : public WavixTest {
         // The pairs left by the culling of the groups and tiles: their lists are the same
         // when their sums are, image by image, as the fields show.
         const LOOP_STATISTICS& s = LAST_LOOP_STATISTICS();
-        made.statistics = bytes_of(
-            std::vector<std::int64_t>{s.CANDIDATES, s.EVALUATED, s.VALID_PATHS});
+        made.statistics =
+            bytes_of(std::vector<std::int64_t>{s.CANDIDATES, s.EVALUATED, s.VALID_PATHS});
         EXPECT_LT(s.EVALUATED, s.CANDIDATES);
         return made;
     }
