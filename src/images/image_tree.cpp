@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,9 +35,10 @@
 #include "images/field_bound.h"
 #include "images/panel_index.h"
 #include "images/windows.h"
+#include "io/console.h"
 #include "io/interrupts.h"
 #include "io/output_files.h"
-#include "io/console.h"
+#include "io/parallel.h"
 #include "io/progress.h"
 #include "io/records.h"
 #include "scene/floor_plan.h"
@@ -62,21 +65,42 @@ std::size_t bytes_of(const std::vector<T>& v) {
     return v.capacity() * sizeof(T);
 }
 
+// Maps in the pages of the block [begin, end) ahead of its use, pieces of it on the
+// threads: a block's pages are then taken in a few calls instead of one fault each as
+// elements are appended (a hint, where the system has it).
+void map_in(std::uintptr_t begin, std::uintptr_t end, int threads) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGE_SIZE));
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to = end & ~(page - 1);
+    constexpr std::uintptr_t PIECE = std::uintptr_t(4) << 20;
+    const std::size_t pieces = from < to ? (to - from + PIECE - 1) / PIECE : 0;
+    PARALLEL::FOR_EACH(threads, pieces, [&](int, std::size_t k) {
+        const std::uintptr_t at = from + k * PIECE;
+        madvise(reinterpret_cast<void*>(at), std::min(PIECE, to - at), MADV_POPULATE_WRITE);
+    });
+#else
+    (void)begin, (void)end, (void)threads;
+#endif
+}
+
 // Moves v into fresh storage of the given capacity. The tree's stores grow to tens of
-// megabytes, and each new block is first touched page by page: on a large block the
-// kernel is asked for huge pages before the elements are copied in, so that the block
-// takes a few hundred page faults instead of thousands (a hint, where the system has it).
+// megabytes: on a large block the kernel is asked for huge pages, and the whole block is
+// mapped in on the threads before the elements are copied in, so that neither the copy
+// nor the appends that follow, which run on one thread, wait on page faults.
 template <typename T>
-void grow_to(std::vector<T>& v, std::size_t capacity) {
+void grow_to(std::vector<T>& v, std::size_t capacity, int threads) {
     std::vector<T> grown;
     grown.reserve(capacity);
+    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
+    const std::uintptr_t end = begin + capacity * sizeof(T);
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
     const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = (begin + capacity * sizeof(T)) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
     if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+    map_in(begin, end, threads);
     grown.insert(grown.end(), v.begin(), v.end());
     v.swap(grown);
 }
@@ -100,48 +124,103 @@ struct LEVEL_BEAMS {
     std::size_t bytes() const { return bytes_of(POINTS) + bytes_of(START); }
 };
 
+// The children a run of parents makes, in creation order, as one thread finds them before
+// they are joined to the tree: each child's node, reach and beam (the points up to
+// BEAM_ENDS[j]). A run that meets a stop of the run lists the children made before it,
+// the stop and the console lines written for it.
+struct CHILDREN {
+    std::vector<IMAGE_NODE> NODES;
+    std::vector<REAL> REACH;
+    std::vector<BEAM_POINT> POINTS;
+    std::vector<std::uint32_t> BEAM_ENDS;
+    bool MORE = false;  // a candidate passed the geometric tests
+    std::exception_ptr FAILURE;
+    std::string CONSOLE_LINES;
+
+    void clear() {
+        NODES.clear();
+        REACH.clear();
+        POINTS.clear();
+        BEAM_ENDS.clear();
+        MORE = false;
+        FAILURE = nullptr;
+        CONSOLE_LINES.clear();
+    }
+    std::span<const BEAM_POINT> beam(std::size_t j) const {
+        const std::size_t from = j == 0 ? 0 : BEAM_ENDS[j - 1];
+        return {POINTS.data() + from, POINTS.data() + BEAM_ENDS[j]};
+    }
+};
+
+// Issues the next sequence number. A tree that has used every number cannot grow: it is
+// treated as the memory running out.
+void next_sequence_number(State& s) {
+    if (s.NODE_SEQUENCE_NUMBER == INT_MAX) throw std::bad_alloc();
+    s.NODE_SEQUENCE_NUMBER += 1;
+}
+
+// What a thread reuses while it makes children: the chain of reflections of the parent
+// being expanded (for the reach of its children, when the tree is pruned), the parent's
+// beam's cuts, the walls its children are sought in, and the candidate child's beam.
+struct MAKER {
+    FIELD_BOUND::CHAIN chain;
+    std::vector<int> chain_walls;
+    std::vector<AFFINE> cuts;
+    std::vector<int> candidates;
+    std::vector<BEAM_POINT> beam;
+};
+
+// Parents of a level handed to a thread at once, and runs of them held before they are
+// joined (per thread).
+constexpr std::size_t PARENTS_PER_RUN = 64;
+constexpr std::size_t RUNS_PER_THREAD = 32;
+
 // The build's working storage: the tree, the beams of the level being expanded (the
-// parents) and of the level being made (the children). Every vector grows through
-// reserve_for, which holds the whole to the memory budget. With bounds, the tree is
-// pruned below the cutoff: chain holds the reflections of the parent being expanded.
+// parents) and of the level being made (the children). Every vector of these grows
+// through reserve_for, which holds the whole to the memory budget. The threads' scratch
+// and the runs of children not yet joined (one window of runs) are not counted: they stay
+// small whatever the tree. With bounds, the tree is pruned below the cutoff.
 struct BUILDER {
     State& s;
     const std::vector<WALL_GEOMETRY>& walls;
     const PANEL_INDEX& index;  // the panels by their boxes
-    LEVEL_BEAMS parents, children;
-    std::vector<BEAM_POINT> beam;  // the candidate child's beam
     const FIELD_BOUND::WALL_BOUNDS* bounds = nullptr;
-    FIELD_BOUND::CHAIN chain;
-    std::vector<int> chain_walls;
-    std::vector<AFFINE> cuts;      // the parent's beam's cuts
-    std::vector<int> candidates;   // the walls a parent's children are sought in
+    int threads = 1;
+    LEVEL_BEAMS parents, children;
+    std::vector<MAKER> makers;   // one per thread
+    std::vector<CHILDREN> runs;  // one per run of a window
 
     std::size_t bytes() const {
         return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + bytes_of(s.REACH) +
-               parents.bytes() + children.bytes() + bytes_of(beam);
+               parents.bytes() + children.bytes();
     }
 
     // The chain of reflections of the node, for the reach of its children.
-    void start_chain(std::int32_t node) {
-        chain_walls.clear();
+    void start_chain(MAKER& m, std::int32_t node) const {
+        m.chain_walls.clear();
         for (std::int32_t j = node; j > 0; j = s.NODES[std::size_t(j)].PARENT) {
-            chain_walls.push_back(s.NODES[std::size_t(j)].IMAGE.WALL_NUMBER);
+            m.chain_walls.push_back(s.NODES[std::size_t(j)].IMAGE.WALL_NUMBER);
         }
-        chain.START(*bounds, chain_walls);
+        m.chain.START(*bounds, m.chain_walls);
     }
 
     // Room for `more` further elements in v, growing it by half when it is full. The old
     // storage is held while the new one is filled, so both count against the budget; a
-    // vector that cannot grow within it is out of memory.
+    // vector that cannot grow within it is out of memory. size: the elements v holds, or
+    // will hold once the elements joined before these are copied in.
     template <typename T>
     void reserve_for(std::vector<T>& v, std::size_t more) {
-        if (v.size() + more <= v.capacity()) return;
-        const std::size_t wanted = std::max(v.size() + more, v.capacity() + v.capacity() / 2);
+        reserve_for(v, v.size(), more);
+    }
+    template <typename T>
+    void reserve_for(std::vector<T>& v, std::size_t size, std::size_t more) {
+        if (size + more <= v.capacity()) return;
+        const std::size_t wanted = std::max(size + more, v.capacity() + v.capacity() / 2);
         const std::size_t capacity = std::max<std::size_t>(wanted, 16);
         const std::size_t peak = bytes() + capacity * sizeof(T);
         if (capacity > v.max_size() || peak > s.MEMORY_BUDGET) throw std::bad_alloc();
         s.PEAK_BYTES = std::max(s.PEAK_BYTES, peak);
-        grow_to(v, capacity);
+        grow_to(v, capacity, threads);
     }
 
     // Appends a node with the sequence number just issued, and its beam to the level's.
@@ -166,6 +245,56 @@ struct BUILDER {
         children.START.push_back(std::uint32_t(children.POINTS.size()));
     }
 
+    // Appends the children of a run to the level being made, as create_a_node would one
+    // by one (their sequence numbers just issued): the storage grows, and the budget is
+    // held, at the same children, but each store takes the run's records in one piece.
+    // Those joined before a child that passes the budget are kept, as they are one by one.
+    void join_children(const CHILDREN& made) {
+        // The sizes the stores reach, child by child.
+        std::size_t nodes = s.NODES.size(), reaches = s.REACH.size();
+        std::size_t points = children.POINTS.size(), starts = children.START.size();
+        try {
+            for (std::size_t j = 0; j < made.NODES.size(); ++j) {
+                next_sequence_number(s);
+                reserve_for(s.NODES, nodes, 1);
+                ++nodes;
+                if (bounds) {
+                    reserve_for(s.REACH, reaches, 1);
+                    ++reaches;
+                }
+                const std::size_t beam_points = made.beam(j).size();
+                if (beam_points != 0) s.LIVE_IMAGES += 1;
+                if (points + beam_points > UINT32_MAX) throw std::bad_alloc();
+                reserve_for(children.POINTS, points, beam_points);
+                points += beam_points;
+                reserve_for(children.START, starts, 1);
+                ++starts;
+            }
+        } catch (const std::bad_alloc&) {
+            copy_children(made, nodes, reaches, points, starts);
+            throw;
+        }
+        copy_children(made, nodes, reaches, points, starts);
+    }
+
+    // Copies the run's records into the stores up to the given sizes (whose room is made).
+    void copy_children(const CHILDREN& made, std::size_t nodes, std::size_t reaches,
+                       std::size_t points, std::size_t starts) {
+        const auto first = [](const auto& from, std::size_t count) {
+            return from.begin() + std::ptrdiff_t(count);
+        };
+        s.NODES.insert(s.NODES.end(), made.NODES.begin(),
+                       first(made.NODES, nodes - s.NODES.size()));
+        s.REACH.insert(s.REACH.end(), made.REACH.begin(),
+                       first(made.REACH, reaches - s.REACH.size()));
+        const std::uint32_t base = std::uint32_t(children.POINTS.size());
+        children.POINTS.insert(children.POINTS.end(), made.POINTS.begin(),
+                               first(made.POINTS, points - children.POINTS.size()));
+        for (std::size_t j = 0; children.START.size() < starts; ++j) {
+            children.START.push_back(base + made.BEAM_ENDS[j]);
+        }
+    }
+
     // The level just made becomes the one to expand; the new level starts after it.
     void next_level() {
         std::swap(parents, children);
@@ -173,26 +302,19 @@ struct BUILDER {
     }
 };
 
-// Issues the next sequence number. A tree that has used every number cannot grow: it is
-// treated as the memory running out.
-void next_sequence_number(State& s) {
-    if (s.NODE_SEQUENCE_NUMBER == INT_MAX) throw std::bad_alloc();
-    s.NODE_SEQUENCE_NUMBER += 1;
-}
-
-// The walls in which a child of parent may have a beam, ascending, into b.candidates,
-// and the parent's cuts into b.cuts. A panel wholly outside one cut of the parent's beam
+// The walls in which a child of parent may have a beam, ascending, into m.candidates,
+// and the parent's cuts into m.cuts. A panel wholly outside one cut of the parent's beam
 // gives a child without a beam, which is dropped; the others are every wall when the
 // dead images are kept or the parent has no cuts.
-void find_candidates(BUILDER& b, const IMAGE_RECORD& parent,
+void find_candidates(const BUILDER& b, MAKER& m, const IMAGE_RECORD& parent,
                      std::span<const BEAM_POINT> parent_beam) {
-    const bool cut = BEAM_CUTS(parent, parent_beam, b.cuts);
+    const bool cut = BEAM_CUTS(parent, parent_beam, m.cuts);
     if (cut && !b.s.KEEP_DEAD_IMAGES) {
-        b.index.reached(b.cuts, b.candidates);
+        b.index.reached(m.cuts, m.candidates);
         return;
     }
-    b.candidates.resize(b.walls.size());
-    for (std::size_t k = 0; k < b.walls.size(); ++k) b.candidates[k] = int(k) + 1;
+    m.candidates.resize(b.walls.size());
+    for (std::size_t k = 0; k < b.walls.size(); ++k) m.candidates[k] = int(k) + 1;
 }
 
 // Whether some wall other than the parent's own passes the geometric tests.
@@ -206,55 +328,108 @@ bool any_wall_passes(const BUILDER& b, const IMAGE_RECORD& parent) {
     return false;
 }
 
-// Builds level `level` from the nodes of level - 1, which are the newest nodes of the
-// store: they are taken newest first, and each one's children in wall order. From level
-// 3 on a child must pass the field test. A child whose beam is empty is dropped (unless
-// dead images are kept). more, when given, is set to 1 by every candidate that passes
-// the geometric tests (among every wall, also those the parent's beam cannot reach).
-void expand_level(BUILDER& b, int level, bool field_test, int* more) {
-    State& s = b.s;
+// The children of node `index` at level `level`, in wall order, appended to out. From
+// level 3 on a child must pass the field test. A child whose beam is empty is dropped
+// (unless dead images are kept). With track_more, out.MORE is set when some candidate
+// passes the geometric tests (among every wall, also those the parent's beam cannot
+// reach). Reads the tree, which does not change while children are made.
+void make_children(const BUILDER& b, MAKER& m, std::int32_t index, int level, bool field_test,
+                   bool track_more, CHILDREN& out) {
+    const State& s = b.s;
     const REAL eiso = SOURCE_BASE_CLASS::state().EISO;
     const REAL ecutoff = BASIC_PROBLEM_DATA::state().ECUTOFF;
-    b.next_level();
+    const IMAGE_RECORD& parent = s.NODES[std::size_t(index)].IMAGE;
+    const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
+    if (b.bounds) b.start_chain(m, index);
+    find_candidates(b, m, parent, parent_beam);
     IMAGE_RECORD child;
-    for (auto index = static_cast<std::int32_t>(s.NODES.size()) - 1;
-         index >= 0 && s.NODES[std::size_t(index)].LEVEL == level - 1; --index) {
-        if (INTERRUPTS::REQUESTED()) return;  // the run stops: the tree is not used
-        // A copy: the store may move while children are appended.
-        const IMAGE_RECORD parent = s.NODES[std::size_t(index)].IMAGE;
-        const std::span<const BEAM_POINT> parent_beam = b.parents.of(index);
-        if (b.bounds) b.start_chain(index);
-        find_candidates(b, parent, parent_beam);
-        for (const int iw : b.candidates) {
-            if (iw == parent.WALL_NUMBER) continue;
-            const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
-            int skip = 0;
-            DO_WE_NEED_THE_IMAGE(wall, parent, skip);
-            if (skip != 0) continue;
-            if (more) *more = 1;
-            int err = 0;
-            FIND_IMAGE_POSITION(parent.LOCATION, wall, child.LOCATION, err);
-            if (err != 0) continue;
-            if (field_test) {
-                // Half the distance between the two images: the distance from the parent
-                // image to the new mirroring face.
-                const REAL d = 0.5f * VECTOR_OPERATIONS::MAG(parent.LOCATION - child.LOCATION);
-                if (!(eiso / d > ecutoff)) continue;
-            }
-            child.WALL_NUMBER = iw;
-            FIND_POSITION_AND_ORIENTATION(wall, parent.LOCATION, child);
-            int empty = 0;
-            FIND_THE_WINDOW(wall, parent, child, empty);
-            if (empty != 0) continue;
-            REAL reach = 0;
-            if (b.bounds && !b.chain.KEEPS(child, reach)) continue;
-            FIND_THE_BEAM(b.cuts, child, b.beam);
-            if (b.beam.empty() && !s.KEEP_DEAD_IMAGES) continue;
-            next_sequence_number(s);
-            b.create_a_node(child, index, level, b.beam, reach);
+    for (const int iw : m.candidates) {
+        if (iw == parent.WALL_NUMBER) continue;
+        const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
+        int skip = 0;
+        DO_WE_NEED_THE_IMAGE(wall, parent, skip);
+        if (skip != 0) continue;
+        if (track_more) out.MORE = true;
+        int err = 0;
+        FIND_IMAGE_POSITION(parent.LOCATION, wall, child.LOCATION, err);
+        if (err != 0) continue;
+        if (field_test) {
+            // Half the distance between the two images: the distance from the parent
+            // image to the new mirroring face.
+            const REAL d = 0.5f * VECTOR_OPERATIONS::MAG(parent.LOCATION - child.LOCATION);
+            if (!(eiso / d > ecutoff)) continue;
         }
-        if (more && *more == 0 && any_wall_passes(b, parent)) *more = 1;
+        child.WALL_NUMBER = iw;
+        FIND_POSITION_AND_ORIENTATION(wall, parent.LOCATION, child);
+        int empty = 0;
+        FIND_THE_WINDOW(wall, parent, child, empty);
+        if (empty != 0) continue;
+        REAL reach = 0;
+        if (b.bounds && !m.chain.KEEPS(child, reach)) continue;
+        FIND_THE_BEAM(m.cuts, child, m.beam);
+        if (m.beam.empty() && !s.KEEP_DEAD_IMAGES) continue;
+        out.NODES.push_back(IMAGE_NODE{child, index, level});
+        out.REACH.push_back(reach);
+        out.POINTS.insert(out.POINTS.end(), m.beam.begin(), m.beam.end());
+        if (out.POINTS.size() > UINT32_MAX) throw std::bad_alloc();
+        out.BEAM_ENDS.push_back(std::uint32_t(out.POINTS.size()));
     }
+    if (track_more && !out.MORE && any_wall_passes(b, parent)) out.MORE = true;
+}
+
+// While it lives, what the thread writes to the console is held in text (the lines of a
+// stop met while children are made, written out when the children before it are joined).
+struct HELD_CONSOLE {
+    std::istringstream no_input;
+    std::ostringstream text;
+    CONSOLE::Console console{no_input, text};
+    CONSOLE::Console* before = CONSOLE::thread_console();
+    HELD_CONSOLE() { CONSOLE::set_thread_console(&console); }
+    ~HELD_CONSOLE() { CONSOLE::set_thread_console(before); }
+    HELD_CONSOLE(const HELD_CONSOLE&) = delete;
+    HELD_CONSOLE& operator=(const HELD_CONSOLE&) = delete;
+};
+
+// Builds level `level` from the nodes of level - 1, which are the newest nodes of the
+// store: they are taken newest first, and each one's children in wall order. more, when
+// given, is set to 1 when a candidate passes the geometric tests.
+//
+// Runs of parents are shared among the threads, each making its runs' children into
+// buffers of its own; the runs are joined to the tree in parent order, child by child as
+// one thread would create them, so the nodes, their sequence numbers and the memory
+// budget's accounting (where a build that passes it ends) are those of one thread. A
+// stop met in a run comes, with its console lines, after the children made before it.
+void expand_level(BUILDER& b, int level, bool field_test, int* more) {
+    State& s = b.s;
+    b.next_level();
+    const std::int32_t newest = static_cast<std::int32_t>(s.NODES.size()) - 1;
+    const std::size_t count = std::size_t(newest + 1 - b.parents.FIRST_NODE);
+    auto make = [&](int thread, std::size_t slot, std::size_t first, std::size_t last) {
+        CHILDREN& out = b.runs[slot];
+        out.clear();
+        const HELD_CONSOLE held;
+        try {
+            for (std::size_t k = first; k < last; ++k) {
+                if (INTERRUPTS::REQUESTED()) break;  // the run stops: the tree is not used
+                make_children(b, b.makers[std::size_t(thread)], newest - std::int32_t(k), level,
+                              field_test, more != nullptr, out);
+            }
+        } catch (...) {
+            out.FAILURE = std::current_exception();
+        }
+        out.CONSOLE_LINES = held.text.str();
+    };
+    auto join = [&](std::size_t slot, std::size_t, std::size_t) {
+        const CHILDREN& made = b.runs[slot];
+        b.join_children(made);
+        if (more && made.MORE) *more = 1;
+        if (made.FAILURE) {
+            std::istringstream lines(made.CONSOLE_LINES);
+            for (std::string line; std::getline(lines, line);) console_line(line);
+            std::rethrow_exception(made.FAILURE);
+        }
+    };
+    PARALLEL::IN_ORDER(b.threads, count, PARENTS_PER_RUN, b.runs.size(), make, join);
 }
 
 void build(BUILDER& b) {
@@ -272,7 +447,8 @@ void build(BUILDER& b) {
     // Level 1: one image per panel, seeing through the whole panel. A candidate refused
     // by the mirror step keeps the sequence number it took.
     b.children.restart(1);
-    if (b.bounds) b.start_chain(0);
+    MAKER& m = b.makers[0];
+    if (b.bounds) b.start_chain(m, 0);
     for (int iw = 1; iw <= static_cast<int>(b.walls.size()); ++iw) {
         const WALL_GEOMETRY& wall = b.walls[std::size_t(iw - 1)];
         int skip = 0;
@@ -286,9 +462,9 @@ void build(BUILDER& b) {
         FIND_POSITION_AND_ORIENTATION(wall, source, image);
         SET_WHOLE_WALL_WINDOW(wall, image);
         REAL reach = 0;
-        if (b.bounds && !b.chain.KEEPS(image, reach)) continue;
-        WINDOW_BEAM(image, b.beam);
-        b.create_a_node(image, 0, 1, b.beam, reach);
+        if (b.bounds && !m.chain.KEEPS(image, reach)) continue;
+        WINDOW_BEAM(image, m.beam);
+        b.create_a_node(image, 0, 1, m.beam, reach);
     }
     s.FIRST_DEEP_SEQUENCE = s.NODE_SEQUENCE_NUMBER + 1;
 
@@ -446,7 +622,10 @@ void MAKE_IMAGE_TREE() {
         s.PRUNE_BELOW_CUTOFF ? FIELD_BOUND::MAKE_WALL_BOUNDS(s.PRUNE_MARGIN_DB) : std::nullopt;
     try {
         const PANEL_INDEX index = PANEL_INDEX::build(walls);
-        BUILDER builder{s, walls, index, {}, {}, {}, bounds ? &*bounds : nullptr, {}, {}, {}, {}};
+        const int threads = PARALLEL::THREADS();
+        BUILDER builder{s, walls, index, bounds ? &*bounds : nullptr, threads, {}, {}, {}, {}};
+        builder.makers.resize(std::size_t(threads));
+        builder.runs.resize(RUNS_PER_THREAD * std::size_t(threads));
         build(builder);
     } catch (const std::bad_alloc&) {
         if (s.END_AT_BUDGET) {
@@ -479,6 +658,11 @@ void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line) {
 
 const std::vector<IMAGE_NODE>& IMAGES() {
     return state().NODES;
+}
+
+std::size_t NODE_BYTES() {
+    const State& s = state();
+    return bytes_of(s.NODES) + bytes_of(s.SHALLOW_SEQUENCE) + bytes_of(s.REACH);
 }
 
 int NODE_SEQUENCE(std::int32_t index) {

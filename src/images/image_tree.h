@@ -76,6 +76,8 @@ void reset();
 // Whether the environment asks to keep the dead images (WAVIX_DEAD_IMAGES=keep).
 bool KEEP_DEAD_IMAGES_FROM_ENVIRONMENT();
 
+// Built on PARALLEL::THREADS() threads, level by level; the tree, its files and where a
+// build that passes the memory budget ends do not depend on the thread count.
 void MAKE_IMAGE_TREE();
 // The PRUNE_BELOW_CUTOFF deck line: the margin (dB below the cutoff) from column 19 on,
 // optional; a line without a number there keeps the default margin.
@@ -83,6 +85,8 @@ void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line);
 // The nodes of the tree last built, in creation order (walk it from the back for the
 // newest-first order of the image list).
 const std::vector<IMAGE_NODE>& IMAGES();
+// Bytes the nodes of the tree last built hold (with their sequence numbers and reaches).
+std::size_t NODE_BYTES();
 void RETRIEVE_ITERATOR(Name16& name, IMAGE_RECORD& image, Name16& parent_name);
 void GET_NLEVELS(int& n);
 void GET_NSOURCES(int& n);

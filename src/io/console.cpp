@@ -59,6 +59,10 @@ void set_thread_console(Console* c) {
     thread_installed = c;
 }
 
+Console* thread_console() {
+    return thread_installed;
+}
+
 void FATAL(std::initializer_list<std::string_view> lines) {
     for (std::string_view l : lines) console().line(l);
     throw FatalStop{};

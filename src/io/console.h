@@ -53,6 +53,8 @@ void set_console(Console* c);
 // Redirects console() on the calling thread only (nullptr ends the redirection), so a
 // worker thread can hold back its messages until they are due.
 void set_thread_console(Console* c);
+// The console installed on the calling thread by set_thread_console, or nullptr.
+Console* thread_console();
 
 // A fatal stop: the console lines have been written; the run ends. Carries nothing.
 struct FatalStop {};

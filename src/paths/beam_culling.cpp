@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "io/parallel.h"
+
 namespace PATH_AND_FIELD_CALCULATION {
 
 namespace {
@@ -238,9 +240,28 @@ struct LEVEL_POLYGONS {
         points.clear();
         start.assign(1, 0);
     }
-    void add(const std::vector<THE_IMAGE_TREE::BEAM_POINT>& polygon) {
+    void add(std::span<const THE_IMAGE_TREE::BEAM_POINT> polygon) {
         points.insert(points.end(), polygon.begin(), polygon.end());
         start.push_back(points.size());
+    }
+    // Appends the polygons of the nodes of a run, in their order.
+    void add(const LEVEL_POLYGONS& run) {
+        const std::size_t base = points.size();
+        points.insert(points.end(), run.points.begin(), run.points.end());
+        for (std::size_t j = 1; j < run.start.size(); ++j) start.push_back(base + run.start[j]);
+    }
+};
+
+// What a run of nodes of one level leaves to be joined to the table, in node order: each
+// node's polygon and planes.
+struct NODES_MADE {
+    LEVEL_POLYGONS polygons;
+    std::vector<BEAM_PLANE> planes;
+    std::vector<std::size_t> plane_ends;  // the planes of the run's node j end here
+    void clear() {
+        polygons.restart(0);
+        planes.clear();
+        plane_ends.clear();
     }
 };
 
@@ -297,6 +318,90 @@ std::uint64_t BEAM_TABLE::reaching(int image, const BOX_SET& boxes) const {
     return boxes.COUNT >= 64 ? reached : reached & ((std::uint64_t(1) << boxes.COUNT) - 1);
 }
 
+namespace {
+
+constexpr int MAX_CULLED_LEVEL = 400;
+
+// The beam's polygon of node k (its parent's, of the level above, in above).
+void node_polygon(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, std::size_t k,
+                  const LEVEL_POLYGONS& above, std::vector<THE_IMAGE_TREE::BEAM_POINT>& polygon) {
+    polygon.clear();
+    const THE_IMAGE_TREE::IMAGE_NODE& node = nodes[k];
+    if (node.LEVEL == 1) {
+        THE_IMAGE_TREE::WINDOW_BEAM(node.IMAGE, polygon);
+    } else if (node.LEVEL > 1) {
+        const std::size_t parent = std::size_t(node.PARENT);
+        THE_IMAGE_TREE::FIND_THE_BEAM(nodes[parent].IMAGE, above.of(parent), node.IMAGE,
+                                      polygon);
+    }
+}
+
+// Appends the planes of node k, whose beam has the given polygon, for receivers within
+// the box [lo, hi].
+void add_node_planes(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, std::size_t k,
+                     std::span<const THE_IMAGE_TREE::BEAM_POINT> polygon, const Vec3& lo,
+                     const Vec3& hi, std::vector<BEAM_PLANE>& planes) {
+    const THE_IMAGE_TREE::IMAGE_NODE& node = nodes[k];
+    if (node.LEVEL < 1 || node.LEVEL > MAX_CULLED_LEVEL) return;
+    const int a = IMAGE_ORIENTATION_AXIS(node.IMAGE.ORIENTATION);
+    if (a < 0) return;  // no point is in such a window: nothing is culled by it
+    const Vec3& location = node.IMAGE.LOCATION;
+    const std::array<double, 3> apex = {location.x, location.y, location.z};
+    double far = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double dx = ((corner & 1) ? hi.x : lo.x) - apex[0];
+        const double dy = ((corner & 2) ? hi.y : lo.y) - apex[1];
+        const double dz = ((corner & 4) ? hi.z : lo.z) - apex[2];
+        far = std::max(far, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    const double margin = 0.02 + 1e-3 * far;
+    if (polygon.size() >= 3) {
+        add_cone_planes(apex, a, node.IMAGE.POSITION, polygon, margin, planes);
+        return;
+    }
+    Unfolding unfold;
+    for (int j = int(k); j >= 0 && nodes[std::size_t(j)].PARENT >= 0;
+         j = nodes[std::size_t(j)].PARENT) {
+        const IMAGE_RECORD& image = nodes[std::size_t(j)].IMAGE;
+        const int b = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
+        if (b < 0) break;
+        const int bu = U_OF[b], bv = V_OF[b];
+        // A mirror reverses the order of the bounds; an empty window stays empty.
+        auto bounds = [&](int c, const std::array<REAL, 2>& w, double& b1, double& b2) {
+            b1 = unfold.map(c, w[0]);
+            b2 = unfold.map(c, w[1]);
+            if (unfold.s[c] < 0) std::swap(b1, b2);
+        };
+        double u1, u2, v1, v2;
+        bounds(bu, image.WINDOW_U, u1, u2);
+        bounds(bv, image.WINDOW_V, v1, v2);
+        add_window_planes(apex, b, unfold.map(b, image.POSITION), bu, u1, u2, bv, v1, v2, margin,
+                          planes);
+        unfold.then_mirror(b, image.POSITION);
+    }
+}
+
+// Room for `more` planes beyond those the table holds, within max_planes: a table that
+// grows holds its old planes while the new ones are copied, and both count.
+bool room_for(std::vector<BEAM_PLANE>& planes, std::size_t more, std::int64_t max_planes) {
+    const std::size_t needed = planes.size() + more;
+    if (needed <= planes.capacity()) return true;
+    const std::size_t held = planes.capacity();
+    if (max_planes < 0 || std::uint64_t(max_planes) <= held) return false;
+    const std::size_t grown = std::min(std::max(needed, held + held / 2),
+                                       std::size_t(std::uint64_t(max_planes) - held));
+    if (grown < needed) return false;
+    planes.reserve(grown);
+    return true;
+}
+
+// Nodes of a level handed to a thread at once, and runs of them held before they are
+// joined.
+constexpr std::size_t NODES_PER_RUN = 512;
+constexpr std::size_t RUNS_PER_THREAD = 32;
+
+}  // namespace
+
 // Why the culling is conservative. A valid path of image n has its last reflection point
 // on the image's face inside the image's beam (the cross-section of the rays that pass
 // every window on the way, kept a little wide by the tree; see images/beams.h), and the
@@ -314,78 +419,81 @@ std::uint64_t BEAM_TABLE::reaching(int image, const BOX_SET& boxes) const {
 // precision (a few 1e-6 relative per level, worse for rays close to grazing a face),
 // while the planes are computed in double from the stored single-precision records.
 // Images deeper than the longest path allowed are never culled, so that the stop on a too
-// long path is met as before; nor are images beyond the budget of planes.
+// long path is met as before; nor are images whose planes find no room within the memory
+// given.
+//
+// The polygons of a level come from those of the level above, so the table is made level
+// by level: the nodes of a level in runs shared among the threads, each run's polygons and
+// planes joined to the table in node order. The runs are the same whatever the thread
+// count, and whether an image's planes fit is decided as they are joined, so the table is
+// the same too.
 BEAM_TABLE BEAM_TABLE::build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
-                             const Vec3& lo, const Vec3& hi, std::int64_t max_planes) {
-    constexpr int MAX_CULLED_LEVEL = 400;
+                             const Vec3& lo, const Vec3& hi, std::int64_t max_planes,
+                             int threads) {
     BEAM_TABLE table;
     table.FIRST.assign(nodes.size() + 1, 0);
     // Room for about five planes an image, as beams mostly have, and one more: a table
     // that grows as it is filled copies itself again and again, and the copies cost more
     // than all the planes' arithmetic. Pages never written take no memory.
     constexpr std::int64_t PLANES_PER_IMAGE = 6;
-    table.PLANES.reserve(std::size_t(
-        std::min(max_planes, PLANES_PER_IMAGE * std::int64_t(nodes.size()))));
-    // The beams of the level above (the parents) and of the level of node k.
+    table.PLANES.reserve(std::size_t(std::clamp<std::int64_t>(
+        PLANES_PER_IMAGE * std::int64_t(nodes.size()), 0, std::max<std::int64_t>(max_planes, 0))));
+    // The polygons of the level above (the parents) and of the level being made.
     LEVEL_POLYGONS above, here;
-    int level = -1;
-    std::vector<THE_IMAGE_TREE::BEAM_POINT> polygon;
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-        table.FIRST[k] = std::int64_t(table.PLANES.size());
-        const THE_IMAGE_TREE::IMAGE_NODE& node = nodes[k];
-        if (node.LEVEL != level) {
-            std::swap(above, here);
-            here.restart(k);
-            level = node.LEVEL;
+    const std::size_t window = RUNS_PER_THREAD * std::size_t(std::max(threads, 1));
+    std::vector<NODES_MADE> made(window);
+    std::vector<std::vector<THE_IMAGE_TREE::BEAM_POINT>> polygons(
+        std::size_t(std::max(threads, 1)));
+    for (std::size_t level_first = 0; level_first < nodes.size();) {
+        std::size_t level_end = level_first + 1;
+        while (level_end < nodes.size() && nodes[level_end].LEVEL == nodes[level_first].LEVEL) {
+            ++level_end;
         }
-        polygon.clear();
-        if (node.LEVEL == 1) {
-            THE_IMAGE_TREE::WINDOW_BEAM(node.IMAGE, polygon);
-        } else if (node.LEVEL > 1) {
-            const std::size_t parent = std::size_t(node.PARENT);
-            THE_IMAGE_TREE::FIND_THE_BEAM(nodes[parent].IMAGE, above.of(parent), node.IMAGE,
-                                          polygon);
-        }
-        here.add(polygon);
-        if (node.LEVEL < 1 || node.LEVEL > MAX_CULLED_LEVEL) continue;
-        const int a = IMAGE_ORIENTATION_AXIS(node.IMAGE.ORIENTATION);
-        if (a < 0) continue;  // no point is in such a window: nothing is culled by it
-        const bool cone = polygon.size() >= 3;
-        const std::int64_t most = cone ? std::int64_t(polygon.size()) : 4 * node.LEVEL;
-        if (std::int64_t(table.PLANES.size()) + most > max_planes) continue;
-        const Vec3& location = node.IMAGE.LOCATION;
-        const std::array<double, 3> apex = {location.x, location.y, location.z};
-        double far = 0.0;
-        for (int corner = 0; corner < 8; ++corner) {
-            const double dx = ((corner & 1) ? hi.x : lo.x) - apex[0];
-            const double dy = ((corner & 2) ? hi.y : lo.y) - apex[1];
-            const double dz = ((corner & 4) ? hi.z : lo.z) - apex[2];
-            far = std::max(far, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-        const double margin = 0.02 + 1e-3 * far;
-        if (cone) {
-            add_cone_planes(apex, a, node.IMAGE.POSITION, polygon, margin, table.PLANES);
-            continue;
-        }
-        Unfolding unfold;
-        for (int j = int(k); j >= 0 && nodes[j].PARENT >= 0; j = nodes[j].PARENT) {
-            const IMAGE_RECORD& image = nodes[j].IMAGE;
-            const int b = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
-            if (b < 0) break;
-            const int bu = U_OF[b], bv = V_OF[b];
-            // A mirror reverses the order of the bounds; an empty window stays empty.
-            auto bounds = [&](int c, const std::array<REAL, 2>& w, double& b1, double& b2) {
-                b1 = unfold.map(c, w[0]);
-                b2 = unfold.map(c, w[1]);
-                if (unfold.s[c] < 0) std::swap(b1, b2);
-            };
-            double u1, u2, v1, v2;
-            bounds(bu, image.WINDOW_U, u1, u2);
-            bounds(bv, image.WINDOW_V, v1, v2);
-            add_window_planes(apex, b, unfold.map(b, image.POSITION), bu, u1, u2, bv, v1, v2,
-                              margin, table.PLANES);
-            unfold.then_mirror(b, image.POSITION);
-        }
+        std::swap(above, here);
+        here.restart(level_first);
+        auto make = [&](int thread, std::size_t slot, std::size_t first, std::size_t last) {
+            NODES_MADE& run = made[slot];
+            run.clear();
+            std::vector<THE_IMAGE_TREE::BEAM_POINT>& polygon = polygons[std::size_t(thread)];
+            for (std::size_t k = level_first + first; k < level_first + last; ++k) {
+                node_polygon(nodes, k, above, polygon);
+                run.polygons.add(polygon);
+                add_node_planes(nodes, k, polygon, lo, hi, run.planes);
+                run.plane_ends.push_back(run.planes.size());
+            }
+        };
+        // The planes of a run are joined in one piece when they all fit, otherwise node by
+        // node.
+        auto join = [&](std::size_t slot, std::size_t first, std::size_t last) {
+            const NODES_MADE& run = made[slot];
+            here.add(run.polygons);
+            const std::size_t base = table.PLANES.size();
+            if (room_for(table.PLANES, run.planes.size(), max_planes)) {
+                for (std::size_t j = 0; j < last - first; ++j) {
+                    table.FIRST[level_first + first + j] =
+                        std::int64_t(base + (j == 0 ? 0 : run.plane_ends[j - 1]));
+                }
+                table.PLANES.insert(table.PLANES.end(), run.planes.begin(), run.planes.end());
+                return;
+            }
+            std::size_t from = 0;
+            for (std::size_t j = 0; j < last - first; ++j) {
+                const std::size_t k = level_first + first + j;
+                table.FIRST[k] = std::int64_t(table.PLANES.size());
+                const std::size_t to = run.plane_ends[j];
+                if (to > from) {
+                    if (room_for(table.PLANES, to - from, max_planes)) {
+                        table.PLANES.insert(table.PLANES.end(), run.planes.begin() + from,
+                                            run.planes.begin() + to);
+                    } else {
+                        ++table.UNCULLED;
+                    }
+                }
+                from = to;
+            }
+        };
+        PARALLEL::IN_ORDER(threads, level_end - level_first, NODES_PER_RUN, window, make, join);
+        level_first = level_end;
     }
     table.FIRST[nodes.size()] = std::int64_t(table.PLANES.size());
     return table;

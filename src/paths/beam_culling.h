@@ -82,11 +82,16 @@ struct BOX_SET {
 struct BEAM_TABLE {
     std::vector<std::int64_t> FIRST;  // planes of image k: [FIRST[k], FIRST[k + 1])
     std::vector<BEAM_PLANE> PLANES;
+    // Images that have planes but found no room for them: they are never culled.
+    std::int64_t UNCULLED = 0;
 
-    // Planes of every image of the tree for receivers within the box [lo, hi]. At most
-    // max_planes in all: beyond that, fewer ancestor windows per image are used.
+    // Planes of every image of the tree for receivers within the box [lo, hi], made on
+    // the given number of threads (the table is the same for any). The planes' storage
+    // takes at most max_planes planes' worth of memory, counting the old storage while
+    // it grows: an image whose planes no longer fit is left without them.
     static BEAM_TABLE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes,
-                            const Vec3& lo, const Vec3& hi, std::int64_t max_planes);
+                            const Vec3& lo, const Vec3& hi, std::int64_t max_planes,
+                            int threads = 1);
 
     // Asks the processor to bring the first planes of the image into cache ahead of
     // their use (images culled in turn are far apart in the table).

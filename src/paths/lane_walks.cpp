@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "io/parallel.h"
 #include "paths/path_and_field.h"
 
 namespace PATH_AND_FIELD_CALCULATION {
@@ -161,19 +162,26 @@ constexpr std::size_t IMAGES_AHEAD = 16;
 
 }  // namespace
 
-WALK_TREE WALK_TREE::build(const std::vector<IMAGE_NODE>& nodes) {
+WALK_TREE WALK_TREE::build(const std::vector<IMAGE_NODE>& nodes, int threads) {
     WALK_TREE tree;
     tree.FACES.resize(nodes.size());
     tree.LINKS.resize(nodes.size());
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-        const IMAGE_RECORD& image = nodes[k].IMAGE;
-        tree.FACES[k] = {image.LOCATION.x,  image.LOCATION.y,  image.LOCATION.z,
-                         image.POSITION,    image.WINDOW_U[0], image.WINDOW_U[1],
-                         image.WINDOW_V[0], image.WINDOW_V[1]};
-        const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
-        const std::int32_t parent = nodes[k].PARENT;
-        tree.LINKS[k] = {parent < 0 ? -1 : 4 * parent + (axis < 0 ? 3 : axis), image.WALL_NUMBER};
-    }
+    // Each node is copied on its own: runs of nodes go to the threads.
+    constexpr std::size_t NODES_PER_RUN = 1 << 16;
+    const std::size_t runs = (nodes.size() + NODES_PER_RUN - 1) / NODES_PER_RUN;
+    PARALLEL::FOR_EACH(threads, runs, [&](int, std::size_t run) {
+        const std::size_t last = std::min(nodes.size(), (run + 1) * NODES_PER_RUN);
+        for (std::size_t k = run * NODES_PER_RUN; k < last; ++k) {
+            const IMAGE_RECORD& image = nodes[k].IMAGE;
+            tree.FACES[k] = {image.LOCATION.x,  image.LOCATION.y,  image.LOCATION.z,
+                             image.POSITION,    image.WINDOW_U[0], image.WINDOW_U[1],
+                             image.WINDOW_V[0], image.WINDOW_V[1]};
+            const int axis = IMAGE_ORIENTATION_AXIS(image.ORIENTATION);
+            const std::int32_t parent = nodes[k].PARENT;
+            tree.LINKS[k] = {parent < 0 ? -1 : 4 * parent + (axis < 0 ? 3 : axis),
+                             image.WALL_NUMBER};
+        }
+    });
     return tree;
 }
 

@@ -49,7 +49,11 @@ struct WALK_TREE {
     };
     std::vector<FACE> FACES;  // FACES[k] and LINKS[k] of node k
     std::vector<LINK> LINKS;
-    static WALK_TREE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes);
+    // Made on the given number of threads.
+    static WALK_TREE build(const std::vector<THE_IMAGE_TREE::IMAGE_NODE>& nodes, int threads = 1);
+    std::size_t bytes() const {
+        return FACES.capacity() * sizeof(FACE) + LINKS.capacity() * sizeof(LINK);
+    }
 };
 
 class LANE_WALKS {

@@ -19,6 +19,7 @@
 #include "core/basic_problem_data.h"
 #include "io/console.h"
 #include "io/interrupts.h"
+#include "io/parallel.h"
 #include "io/progress.h"
 #include "io/records.h"
 #include "paths/work_sharing.h"
@@ -276,11 +277,26 @@ bool FIND_FOUR_FIELDS(const LOOP_TABLES& tables, const std::vector<int>& images,
 
 }  // namespace
 
+namespace {
+
+// Planes the beam table may take: the run's memory budget (the image tree's) less what the
+// tree's nodes and the loop's other tables of the images hold.
+std::int64_t planes_within_budget(const LOOP_TABLES& tables) {
+    const std::size_t budget = THE_IMAGE_TREE::state().MEMORY_BUDGET;
+    if (budget == 0) return std::numeric_limits<std::int64_t>::max();
+    const std::size_t images = tables.IMAGES_NEWEST_FIRST.size();
+    const std::size_t held = THE_IMAGE_TREE::NODE_BYTES() + tables.TREE.bytes() +
+                             images * sizeof(int) + (images + 1) * sizeof(std::int64_t);
+    return budget > held ? std::int64_t((budget - held) / sizeof(BEAM_PLANE)) : 0;
+}
+
+}  // namespace
+
 LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers,
-                               int block_receivers) {
+                               int block_receivers, int threads) {
     LOOP_TABLES tables;
     tables.PANELS = PANEL_TABLE::build();
-    tables.TREE = WALK_TREE::build(THE_IMAGE_TREE::IMAGES());
+    tables.TREE = WALK_TREE::build(THE_IMAGE_TREE::IMAGES(), threads);
     tables.CULLING_MODE = culling;
     tables.TILING = MAKE_RECEIVER_TILING(receivers, block_receivers);
     const int num_images = int(THE_IMAGE_TREE::IMAGES().size());
@@ -294,7 +310,8 @@ LOOP_TABLES LOOP_TABLES::build(CULLING culling, const RECEIVER_POINTS& receivers
                 hi[a] = std::max(hi[a], r[a]);
             }
         }
-        tables.BEAMS = BEAM_TABLE::build(THE_IMAGE_TREE::IMAGES(), lo, hi, MAX_BEAM_PLANES);
+        tables.BEAMS = BEAM_TABLE::build(THE_IMAGE_TREE::IMAGES(), lo, hi,
+                                         planes_within_budget(tables), threads);
     }
     return tables;
 }
@@ -308,12 +325,7 @@ CULLING CULLING_FROM_ENVIRONMENT() {
 }
 
 int RECEIVER_THREADS() {
-    if (const char* text = std::getenv("WAVIX_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 1 && n <= 1024) return int(n);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return PARALLEL::THREADS();
 }
 
 namespace {
@@ -350,13 +362,22 @@ struct WORKER_SCRATCH {
     FOUR_FIELD_SCRATCH four;
     std::vector<GROUP_IMAGES> tile_images;  // of the tiles of a group
     LOOP_STATISTICS counts;
+    // The console of the receivers it evaluates, whose lines are held back.
+    std::ostringstream held_text;
+    CONSOLE::Console held{std::cin, held_text};
 };
+
+// Images culled for the groups by one thread at a time, and runs of them held before
+// they are joined (per thread).
+constexpr std::size_t IMAGES_PER_RUN = 2048;
+constexpr std::size_t RUNS_PER_THREAD = 16;
 
 struct ReceiverLoop {
     const RECEIVER_POINTS& receivers;
     std::span<CVec3> fields;
     PATH_SINK* sink;
     const LOOP_TABLES& tables;
+    const int threads;  // at most
     std::vector<RECEIVER_OUTPUT> outputs;
     std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
     // Groups culled together, and the images that may reach each one's box (in check
@@ -364,6 +385,13 @@ struct ReceiverLoop {
     static constexpr int GROUPS_AT_ONCE = 64;
     static_assert(GROUPS_AT_ONCE <= BOX_SET::MAX && GROUP_SIDE * GROUP_SIDE <= BOX_SET::MAX);
     std::vector<GROUP_IMAGES> group_images;
+    // Each run of images culled for the groups, by group, until it is joined.
+    std::vector<std::vector<GROUP_IMAGES>> runs_culled;
+    // Each thread's scratch, made on the heap by the thread at its first group: the paths
+    // it holds take some hundred kilobytes, more than a thread's stack may have to spare.
+    std::vector<std::unique_ptr<WORKER_SCRATCH>> scratches;
+    std::vector<int> group_order;  // the groups of a batch in the order they are handed out
+    std::vector<std::int64_t> group_cost;
     // Read once for the loop: whether beams cull, whether culled images are traced in
     // check mode, and, when the tree is pruned below the cutoff, each image's reach (the
     // path length beyond which its every path is weaker than the cutoff,
@@ -480,7 +508,8 @@ struct ReceiverLoop {
 
     // The images that may reach the boxes of groups [first, first + count), for each
     // group newest first. Image by image, so that each image's planes are read once for
-    // all the groups.
+    // all the groups; runs of images are culled on the threads, each into lists of its
+    // own, and joined in image order.
     void cull_groups(int first, int count) {
         group_images.resize(std::size_t(count));
         for (GROUP_IMAGES& g : group_images) {
@@ -497,7 +526,27 @@ struct ReceiverLoop {
             const TILE_GROUP& group = groups[std::size_t(first + g)];
             boxes.add(group.CENTER, group.HALF);
         }
-        for (const int k : tables.IMAGES_NEWEST_FIRST) sort_image(k, boxes, group_images);
+        const std::vector<int>& images = tables.IMAGES_NEWEST_FIRST;
+        runs_culled.resize(RUNS_PER_THREAD * std::size_t(threads));
+        auto cull = [&](int, std::size_t slot, std::size_t from, std::size_t to) {
+            std::vector<GROUP_IMAGES>& run = runs_culled[slot];
+            run.resize(std::size_t(count));
+            for (GROUP_IMAGES& g : run) {
+                g.kept.clear();
+                g.culled.clear();
+            }
+            for (std::size_t j = from; j < to; ++j) sort_image(images[j], boxes, run);
+        };
+        auto join = [&](std::size_t slot, std::size_t, std::size_t) {
+            const std::vector<GROUP_IMAGES>& run = runs_culled[slot];
+            for (std::size_t g = 0; g < std::size_t(count); ++g) {
+                GROUP_IMAGES& to = group_images[g];
+                to.kept.insert(to.kept.end(), run[g].kept.begin(), run[g].kept.end());
+                to.culled.insert(to.culled.end(), run[g].culled.begin(), run[g].culled.end());
+            }
+        };
+        PARALLEL::IN_ORDER(threads, images.size(), IMAGES_PER_RUN, runs_culled.size(), cull,
+                           join);
     }
 
     // The images that may reach each tile of the group: among those of the group, those
@@ -535,9 +584,8 @@ struct ReceiverLoop {
         return failed != 0 && i + 1 > failed;
     }
 
-    // Evaluates the groups of one block, GROUPS_AT_ONCE at a time, on up to the given
-    // number of threads.
-    void evaluate_block(const RECEIVER_BLOCK& block, int threads) {
+    // Evaluates the groups of one block, GROUPS_AT_ONCE at a time.
+    void evaluate_block(const RECEIVER_BLOCK& block) {
         const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
         const std::vector<RECEIVER_TILE>& tiles = tables.TILING.TILES;
         for (int first = 0; first < block.NUM_GROUPS; first += GROUPS_AT_ONCE) {
@@ -548,56 +596,73 @@ struct ReceiverLoop {
             }
             const int count = std::min(GROUPS_AT_ONCE, block.NUM_GROUPS - first);
             cull_groups(first_group, count);
-            evaluate_groups(block, first_group, count, std::max(1, std::min(threads, count)));
+            evaluate_groups(block, first_group, count);
         }
     }
 
-    // Evaluates groups [first, first + count) of the block on the given number of threads.
-    void evaluate_groups(const RECEIVER_BLOCK& block, int first, int count, int threads) {
-        std::atomic<int> next{0};
-        std::mutex merge;
-        auto worker = [&] {
-            // On the heap: the paths it holds take some hundred kilobytes, more than a
-            // thread's stack may have to spare.
-            const auto own_scratch = std::make_unique<WORKER_SCRATCH>();
-            WORKER_SCRATCH& scratch = *own_scratch;
-            std::ostringstream held_text;
-            CONSOLE::Console held(std::cin, held_text);
-            for (int g = next++; g < count; g = next++) {
-                const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
-                const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
-                if (after_failure(tiles[0].RECEIVERS.front())) continue;
-                cull_tiles(group, group_images[std::size_t(g)], scratch);
-                for (int t = 0; t < group.NUM_TILES; ++t) {
-                    const GROUP_IMAGES& images = scratch.tile_images[std::size_t(t)];
-                    const std::vector<int>& in_tile = tiles[t].RECEIVERS;
-                    std::size_t j = 0;
-                    // The receivers of a tile walk the same images: four at a time when
-                    // only their fields are wanted; the rest, and any four that meet a
-                    // stop of the run, one by one.
-                    for (; !sink && !check && j + 4 <= in_tile.size(); j += 4) {
-                        if (after_failure(in_tile[j]) || INTERRUPTS::REQUESTED()) break;
-                        if (!evaluate_four(&in_tile[j], images.kept, scratch)) break;
-                    }
-                    for (; j < in_tile.size(); ++j) {
-                        const int i = in_tile[j];
-                        if (after_failure(i)) break;
-                        if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
-                        RECEIVER_OUTPUT& out = outputs[std::size_t(i - block.FIRST)];
-                        evaluate(i, images.kept, out, scratch, held, held_text);
-                        PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
-                        if (out.failure) break;
-                        if (check) check_culled(i, images.culled, scratch);
-                    }
-                }
+    // Evaluates groups [first, first + count) of the block on the threads. The groups are
+    // handed out costliest first (most receiver-image pairs left by the group culling), so
+    // that the last ones to end, while the other threads wait, are short.
+    void evaluate_groups(const RECEIVER_BLOCK& block, int first, int count) {
+        scratches.resize(std::size_t(threads));
+        group_order.resize(std::size_t(count));
+        group_cost.resize(std::size_t(count));
+        for (int g = 0; g < count; ++g) {
+            const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
+            std::int64_t in_group = 0;
+            for (int t = 0; t < group.NUM_TILES; ++t) {
+                in_group += std::int64_t(
+                    tables.TILING.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
             }
-            const std::lock_guard<std::mutex> lock(merge);
-            last_statistics.add(scratch.counts);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-        worker();
-        for (std::thread& t : pool) t.join();
+            group_cost[std::size_t(g)] =
+                in_group * std::int64_t(group_images[std::size_t(g)].kept.size());
+            group_order[std::size_t(g)] = g;
+        }
+        std::stable_sort(group_order.begin(), group_order.end(), [&](int a, int b) {
+            return group_cost[std::size_t(a)] > group_cost[std::size_t(b)];
+        });
+        PARALLEL::FOR_EACH(threads, std::size_t(count), [&](int thread, std::size_t k) {
+            std::unique_ptr<WORKER_SCRATCH>& own = scratches[std::size_t(thread)];
+            if (!own) own = std::make_unique<WORKER_SCRATCH>();
+            const std::size_t g = std::size_t(group_order[k]);
+            evaluate_group(block, first + int(g), group_images[g], *own);
+        });
+        for (const std::unique_ptr<WORKER_SCRATCH>& scratch : scratches) {
+            if (!scratch) continue;
+            last_statistics.add(scratch->counts);
+            scratch->counts = LOOP_STATISTICS{};
+        }
+    }
+
+    // Evaluates the receivers of group g of the block, among the given images.
+    void evaluate_group(const RECEIVER_BLOCK& block, int g, const GROUP_IMAGES& group_images,
+                        WORKER_SCRATCH& scratch) {
+        const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(g)];
+        const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+        if (after_failure(tiles[0].RECEIVERS.front())) return;
+        cull_tiles(group, group_images, scratch);
+        for (int t = 0; t < group.NUM_TILES; ++t) {
+            const GROUP_IMAGES& images = scratch.tile_images[std::size_t(t)];
+            const std::vector<int>& in_tile = tiles[t].RECEIVERS;
+            std::size_t j = 0;
+            // The receivers of a tile walk the same images: four at a time when only
+            // their fields are wanted; the rest, and any four that meet a stop of the
+            // run, one by one.
+            for (; !sink && !check && j + 4 <= in_tile.size(); j += 4) {
+                if (after_failure(in_tile[j]) || INTERRUPTS::REQUESTED()) break;
+                if (!evaluate_four(&in_tile[j], images.kept, scratch)) break;
+            }
+            for (; j < in_tile.size(); ++j) {
+                const int i = in_tile[j];
+                if (after_failure(i)) break;
+                if (INTERRUPTS::REQUESTED()) break;  // the run stops: fields not used
+                RECEIVER_OUTPUT& out = outputs[std::size_t(i - block.FIRST)];
+                evaluate(i, images.kept, out, scratch, scratch.held, scratch.held_text);
+                PROGRESS::RECEIVER_DONE(int(receivers.LOCATIONS.size()));
+                if (out.failure) break;
+                if (check) check_culled(i, images.culled, scratch);
+            }
+        }
     }
 };
 
@@ -657,15 +722,15 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
     if (processes > 1) {
         block_receivers = std::min(block_receivers, std::max(1, n / (4 * processes)));
     }
-    const LOOP_TABLES tables =
-        LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers);
-    last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop{receivers, fields, sink, tables, {}, {0}, {}};
-    if (sink) sink->loop_start();
     // A sink that writes as it is called (the drawing of a single receiver) keeps every
     // receiver on this thread and in this process.
     const bool writes_at_once = sink && !sink->concurrent();
-    const int threads = writes_at_once ? 1 : std::min(RECEIVER_THREADS(), n);
+    const int threads = writes_at_once ? 1 : std::max(1, RECEIVER_THREADS());
+    const LOOP_TABLES tables =
+        LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers, threads);
+    last_statistics = LOOP_STATISTICS{};
+    ReceiverLoop loop{receivers, fields, sink, tables, threads, {}, {0}, {}, {}, {}, {}, {}};
+    if (sink) sink->loop_start();
     const std::vector<RECEIVER_BLOCK>& blocks = tables.TILING.BLOCKS;
 
     // Item b is block b - 1: its receivers' fields, held-back path text and any fatal stop.
@@ -674,7 +739,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         const RECEIVER_BLOCK& block = blocks[std::size_t(b - 1)];
         loop.outputs.assign(block.COUNT, RECEIVER_OUTPUT{});
         loop.first_failure = 0;
-        loop.evaluate_block(block, std::max(1, std::min(threads, block.NUM_GROUPS)));
+        loop.evaluate_block(block);
         return loop.first_failure.load() != 0;
     };
     work.pack = [&](int b) {

@@ -91,13 +91,13 @@ struct LOOP_TABLES {
     BEAM_TABLE BEAMS;  // empty when culling is off
     std::vector<int> IMAGES_NEWEST_FIRST;  // every image of the tree, in the loop's order
     CULLING CULLING_MODE = CULLING::ON;
+    // Made on the given number of threads (the tables are the same for any). The beam
+    // table takes what the run's memory budget (THE_IMAGE_TREE::State::MEMORY_BUDGET)
+    // leaves after the tree's nodes and the other tables; images whose planes find no
+    // room there are not culled.
     static LOOP_TABLES build(CULLING culling, const RECEIVER_POINTS& receivers,
-                             int block_receivers);
+                             int block_receivers, int threads);
 };
-
-// Planes kept for culling at most (16 bytes each); deeper trees use fewer ancestor
-// windows per image.
-inline constexpr std::int64_t MAX_BEAM_PLANES = 16'000'000;
 
 // What a thread reuses from receiver to receiver to find their fields.
 struct FIELD_SCRATCH {
@@ -123,7 +123,7 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
 void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
                           PATH_SINK* sink);
 
-// Number of threads the receiver loop uses.
+// Number of threads the receiver loop and the tables before it use (PARALLEL::THREADS).
 int RECEIVER_THREADS();
 
 // Counts of the last FIND_RECEIVER_FIELDS, for measurements and tests.

@@ -68,6 +68,19 @@ TEST(Threads, SingleReceiverIsTheSameOnOneAndOnFourThreads) {
     expect_same_files("point\n" + ROOM + "POINT RX 4.5 3.5 1.2\nRCVRPOINT RX\nRAYLIST\nRPLFILE\n");
 }
 
+// The image tree and the loop's tables are made on the threads too: a deep tree (many
+// levels of thousands of parents, pruned below the cutoff) and its image list come out
+// the same, and so do the fields of a grid it culls.
+TEST(Threads, ADeepTreeAndItsImageListAreTheSameOnOneAndOnFourThreads) {
+    std::string room = ROOM;
+    room.replace(room.find("ETHRESHOLD 12"), 13, "ETHRESHOLD 42");
+    expect_same_files("deep point\n" + room +
+                      "PRUNE_BELOW_CUTOFF 12\nPOINT RX 4.5 3.5 1.2\nRCVRPOINT RX\n");
+    expect_same_files("deep grid\n" + room +
+                      "PRUNE_BELOW_CUTOFF 12\n"
+                      "POINT G1 0.3 0.3 1.2\nPOINT G2 5.7 4.7 1.2\nRCVRGRID G1 G2 40\nTBLFILE\n");
+}
+
 TEST(Threads, AFatalStopInTheReceiverLoopComesAfterTheReceiversBeforeIt) {
     // One receiver stands on the floor's image of the source: the fifth of nine 0.5 m
     // apart, or the 17th of 33 0.125 m apart, where it shares its tile with others.

@@ -1,6 +1,7 @@
 // Running out of memory while the image tree grows. The test program's allocation
 // function refuses any single request above a limit while one is set, which is how an
 // exhausted heap shows itself to the tree's store.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -95,6 +96,60 @@ TEST_F(ImageTreeMemoryTest, ATreeStopsAtItsMemoryBudgetWithTheSameMessage) {
     EXPECT_LE(THE_IMAGE_TREE::state().PEAK_BYTES, std::size_t(4 << 20));
     EXPECT_GT(THE_IMAGE_TREE::state().PEAK_BYTES, std::size_t(2 << 20));
     EXPECT_TRUE(THE_IMAGE_TREE::IMAGES().empty());
+}
+
+// Built on several threads, a tree passes its budget at the same node as on one: the
+// children made on the threads are joined to the store as one thread creates them, so
+// the store grows, and the budget is held, at the same children.
+TEST_F(ImageTreeMemoryTest, ATreePassesItsBudgetAtTheSameNodeOnAnyThreadCount) {
+    closed_box();
+    THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
+    tree.END_AT_BUDGET = true;
+    struct ENDED {
+        std::size_t nodes = 0, peak = 0;
+        int levels = 0;
+        std::int64_t live = 0;
+        bool operator==(const ENDED&) const = default;
+    };
+    for (const std::size_t budget : {std::size_t(1) << 20, std::size_t(3) << 20}) {
+        SCOPED_TRACE(budget);
+        tree.MEMORY_BUDGET = budget;
+        std::vector<ENDED> ended;
+        std::vector<THE_IMAGE_TREE::IMAGE_NODE> one_thread;
+        for (const char* threads : {"1", "2", "3"}) {
+            setenv("WAVIX_THREADS", threads, 1);
+            THE_IMAGE_TREE::MAKE_IMAGE_TREE();
+            EXPECT_TRUE(tree.BUDGET_PASSED);
+            ended.push_back({tree.NODES.size(), tree.PEAK_BYTES, tree.NLEVELS, tree.LIVE_IMAGES});
+            if (one_thread.empty()) one_thread = tree.NODES;
+            EXPECT_TRUE(std::equal(tree.NODES.begin(), tree.NODES.end(), one_thread.begin(),
+                                   one_thread.end(), [](const auto& a, const auto& b) {
+                                       return a.IMAGE == b.IMAGE && a.PARENT == b.PARENT &&
+                                              a.LEVEL == b.LEVEL;
+                                   }));
+        }
+        unsetenv("WAVIX_THREADS");
+        EXPECT_GT(ended[0].nodes, 5000u);
+        EXPECT_LE(ended[0].peak, budget);
+        EXPECT_EQ(ended[1], ended[0]);
+        EXPECT_EQ(ended[2], ended[0]);
+    }
+}
+
+// The fatal stop of a tree that passes its budget names the same count on any thread count.
+TEST_F(ImageTreeMemoryTest, OutOfMemoryNamesTheSameCountOnAnyThreadCount) {
+    closed_box();
+    THE_IMAGE_TREE::state().MEMORY_BUDGET = 2 << 20;
+    std::vector<long> made;
+    for (const char* threads : {"1", "3"}) {
+        setenv("WAVIX_THREADS", threads, 1);
+        clear_console();
+        EXPECT_THROW(THE_IMAGE_TREE::MAKE_IMAGE_TREE(), CONSOLE::FatalStop);
+        made.push_back(out_of_memory_count(console_lines()));
+    }
+    unsetenv("WAVIX_THREADS");
+    EXPECT_GT(made[0], 5000);
+    EXPECT_EQ(made[1], made[0]);
 }
 
 }  // namespace
