@@ -2,6 +2,14 @@
 // that are read differently from what they look like, plain explanations of fatal stops
 // caused by a deck line ("deck.wvi:12: ..."), and a summary of the deck. Standard output
 // and the run's files are never touched.
+//
+// This is the one header other code includes. Behind it, each file holds what it checks:
+// deck_value_checks the numbers and columns of each line and the values in their units,
+// deck_geometry_checks the walls (thickness, overlaps, openings beside their wall's
+// plane), deck_position_checks the transmitter, its grid and the receivers,
+// deck_reach_checks the power, the threshold and pruning, deck_explanations the fatal
+// stops; deck_report records the deck's lines and reports a line, and deck_diagnostics
+// calls the checks in their order.
 #pragma once
 
 #include <iosfwd>
