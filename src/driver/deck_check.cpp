@@ -69,8 +69,9 @@ std::string margin_text() {
     return out.str();
 }
 
-// The tree passed the check's budget: what was made by then, and the run it announces.
-[[noreturn]] void report_budget_passed(double receivers_per_second) {
+// The tree passed the check's budget: what was made by then, and the run it announces;
+// taken before another tree replaces it.
+std::vector<std::string> budget_passed_notes(double receivers_per_second) {
     const THE_IMAGE_TREE::State& tree = THE_IMAGE_TREE::state();
     std::vector<std::int64_t> per_level(std::size_t(tree.NLEVELS) + 1, 0);
     for (const THE_IMAGE_TREE::IMAGE_NODE& n : tree.NODES) per_level[std::size_t(n.LEVEL)] += 1;
@@ -87,7 +88,6 @@ std::string margin_text() {
                                     double(per_level[std::size_t(complete - 1)])
              << " times level " << complete - 1;
     }
-    DECK_DIAGNOSTICS::NOTE(line.str());
     std::ostringstream estimate;
     estimate << "check: estimate: the whole tree is larger still, so a run would need more than "
              << megabytes(double(tree.MEMORY_BUDGET)) << " for it and more than "
@@ -97,7 +97,10 @@ std::string margin_text() {
                      ? " or a smaller margin of PRUNE_BELOW_CUTOFF (now " + margin_text() + ")"
                      : std::string())
              << " keeps fewer images";
-    DECK_DIAGNOSTICS::NOTE(estimate.str());
+    return {line.str(), estimate.str()};
+}
+
+[[noreturn]] void stop_at_budget() {
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: the image tree passed the memory budget of the "
                                   "check.")});
 }
@@ -299,7 +302,7 @@ void SIZE_FOR_LEVEL(double level_dbm) {
                            loop_time_text(pruned) + " (an estimate)");
 }
 
-void SIZE_THE_IMAGE_TREE() {
+void SIZE_THE_IMAGE_TREE(std::optional<double> level_dbm) {
     const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     const bool grid_run = grid.XMIT_GRID_FLAG == 1;
     const int positions = grid_run ? grid.NUM_GRID_XMITTERS : 1;
@@ -313,6 +316,12 @@ void SIZE_THE_IMAGE_TREE() {
     if (tree.MEMORY_BUDGET == 0) tree.MEMORY_BUDGET = CHECK_MEMORY_BUDGET();
     tree.END_AT_BUDGET = true;
     const TREE_SIZE size = build_tree(true);
+    const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
+    const int threads = loop_threads();
+    std::vector<std::string> budget_notes;
+    if (size.counting_stopped) {
+        budget_notes = budget_passed_notes(threads / (std::max(receivers, 1) * SECONDS_PER_PATH));
+    }
     std::optional<TREE_SIZE> pruned_size;
     if (!pruned && (size.counting_stopped || size.images >= LARGE_TREE)) {
         THE_IMAGE_TREE::RELEASE_IMAGE_TREE();
@@ -323,13 +332,14 @@ void SIZE_THE_IMAGE_TREE() {
     tree.END_AT_BUDGET = false;
 
     const double images = double(size.images);
-    const int receivers = THE_RECEIVERS::state().NUM_RECEIVERS;
-    const int threads = loop_threads();
     const double loop = loop_seconds(images);
 
     if (pruned_size) suggest_pruning(*pruned_size, loop_seconds(double(pruned_size->images)));
     if (size.counting_stopped) {
-        report_budget_passed(threads / (std::max(receivers, 1) * SECONDS_PER_PATH));
+        for (const std::string& note : budget_notes) DECK_DIAGNOSTICS::NOTE(note);
+        // The level's own threshold is sized all the same: it is what the planner asked.
+        if (level_dbm) SIZE_FOR_LEVEL(*level_dbm);
+        stop_at_budget();
     }
 
     verdict();
@@ -348,6 +358,7 @@ void SIZE_THE_IMAGE_TREE() {
     }
     loop_line << " (an estimate)";
     DECK_DIAGNOSTICS::NOTE(loop_line.str());
+    if (level_dbm) SIZE_FOR_LEVEL(*level_dbm);
 }
 
 std::size_t CHECK_MEMORY_BUDGET() {

@@ -10,8 +10,9 @@
 namespace DECK_CHECK {
 
 // Builds the image tree for the (first) transmitter position and reports its size, its
-// memory and an estimate of the time the receiver loop would take.
-void SIZE_THE_IMAGE_TREE();
+// memory and an estimate of the time the receiver loop would take; with a planning level
+// (dBm), then SIZE_FOR_LEVEL, also when the deck's own tree passed the check's budget.
+void SIZE_THE_IMAGE_TREE(std::optional<double> level_dbm = std::nullopt);
 // A geometry-only deck: nothing is computed, so there is no tree to size.
 void REPORT_GEOMETRY_ONLY();
 
@@ -25,7 +26,7 @@ int THRESHOLD_FOR_LEVEL(double isotropic_dbm, double level_dbm);
 // The deck's cutoff compared with the level, and the threshold the level needs (none when
 // the deck radiates no power).
 std::optional<int> REPORT_LEVEL(double level_dbm);
-// After SIZE_THE_IMAGE_TREE: REPORT_LEVEL, and the tree at the threshold the level needs,
+// REPORT_LEVEL, and the tree at the threshold the level needs,
 // exact and pruned.
 void SIZE_FOR_LEVEL(double level_dbm);
 

@@ -327,8 +327,7 @@ void WAVIX_MAIN(bool check, std::optional<double> level) {
     if (check) {
         THE_RECEIVERS::CHECK_FOR_RECEIVERS();
         TRANSMITTER_GRID::VERIFY_TRANSMITTER_POSITIONS();
-        DECK_CHECK::SIZE_THE_IMAGE_TREE();
-        if (level) DECK_CHECK::SIZE_FOR_LEVEL(*level);
+        DECK_CHECK::SIZE_THE_IMAGE_TREE(level);
         return;
     }
     if (PANEL_CHARACTERISTICS::state().IREFFREQFLAG == 1) {

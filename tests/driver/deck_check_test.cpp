@@ -80,3 +80,33 @@ TEST_F(DeckCheck, TreeThatPassesTheBudgetStopsTheCheckWithAnEstimate) {
     }
     EXPECT_EQ(text.find("no fatal error"), std::string::npos) << text;
 }
+
+// A planning level is still sized when the deck's own tree passes the budget: the planner
+// asked for the level's threshold, which is usually far smaller than a runaway deck's.
+TEST_F(DeckCheck, LevelIsSizedEvenWhenTheDecksTreePassesTheBudget) {
+    std::ofstream("box.wvi") << BOX_AT_500_DB;
+    std::ostringstream err;
+    DECK_DIAGNOSTICS::set_stream(&err);
+    THE_IMAGE_TREE::state().MEMORY_BUDGET = std::size_t(8) << 20;
+    COMMAND_LINE::Options options;
+    options.deck = "box.wvi";
+    options.check = true;
+    options.level = -25.0;  // 100 mW at 2400 MHz: -20.1 dBm at 1 m, so 20 dB is needed
+    std::istringstream in;
+    std::ostringstream out;
+    CONSOLE::Console console(in, out);
+    EXPECT_EQ(WAVIX::RUN(console, options), 1);
+    EXPECT_TRUE(out.str().ends_with(" Fatal error: the image tree passed the memory budget of "
+                                    "the check.\n Stop - Program terminated.\n"))
+        << out.str();
+    const std::string text = err.str();
+    const std::size_t budget = text.find("wavix: check: the image tree passed the check's memory");
+    const std::size_t needed = text.find("wavix: check: the level needs ETHRESHOLD 20 dB");
+    const std::size_t exact = text.find("wavix: check: at ETHRESHOLD 20 dB, exact: ");
+    const std::size_t pruned = text.find("wavix: check: at ETHRESHOLD 20 dB, pruned ");
+    ASSERT_NE(budget, std::string::npos) << text;
+    EXPECT_NE(needed, std::string::npos) << text;
+    EXPECT_NE(exact, std::string::npos) << text;
+    EXPECT_NE(pruned, std::string::npos) << text;
+    EXPECT_LT(budget, needed) << text;
+}
