@@ -210,10 +210,14 @@ void READ_IMPORTED_SOURCE(const DeckLine& line) {
     if (name.is_blank()) {
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: the solution file name is blank.")});
     }
-    // Only a regular file: a FIFO or a device could keep the run waiting for a writer.
+    // Not a FIFO or a device, which could keep the run waiting for a writer; a directory
+    // opens and then fails at its first read, as any file that cannot be read.
+    const std::string path(name.trimmed());
     std::string other;
-    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(std::string(name.trimmed()), other);
-    std::FILE* opened = fd < 0 ? nullptr : ::fdopen(fd, "r");
+    const int fd = INTERRUPTS::OPEN_REGULAR_FILE(path, other);
+    std::FILE* opened = fd >= 0                  ? ::fdopen(fd, "r")
+                        : other == "a directory" ? std::fopen(path.c_str(), "r")
+                                                 : nullptr;
     if (opened == nullptr) {
         if (fd >= 0) ::close(fd);
         CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot open the solution file.")});
