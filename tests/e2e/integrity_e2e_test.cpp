@@ -424,3 +424,67 @@ TEST(Integrity, CheckLeavesTheDirectoryUntouched) {
         EXPECT_FALSE(dir.exists(".wavix.lock")) << deck;
     }
 }
+
+// A results folder may come from elsewhere with symbolic links in it: a link at any name
+// the run writes (or removes, as a result of an earlier run), at a temporary name or at
+// the lock file stops the run, naming the link, and neither its target nor a missing
+// target is written.
+TEST(Integrity, SymbolicLinkAtAnOutputNameIsRefused) {
+    struct Case {
+        std::string name;
+        std::string options;  // deck lines after the room
+        std::string verb;     // of the console line
+    };
+    const std::string RAYS_DAT = "POINT RX 3 1 1.5\nRCVRPOINT RX\n";
+    const std::vector<Case> cases = {
+        {"PLAN.LAB", POINT_RAYS, "create"},
+        {"AllWalls.dat", POINT_RAYS, "create"},
+        {"image.dat", POINT_RAYS, "create"},
+        {"RAYLISTS.DAT", POINT_RAYS, "create"},
+        {"RAYS.RPL", POINT_RAYS, "create"},
+        {"RAYS.DAT", RAYS_DAT, "create"},
+        {"ANGLE01.DAT", POINT_RAYS + WALL_TABLES, "create"},
+        {"FREQ01.DAT", POINT_RAYS + WALL_TABLES, "create"},
+        {"UPDATE.DAT", GRID_TABLES + XMIT_GRID, "create"},
+        {"UPDATE.DAT.tmp", GRID_TABLES + XMIT_GRID, "create"},
+        {"wavix-run.json", POINT_RAYS, "create"},
+        {"wavix-run.json.tmp", POINT_RAYS, "create"},
+        {".wavix.lock", POINT_RAYS, "create"},
+        // The results of an earlier run are removed first.
+        {"RCVR.DAT", POINT_RAYS, "remove"},
+        {"RCVR.RPL", LINE_PLOT, "remove"},
+        {"EX.TBL", GRID_TABLES, "remove"},
+        {"EY.TBL", GRID_TABLES, "remove"},
+        {"EZ.TBL", GRID_TABLES, "remove"},
+        {"ET.TBL", GRID_TABLES, "remove"},
+        {"MIF.TBL", GRID_TABLES + XMIT_GRID, "remove"},
+        {"XMITSTATS.DAT", GRID_TABLES + XMIT_GRID, "remove"},
+        {"XMITFIELDS.npy", GRID_TABLES + XMIT_GRID, "remove"},
+    };
+    TemporaryDirectory outside;
+    outside.write("precious", "not to be written\n");
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(c.name + (dangling ? " (dangling)" : ""));
+            TemporaryDirectory dir;
+            dir.write("deck.wvi", ROOM + c.options);
+            const fs::path target = outside.path / (dangling ? "missing" : "precious");
+            fs::create_symlink(target, dir.path / c.name);
+            const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(" Fatal error: cannot " + c.verb + " the file " + c.name +
+                                      "\n" + STOP),
+                      std::string::npos)
+                << run.output;
+            EXPECT_NE(dir.read("console.err")
+                          .find("wavix: cannot " + c.verb + " " + c.name +
+                                ": it is a symbolic link, and links in an output folder are "
+                                "never followed\n"),
+                      std::string::npos)
+                << dir.read("console.err");
+            EXPECT_EQ(outside.read("precious"), "not to be written\n");
+            EXPECT_FALSE(outside.exists("missing"));
+            EXPECT_TRUE(fs::is_symlink(dir.path / c.name));
+        }
+    }
+}
