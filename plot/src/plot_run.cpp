@@ -486,6 +486,7 @@ std::optional<double> PictureRun::placement_level() {
 bool PictureRun::draw_plan() {
     const bool in_metres = manifest_ && !manifest_->wall_list.empty();
     const std::string drawing_picture = in_metres ? "drawing.svg" : "plan.svg";
+    if (!in_metres) forget_picture("drawing.svg");
     if (in_metres) {
         if (const auto plan = plan_metres_svg(*manifest_))
             if (!emit("plan.svg", "Floor plan in metres (" + std::string(kManifest) + ")", *plan))
