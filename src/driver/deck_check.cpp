@@ -339,7 +339,8 @@ std::vector<RESULT_SIZE> result_sizes(double images) {
         sizes.push_back({std::string(rx.RCVRFILE.trimmed()), 16.0 * rx.NUMU + 76 * receivers});
         if (rx.TBLFLAG == 1) {
             for (const char* table : {"EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"})
-                sizes.push_back({table, table_bytes(RECEIVER_TABLE_HEADER_BYTES, rx.NUMU, receivers), true});
+                sizes.push_back(
+                    {table, table_bytes(RECEIVER_TABLE_HEADER_BYTES, rx.NUMU, receivers), true});
         }
     } else if (receiver_files && (rx.IRCVR_SEMAPHORE == 1 || rx.IRCVR_SEMAPHORE == 3)) {
         const double written = rx.IRCVR_SEMAPHORE == 3 ? std::min(receivers, 1.0) : receivers;

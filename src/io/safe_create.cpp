@@ -36,7 +36,8 @@ int error_of_open(const std::string& path, int error) {
 }  // namespace
 
 std::string REASON(int error) {
-    if (error == LINK) return "it is a symbolic link, and links in an output folder are never followed";
+    if (error == LINK)
+        return "it is a symbolic link, and links in an output folder are never followed";
     if (error == NOT_REGULAR) return "it is not a regular file (a FIFO, a device or a socket)";
     return std::strerror(error);
 }
@@ -54,8 +55,8 @@ int OPEN_IN_PLACE(const std::string& path, int& error) {
     }
     // Non-blocking, so that a FIFO put there in between fails at once instead of waiting for
     // a reader; the descriptor is checked to be a regular file before anything is emptied.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return failed(error, error_of_open(path, errno));
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -75,8 +76,8 @@ int OPEN_TEMPORARY(const std::string& temporary, int& error) {
     // A leftover is removed and the name made anew; one that comes back each time is
     // someone else's doing and is reported.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return failed(error, error_of_open(temporary, errno));
         struct stat status {};

@@ -30,9 +30,11 @@ TEST(CheckSizes, ManyPositionsAndReceiversAreWarnedOf) {
     EXPECT_NE(err.find("wavix: check: result file MIF.TBL        about 2,301,510 bytes\n"
                        "wavix: check: result file XMITSTATS.DAT  about 8,887,684 bytes\n"
                        "wavix: check: result file XMITFIELDS.npy 399,424,000,128 bytes\n"
-                       "wavix: check: result files in all: " + total + "\n"
-                       "wavix: check: warning: the result files would take " + total +
-                       ", more than 10 GB\n"),
+                       "wavix: check: result files in all: " +
+                       total +
+                       "\n"
+                       "wavix: check: warning: the result files would take " +
+                       total + ", more than 10 GB\n"),
               std::string::npos)
         << err;
     struct statvfs space {};

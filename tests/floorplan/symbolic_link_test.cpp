@@ -20,8 +20,7 @@ TEST(FloorplanLinks, ALinkAtTheOutputOrItsTemporaryNameIsRefused) {
         for (const bool dangling : {false, true}) {
             SCOPED_TRACE(name + (dangling ? " (dangling)" : ""));
             TemporaryDirectory dir;
-            fs::create_symlink(outside.path / (dangling ? "missing" : "precious"),
-                               dir.path / name);
+            fs::create_symlink(outside.path / (dangling ? "missing" : "precious"), dir.path / name);
             const Conversion run = convert(dir, dxf(rectangle("WALL", 0, 0, 10, 5)));
             EXPECT_EQ(run.status, wavix_floorplan::kExitBadInput);
             const std::string output = (dir.path / "floor.wvi").string();

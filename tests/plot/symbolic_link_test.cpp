@@ -75,10 +75,11 @@ TEST(SymbolicLinks, ALinkAtAnyNameTheToolWritesIsRefused) {
             fs::create_symlink(outside / (dangling ? "missing" : "precious"), dir / c.name);
             std::ostringstream out, err;
             EXPECT_EQ(wavix_plot::make_pictures(options, out, err), wavix_plot::kExitFailed);
-            EXPECT_NE(err.str().find("wavix-plot: cannot " + c.verb + " " + (dir / c.name).string() +
-                                     ": it is a symbolic link, and links in an output folder "
-                                     "are never followed\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                err.str().find("wavix-plot: cannot " + c.verb + " " + (dir / c.name).string() +
+                               ": it is a symbolic link, and links in an output folder "
+                               "are never followed\n"),
+                std::string::npos)
                 << err.str();
             EXPECT_EQ(read_file(outside / "precious"), "not to be written\n");
             EXPECT_FALSE(fs::exists(outside / "missing"));
