@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "drawing_flatten.h"
 #include "dxf_reader.h"
 #include "header_deck.h"
+#include "io/safe_create.h"
 #include "layer_map.h"
 #include "openings.h"
 #include "slabs.h"
@@ -336,26 +338,37 @@ std::vector<std::string> name_codes(const FloorplanOptions& o, const LayerMap& m
     return codes;
 }
 
+// The deck is written whole under a temporary name beside it (.NAME.PID) and renamed over
+// its name: a reader never sees half a deck. A symbolic link at either name is refused,
+// never followed.
 void write_atomically(const std::string& path, const std::string& text) {
+    const auto refused = [&path](const std::string& reason) {
+        return InputError(std::string(kTool) + "cannot write " + path + ": " + reason);
+    };
+    if (const int error = SAFE_CREATE::CHECK_NAME(path); error != 0)
+        throw refused(SAFE_CREATE::REASON(error));
     const std::filesystem::path target(path);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw InputError(std::string(kTool) + "cannot write " + path);
+    const std::string temporary =
+        (folder / ("." + target.filename().string() + "." + std::to_string(::getpid())))
+            .string();
+    int error = 0;
+    const int fd = SAFE_CREATE::OPEN_TEMPORARY(temporary, error);
+    if (fd < 0) throw refused(temporary + ": " + SAFE_CREATE::REASON(error));
     std::size_t written = 0;
-    while (written < text.size()) {
+    while (error == 0 && written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : EIO;
+        else written += static_cast<std::size_t>(n);
     }
-    const bool whole = written == text.size() && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    std::error_code ec;
-    if (whole && closed) std::filesystem::rename(temporary, target, ec);
-    if (!whole || !closed || ec) {
-        std::filesystem::remove(temporary, ec);
-        throw InputError(std::string(kTool) + "cannot write " + path);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) error = SAFE_CREATE::RENAME_OVER(temporary, path);
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw refused(SAFE_CREATE::REASON(error));
     }
 }
 

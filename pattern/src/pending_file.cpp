@@ -1,42 +1,28 @@
 #include "pending_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+
+#include "io/safe_create.h"
 
 namespace wavix_pattern {
-
-namespace {
-
-std::string system_error() {
-    return std::strerror(errno);
-}
-
-// Creates a new file beside path for writing; -1 with errno set when none can be made.
-int create_beside(const std::string& path, std::string& temporary) {
-    const std::string stem = path + "." + std::to_string(::getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-}  // namespace
 
 PendingFile::~PendingFile() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 std::string PendingFile::write(const std::string& text) {
-    std::string temporary;
-    const int fd = create_beside(path_, temporary);
-    if (fd < 0) return system_error();
+    // A link at the name is refused before anything is written, so that nothing is reported
+    // done that cannot take its name.
+    if (const int error = SAFE_CREATE::CHECK_NAME(path_); error != 0) {
+        return SAFE_CREATE::REASON(error);
+    }
+    // The process's own temporary name: two conversions to one file do not meet.
+    const std::string temporary = path_ + "." + std::to_string(::getpid()) + ".tmp";
+    int error = 0;
+    const int fd = SAFE_CREATE::OPEN_TEMPORARY(temporary, error);
+    if (fd < 0) return temporary + ": " + SAFE_CREATE::REASON(error);
     temporary_ = temporary;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -44,18 +30,20 @@ std::string PendingFile::write(const std::string& text) {
         const ssize_t n = ::write(fd, p, std::size_t(end - p));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string why = n < 0 ? system_error() : "nothing could be written";
+            const std::string why = n < 0 ? SAFE_CREATE::REASON(errno) : "nothing could be written";
             ::close(fd);
             return why;
         }
         p += n;
     }
-    if (::close(fd) != 0) return system_error();
+    if (::close(fd) != 0) return SAFE_CREATE::REASON(errno);
     return "";
 }
 
 std::string PendingFile::commit() {
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) return system_error();
+    if (const int error = SAFE_CREATE::RENAME_OVER(temporary_, path_); error != 0) {
+        return SAFE_CREATE::REASON(error);
+    }
     temporary_.clear();
     return "";
 }

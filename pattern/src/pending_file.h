@@ -13,11 +13,12 @@ class PendingFile {
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Writes the whole text under the temporary name; "" or why it failed (the system's
-    // words). The temporary file is created anew, never through a link already there.
+    // Writes the whole text under the temporary name PATH.PID.tmp; "" or why it failed (the
+    // system's words). A symbolic link at the name or at the temporary name is refused,
+    // never followed (the reason names the temporary name when it is the one refused).
     std::string write(const std::string& text);
-    // Renames the written file to its name (replacing a file or a link of that name, not
-    // what a link points to); "" or why it failed.
+    // Renames the written file to its name (a file of that name is replaced, a symbolic
+    // link refused); "" or why it failed.
     std::string commit();
 
   private:

@@ -1,5 +1,7 @@
 #include "plot_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "exports.h"
 #include "heat_map.h"
 #include "html_index.h"
+#include "io/safe_create.h"
 #include "level_trust.h"
 #include "manifest_reader.h"
 #include "npy_reader.h"
@@ -203,28 +206,35 @@ std::string untrusted_caption(const std::vector<std::string>& warnings) {
 
 bool PictureRun::write_file(const std::string& name, const std::string& content) {
     const fs::path path = options_.directory / name;
-    errno = 0;
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file) file.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (file && file.flush()) {
-            file.close();
-            if (file) return true;
+    // Written in place, never through a symbolic link that stands at the name.
+    int reason = 0;
+    const int fd = SAFE_CREATE::OPEN_IN_PLACE(path.string(), reason);
+    if (fd >= 0) {
+        const char* p = content.data();
+        const char* const end = p + content.size();
+        while (reason == 0 && p < end) {
+            const ssize_t n = ::write(fd, p, static_cast<std::size_t>(end - p));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) reason = n < 0 ? errno : EIO;
+            else p += n;
         }
+        if (::close(fd) != 0 && reason == 0) reason = errno;
+        if (reason == 0) return true;
+        // The reason the system gave (a full disk, a file-size limit).
+        std::error_code ignored;
+        fs::remove(path, ignored);
     }
-    // The reason the system gave (a full disk, a file-size limit), when it gave one.
-    const int reason = errno;
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    err_ << kTool << "cannot write " << path.string()
-         << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
+    err_ << kTool << "cannot write " << path.string() << ": " << SAFE_CREATE::REASON(reason)
+         << '\n';
     return false;
 }
 
-// A picture of an earlier run of the tool must not pass for one of this run's files.
+// A picture of an earlier run of the tool must not pass for one of this run's files; a
+// symbolic link at its name is left alone and reported.
 void PictureRun::forget_picture(const std::string& picture) {
-    std::error_code ignored;
-    fs::remove(options_.directory / picture, ignored);
+    const fs::path path = options_.directory / picture;
+    if (SAFE_CREATE::REMOVE(path.string()) == SAFE_CREATE::LINK)
+        refuse("cannot remove " + path.string() + ": " + SAFE_CREATE::REASON(SAFE_CREATE::LINK));
 }
 
 template <class Read>
@@ -476,6 +486,7 @@ std::optional<double> PictureRun::placement_level() {
 bool PictureRun::draw_plan() {
     const bool in_metres = manifest_ && !manifest_->wall_list.empty();
     const std::string drawing_picture = in_metres ? "drawing.svg" : "plan.svg";
+    if (!in_metres) forget_picture("drawing.svg");
     if (in_metres) {
         if (const auto plan = plan_metres_svg(*manifest_))
             if (!emit("plan.svg", "Floor plan in metres (" + std::string(kManifest) + ")", *plan))

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/basic_problem_data.h"
 #include "driver/deck_diagnostics.h"
 #include "images/image_tree.h"
 #include "io/console.h"
+#include "io/npy_array.h"
+#include "io/output_files.h"
 #include "io/records.h"
 #include "paths/path_and_field.h"
 #include "results/receivers.h"
@@ -302,6 +305,110 @@ void SIZE_FOR_LEVEL(double level_dbm) {
                            loop_time_text(pruned) + " (an estimate)");
 }
 
+namespace {
+
+// One result file the run would write, with its size in bytes; `about` when the size is an
+// estimate rather than the count its fixed records give.
+struct RESULT_SIZE {
+    std::string name;
+    double bytes = 0;
+    bool about = false;
+};
+
+// Bytes per image of image.dat (its six records), and the header records of a receiver's
+// and of the transmitter grid's contour table (their titles vary), about.
+constexpr double IMAGE_RECORD_BYTES = 350;
+constexpr double RECEIVER_TABLE_HEADER_BYTES = 760;
+constexpr double TRANSMITTER_TABLE_HEADER_BYTES = 1030;
+// A total above this is warned of.
+constexpr double LARGE_RESULTS_BYTES = 10.0 * 1024 * 1024 * 1024;
+
+// The fixed records of a contour table: per column a record of u, per point one of v and
+// the value (E11.4 each).
+double table_bytes(double header, int columns, double points) {
+    return header + 12.0 * columns + 23.0 * points;
+}
+
+std::vector<RESULT_SIZE> result_sizes(double images) {
+    const THE_RECEIVERS::State& rx = THE_RECEIVERS::state();
+    const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
+    const double receivers = rx.NUM_RECEIVERS;
+    std::vector<RESULT_SIZE> sizes;
+    // A transmitter grid's results are per position; the receiver files are not written.
+    const bool receiver_files = grid.XMIT_GRID_FLAG != 1;
+    // RCVR.DAT: a record of five E15.7 per receiver; a grid's columns each start with u,
+    // a line or a point with the header.
+    if (receiver_files && rx.IRCVR_SEMAPHORE == 2) {
+        sizes.push_back({std::string(rx.RCVRFILE.trimmed()), 16.0 * rx.NUMU + 76 * receivers});
+        if (rx.TBLFLAG == 1) {
+            for (const char* table : {"EX.TBL", "EY.TBL", "EZ.TBL", "ET.TBL"})
+                sizes.push_back(
+                    {table, table_bytes(RECEIVER_TABLE_HEADER_BYTES, rx.NUMU, receivers), true});
+        }
+    } else if (receiver_files && (rx.IRCVR_SEMAPHORE == 1 || rx.IRCVR_SEMAPHORE == 3)) {
+        const double written = rx.IRCVR_SEMAPHORE == 3 ? std::min(receivers, 1.0) : receivers;
+        sizes.push_back({std::string(rx.RCVRFILE.trimmed()), 70 + 76 * written});
+    }
+    if (grid.XMIT_GRID_FLAG == 1) {
+        const double positions = grid.NUM_GRID_XMITTERS;
+        sizes.push_back({std::string(grid.XMITFILE.trimmed()),
+                         table_bytes(TRANSMITTER_TABLE_HEADER_BYTES, grid.NUMU, positions),
+                         true});
+        sizes.push_back({std::string(grid.STATSFILE.trimmed()), 500 + 89 * positions, true});
+        const std::string header = NPY_ARRAY::FLOAT32_HEADER(
+            std::uint64_t(grid.NUM_GRID_XMITTERS), std::uint64_t(rx.NUM_RECEIVERS));
+        sizes.push_back({std::string(grid.FIELDSFILE.trimmed()),
+                         double(header.size()) + 4 * positions * receivers});
+    } else if (rx.IRCVR_SEMAPHORE == 3) {  // the images are listed for a single receiver
+        sizes.push_back({"image.dat", IMAGE_RECORD_BYTES * images, true});
+    }
+    return sizes;
+}
+
+std::string bytes_text(double bytes) {
+    return with_thousands(std::int64_t(std::llround(bytes))) + " bytes";
+}
+
+// The bytes free to the user in the output directory; nothing when it cannot be told.
+std::optional<double> free_bytes() {
+    const std::string& directory = OUTPUT_FILES::directory();
+    struct statvfs space {};
+    if (::statvfs(directory.empty() ? "." : directory.c_str(), &space) != 0) return std::nullopt;
+    return double(space.f_bavail) * double(space.f_frsize);
+}
+
+// The size of every result file the run would write (RAYS and RAYLISTS.DAT, which grow
+// with the rays found, are left out), their total, and a warning when it is large or more
+// than the output directory has free.
+void report_result_sizes(double images) {
+    const std::vector<RESULT_SIZE> sizes = result_sizes(images);
+    double total = 0;
+    bool about = false;
+    for (const RESULT_SIZE& file : sizes) {
+        total += file.bytes;
+        about = about || file.about;
+        std::string name = file.name;
+        name.resize(std::max<std::size_t>(name.size(), 15), ' ');
+        DECK_DIAGNOSTICS::NOTE("check: result file " + name + (file.about ? "about " : "") +
+                               bytes_text(file.bytes));
+    }
+    const std::string total_text = (about ? "about " : "") + bytes_text(total) + " (" +
+                                   megabytes(total) + ")";
+    DECK_DIAGNOSTICS::NOTE("check: result files in all: " + total_text);
+    if (total > LARGE_RESULTS_BYTES) {
+        DECK_DIAGNOSTICS::NOTE("check: warning: the result files would take " + total_text +
+                               ", more than 10 GB");
+    }
+    if (const std::optional<double> free = free_bytes(); free && total > *free) {
+        const std::string& directory = OUTPUT_FILES::directory();
+        DECK_DIAGNOSTICS::NOTE("check: warning: the result files would take " + total_text +
+                               ", more than the " + megabytes(*free) + " free in " +
+                               (directory.empty() ? std::string(".") : directory));
+    }
+}
+
+}  // namespace
+
 void SIZE_THE_IMAGE_TREE(std::optional<double> level_dbm) {
     const TRANSMITTER_GRID::State& grid = TRANSMITTER_GRID::state();
     const bool grid_run = grid.XMIT_GRID_FLAG == 1;
@@ -358,6 +465,7 @@ void SIZE_THE_IMAGE_TREE(std::optional<double> level_dbm) {
     }
     loop_line << " (an estimate)";
     DECK_DIAGNOSTICS::NOTE(loop_line.str());
+    report_result_sizes(images);
     if (level_dbm) SIZE_FOR_LEVEL(*level_dbm);
 }
 

@@ -20,6 +20,7 @@
 #include "io/output_files.h"
 #include "io/progress.h"
 #include "io/records.h"
+#include "io/safe_create.h"
 #include "paths/path_and_field.h"
 #include "paths/work_sharing.h"
 #include "reports/graphics.h"
@@ -466,10 +467,18 @@ int RUN(CONSOLE::Console& console, const COMMAND_LINE::Options& options) {
     try {
         set_output_directory(options.output);
         if (!options.check && !lock.take()) {
-            const std::string where = shown_directory(options.output);
-            DECK_DIAGNOSTICS::NOTE("another WAVIX run is writing into " + where +
-                                   " (it holds " + OUTPUT_FILES::LOCK_FILE + ")");
-            console.line(FREE("Fatal error: another WAVIX run is writing into ", where));
+            if (lock.refusal() != 0) {
+                DECK_DIAGNOSTICS::NOTE("cannot create " +
+                                       OUTPUT_FILES::located(OUTPUT_FILES::LOCK_FILE) + ": " +
+                                       SAFE_CREATE::REASON(lock.refusal()));
+                console.line(FREE("Fatal error: cannot create the file ",
+                                  OUTPUT_FILES::LOCK_FILE));
+            } else {
+                const std::string where = shown_directory(options.output);
+                DECK_DIAGNOSTICS::NOTE("another WAVIX run is writing into " + where +
+                                       " (it holds " + OUTPUT_FILES::LOCK_FILE + ")");
+                console.line(FREE("Fatal error: another WAVIX run is writing into ", where));
+            }
             console.line(FREE(CONSOLE::STOP_LINE));
             console.out().flush();
             CONSOLE::set_console(nullptr);

@@ -1,13 +1,11 @@
 #include "io/output_files.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
@@ -15,6 +13,7 @@
 
 #include "io/console.h"
 #include "io/records.h"
+#include "io/safe_create.h"
 
 namespace OUTPUT_FILES {
 
@@ -76,9 +75,10 @@ void record_lost(const std::string& name, int error) {
     if (ENTRY* e = entry_of(s, name); e && e->lost == 0) e->lost = error;
 }
 
+// error: an errno value or an error of SAFE_CREATE (a symbolic link in the way).
 [[noreturn]] void cannot(std::string_view what, const std::string& name, int error) {
     std::cerr << "wavix: cannot " << what << ' ' << located(name) << ": "
-              << std::strerror(error) << '\n'
+              << SAFE_CREATE::REASON(error) << '\n'
               << std::flush;
     CONSOLE::FATAL({RECORDS::FREE("Fatal error: cannot ", what, " the file ", name)});
 }
@@ -93,8 +93,10 @@ class OUTPUT_FILE::Buffer : public std::streambuf {
   public:
     ~Buffer() override { release(); }
 
-    // False (with errno) when the file cannot be created.
-    bool open(std::string_view name, MODE mode) {
+    // 0, or why the file cannot be created (an errno value or an error of SAFE_CREATE). A
+    // file is never opened through a symbolic link: a link at its name (or at the temporary
+    // name of a replaced file) is refused.
+    int open(std::string_view name, MODE mode) {
         name_ = std::string(trimmed(name));
         mode_ = mode;
         error_ = 0;
@@ -104,15 +106,22 @@ class OUTPUT_FILE::Buffer : public std::streambuf {
         setp(space_.data(), space_.data() + space_.size());
         if (discard_) {
             open_ = true;
-            return true;
+            return 0;
         }
         path_ = located(name_);
-        const std::string target = mode == MODE::REPLACE ? path_ + ".tmp" : path_;
-        fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) return false;
+        int error = 0;
+        if (mode == MODE::CREATE) {
+            fd_ = SAFE_CREATE::OPEN_IN_PLACE(path_, error);
+        } else if (SAFE_CREATE::CHECK_NAME(path_) == SAFE_CREATE::LINK) {
+            return SAFE_CREATE::LINK;  // refused before anything is written
+        } else {
+            fd_ = SAFE_CREATE::OPEN_TEMPORARY(path_ + ".tmp", error);
+            if (fd_ < 0) name_ += ".tmp";  // the name that stood in the way
+        }
+        if (fd_ < 0) return error;
         open_ = true;
         if (mode_ == MODE::CREATE) record_opened(name_);
-        return true;
+        return 0;
     }
 
     bool is_open() const { return open_; }
@@ -132,7 +141,7 @@ class OUTPUT_FILE::Buffer : public std::streambuf {
         fd_ = -1;
         if (mode_ == MODE::REPLACE) {
             const std::string temporary = path_ + ".tmp";
-            if (error_ == 0 && std::rename(temporary.c_str(), path_.c_str()) != 0) error_ = errno;
+            if (error_ == 0) error_ = SAFE_CREATE::RENAME_OVER(temporary, path_);
             if (error_ != 0) {
                 std::remove(temporary.c_str());
                 return false;
@@ -223,7 +232,9 @@ OUTPUT_FILE& OUTPUT_FILE::operator=(OUTPUT_FILE&& other) {
 void OUTPUT_FILE::open(std::string_view name, MODE mode) {
     release();
     clear();
-    if (!buffer_->open(name, mode)) cannot("create", buffer_->name(), errno);
+    if (const int error = buffer_->open(name, mode); error != 0) {
+        cannot("create", buffer_->name(), error);
+    }
 }
 
 bool OUTPUT_FILE::is_open() const {
@@ -257,7 +268,12 @@ DIRECTORY_LOCK::~DIRECTORY_LOCK() {
 
 bool DIRECTORY_LOCK::take() {
     if (fd_ >= 0) return true;
-    fd_ = ::open(located(LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int error = 0;
+    fd_ = SAFE_CREATE::OPEN_IN_PLACE(located(LOCK_FILE), error);
+    if (error == SAFE_CREATE::LINK || error == SAFE_CREATE::NOT_REGULAR) {
+        refusal_ = error;
+        return false;
+    }
     if (fd_ < 0) return true;
     int result = 0;
     do {
@@ -296,7 +312,10 @@ bool discarding() {
 
 void remove(std::string_view name) {
     if (discarding()) return;
-    std::remove(located(name).c_str());
+    const std::string file(trimmed(name));
+    if (SAFE_CREATE::REMOVE(located(file)) == SAFE_CREATE::LINK) {
+        cannot("remove", file, SAFE_CREATE::LINK);
+    }
 }
 
 std::vector<WRITTEN> written() {

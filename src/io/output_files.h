@@ -28,7 +28,8 @@ std::string located(std::string_view name);
 void set_discarding(bool discard);
 bool discarding();
 
-// Removes a file an earlier run left (no error when it is missing).
+// Removes a file an earlier run left (no error when it is missing). A symbolic link at the
+// name stops the run: "Fatal error: cannot remove the file NAME".
 void remove(std::string_view name);
 
 // A file of this run: its name and the bytes written to it.
@@ -57,13 +58,17 @@ class DIRECTORY_LOCK {
     ~DIRECTORY_LOCK();
     DIRECTORY_LOCK(const DIRECTORY_LOCK&) = delete;
     DIRECTORY_LOCK& operator=(const DIRECTORY_LOCK&) = delete;
-    // False when another process holds the lock. A lock file that cannot be made (a
-    // directory that cannot be written) is no lock and no refusal: the run's first file
-    // will say what is wrong.
+    // False when another process holds the lock, or when the lock file is refused: a
+    // symbolic link or not a regular file, which is never opened (refusal() tells). A lock
+    // file that cannot be made (a directory that cannot be written) is no lock and no
+    // refusal: the run's first file will say what is wrong.
     bool take();
+    // Why take() refused the lock file (an error of SAFE_CREATE); 0 when it did not.
+    int refusal() const { return refusal_; }
 
   private:
     int fd_ = -1;
+    int refusal_ = 0;
 };
 
 enum class MODE {
@@ -83,7 +88,9 @@ class OUTPUT_FILE : public std::ostream {
     OUTPUT_FILE& operator=(OUTPUT_FILE&& other);
 
     // Creates the file (a file already open is released first); one that cannot be
-    // created stops the run: "Fatal error: cannot create the file NAME".
+    // created stops the run: "Fatal error: cannot create the file NAME". A symbolic link at
+    // the name, or at the temporary name NAME.tmp of a replaced file, is never followed: it
+    // stops the run the same way, naming it.
     void open(std::string_view name, MODE mode = MODE::CREATE);
     bool is_open() const;
     // Sends the buffered records to the file; a failure stops the run:

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -42,10 +43,12 @@ const std::string WALL_TABLES = "WALL_TYPE INNER SOLID BRICK 10\nREFANGLE\nREFFR
 
 // The program, started in a directory with pipes on its standard input and output
 // (standard error goes to console.err), so that a test can answer its pauses, wait for a
-// line and send it a signal. A file-size limit, when given, is set in the child alone.
+// line and send it a signal. A file-size limit and environment variables ("NAME=value"),
+// when given, are set in the child alone.
 class LiveRun {
   public:
-    LiveRun(const fs::path& dir, const std::vector<std::string>& args, rlim_t file_limit = 0) {
+    LiveRun(const fs::path& dir, const std::vector<std::string>& args, rlim_t file_limit = 0,
+            const std::vector<std::string>& environment = {}) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -60,6 +63,9 @@ class LiveRun {
             if (file_limit != 0) {
                 const rlimit limit{file_limit, file_limit};
                 setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            for (const std::string& variable : environment) {
+                putenv(const_cast<char*>(variable.c_str()));
             }
             std::vector<char*> argv{const_cast<char*>(WAVIX_EXE)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -163,6 +169,24 @@ std::string free_line(const std::string& text, int value) {
     return " " + text + std::string(12 - number.size(), ' ') + number;
 }
 
+// The environment of a run whose files named in dir/full-device.list (written by the test
+// while the run waits) lie on a full device: every write to them fails with ENOSPC. The
+// address sanitizer of a GCC build accepts a library loaded before its own.
+std::vector<std::string> full_device_environment(const TemporaryDirectory& dir) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + FULL_DEVICE_LIBRARY,
+            "WAVIX_TEST_FULL_DEVICE=" + (dir.path / "full-device.list").string(),
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0"};
+}
+
+// Puts the names on the full device of a run started with full_device_environment.
+void fill_device(const TemporaryDirectory& dir, const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += name + "\n";
+    dir.write("full-device.list", list);
+}
+
 // Answers every pause of a run; the deck's name is on the command line.
 int answer_pauses(LiveRun& run) {
     run.send(std::string(16, '\n'));
@@ -182,10 +206,9 @@ TEST(Integrity, NormalEndListsEveryFileWithItsSize) {
     EXPECT_EQ(listed_sizes(dir).size(), 6u);  // AllWalls, PLAN, image, RAYS, RAYLISTS, RCVR
 }
 
-// A write error on each kind of file: the file is made a way into a full device once the
-// run has removed the files of an earlier run (at its first pause), and the run must
-// stop with the file's name, the system's reason, exit status 1 and a manifest that says
-// so.
+// A write error on each kind of file: the file is put on a full device once the run has
+// removed the files of an earlier run (at its first pause), and the run must stop with the
+// file's name, the system's reason, exit status 1 and a manifest that says so.
 TEST(Integrity, WriteErrorOnEachKindOfFileIsAFatalStop) {
     struct Case {
         std::string options;               // deck lines after the room
@@ -215,12 +238,9 @@ TEST(Integrity, WriteErrorOnEachKindOfFileIsAFatalStop) {
         SCOPED_TRACE(c.broken.front());
         TemporaryDirectory dir;
         dir.write("deck.wvi", ROOM + c.options);
-        LiveRun run(dir.path, {"deck.wvi"});
+        LiveRun run(dir.path, {"deck.wvi"}, 0, full_device_environment(dir));
         ASSERT_TRUE(run.wait_for("\n ?\n")) << run.output();
-        for (const std::string& name : c.broken) {
-            fs::remove(dir.path / name);
-            fs::create_symlink("/dev/full", dir.path / name);
-        }
+        fill_device(dir, c.broken);
         EXPECT_EQ(answer_pauses(run), 1) << run.output();
         EXPECT_NE(run.output().find(" Fatal error: cannot write the file " + c.message + "\n"),
                   std::string::npos)
@@ -237,10 +257,10 @@ TEST(Integrity, WriteErrorOnEachKindOfFileIsAFatalStop) {
 TEST(Integrity, ManifestWithoutRoomForACopyIsRewrittenInPlace) {
     TemporaryDirectory dir;
     dir.write("deck.wvi", ROOM + POINT_RAYS);
-    LiveRun run(dir.path, {"deck.wvi"});
+    LiveRun run(dir.path, {"deck.wvi"}, 0, full_device_environment(dir));
     ASSERT_TRUE(run.wait_for("\n ?\n")) << run.output();
     EXPECT_EQ(manifest_text(dir, "status"), "running");
-    fs::create_symlink("/dev/full", dir.path / "wavix-run.json.tmp");
+    fill_device(dir, {"wavix-run.json.tmp"});
     EXPECT_EQ(answer_pauses(run), 0) << run.output();
     EXPECT_EQ(manifest_text(dir, "status"), "normal end");
     expect_sizes_hold(dir);
@@ -402,5 +422,69 @@ TEST(Integrity, CheckLeavesTheDirectoryUntouched) {
         EXPECT_EQ(run_files(dir.path), before) << deck;
         EXPECT_EQ(dir.read("wavix-run.json"), manifest) << deck;
         EXPECT_FALSE(dir.exists(".wavix.lock")) << deck;
+    }
+}
+
+// A results folder may come from elsewhere with symbolic links in it: a link at any name
+// the run writes (or removes, as a result of an earlier run), at a temporary name or at
+// the lock file stops the run, naming the link, and neither its target nor a missing
+// target is written.
+TEST(Integrity, SymbolicLinkAtAnOutputNameIsRefused) {
+    struct Case {
+        std::string name;
+        std::string options;  // deck lines after the room
+        std::string verb;     // of the console line
+    };
+    const std::string RAYS_DAT = "POINT RX 3 1 1.5\nRCVRPOINT RX\n";
+    const std::vector<Case> cases = {
+        {"PLAN.LAB", POINT_RAYS, "create"},
+        {"AllWalls.dat", POINT_RAYS, "create"},
+        {"image.dat", POINT_RAYS, "create"},
+        {"RAYLISTS.DAT", POINT_RAYS, "create"},
+        {"RAYS.RPL", POINT_RAYS, "create"},
+        {"RAYS.DAT", RAYS_DAT, "create"},
+        {"ANGLE01.DAT", POINT_RAYS + WALL_TABLES, "create"},
+        {"FREQ01.DAT", POINT_RAYS + WALL_TABLES, "create"},
+        {"UPDATE.DAT", GRID_TABLES + XMIT_GRID, "create"},
+        {"UPDATE.DAT.tmp", GRID_TABLES + XMIT_GRID, "create"},
+        {"wavix-run.json", POINT_RAYS, "create"},
+        {"wavix-run.json.tmp", POINT_RAYS, "create"},
+        {".wavix.lock", POINT_RAYS, "create"},
+        // The results of an earlier run are removed first.
+        {"RCVR.DAT", POINT_RAYS, "remove"},
+        {"RCVR.RPL", LINE_PLOT, "remove"},
+        {"EX.TBL", GRID_TABLES, "remove"},
+        {"EY.TBL", GRID_TABLES, "remove"},
+        {"EZ.TBL", GRID_TABLES, "remove"},
+        {"ET.TBL", GRID_TABLES, "remove"},
+        {"MIF.TBL", GRID_TABLES + XMIT_GRID, "remove"},
+        {"XMITSTATS.DAT", GRID_TABLES + XMIT_GRID, "remove"},
+        {"XMITFIELDS.npy", GRID_TABLES + XMIT_GRID, "remove"},
+    };
+    TemporaryDirectory outside;
+    outside.write("precious", "not to be written\n");
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(c.name + (dangling ? " (dangling)" : ""));
+            TemporaryDirectory dir;
+            dir.write("deck.wvi", ROOM + c.options);
+            const fs::path target = outside.path / (dangling ? "missing" : "precious");
+            fs::create_symlink(target, dir.path / c.name);
+            const WavixRun run = run_wavix(dir.path, "", "--batch deck.wvi");
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(" Fatal error: cannot " + c.verb + " the file " + c.name +
+                                      "\n" + STOP),
+                      std::string::npos)
+                << run.output;
+            EXPECT_NE(dir.read("console.err")
+                          .find("wavix: cannot " + c.verb + " " + c.name +
+                                ": it is a symbolic link, and links in an output folder are "
+                                "never followed\n"),
+                      std::string::npos)
+                << dir.read("console.err");
+            EXPECT_EQ(outside.read("precious"), "not to be written\n");
+            EXPECT_FALSE(outside.exists("missing"));
+            EXPECT_TRUE(fs::is_symlink(dir.path / c.name));
+        }
     }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,28 @@ std::string content(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// While it lives, every write that would make a file longer fails, as on a full device: a
+// file-size limit of no byte for the process, whose signal is ignored (the write then fails
+// with EFBIG, a checked error). A link to /dev/full would do, but no file is written through
+// a link.
+class NoRoomForWrites {
+  public:
+    NoRoomForWrites() {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForWrites() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+  private:
+    rlimit before_{};
+    void (*handler_)(int) = nullptr;
+};
 
 struct OutputFiles : ::testing::Test {
     fs::path dir;
@@ -101,27 +125,33 @@ TEST_F(OutputFiles, ListsEachFileOnceWithTheBytesOnDisk) {
 // A full device: the close that finds it stops the run with the file's name, and the
 // manifest lists what reached the file; a replaced file keeps its old content.
 TEST_F(OutputFiles, WriteThatFailsStopsTheRun) {
-    fs::create_symlink("/dev/full", dir / "RCVR.DAT");
     OUTPUT_FILES::OUTPUT_FILE rcvr("RCVR.DAT");
     rcvr << "a record\n";
-    EXPECT_THROW(rcvr.close(), CONSOLE::FatalStop);
+    {
+        const NoRoomForWrites full;
+        EXPECT_THROW(rcvr.close(), CONSOLE::FatalStop);
+    }
     EXPECT_EQ(out.str(), " Fatal error: cannot write the file RCVR.DAT\n");
     EXPECT_EQ(listed(), "RCVR.DAT=0 ");
 
     std::ofstream(dir / "UPDATE.DAT") << "old\n";
-    fs::create_symlink("/dev/full", dir / "UPDATE.DAT.tmp");
     OUTPUT_FILES::OUTPUT_FILE update("UPDATE.DAT", OUTPUT_FILES::MODE::REPLACE);
     update << "new\n";
-    EXPECT_THROW(update.close(), CONSOLE::FatalStop);
+    {
+        const NoRoomForWrites full;
+        EXPECT_THROW(update.close(), CONSOLE::FatalStop);
+    }
     EXPECT_EQ(content(dir / "UPDATE.DAT"), "old\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "UPDATE.DAT.tmp")));
 
     // Past the buffer the failure shows at the flush that meets it.
-    fs::create_symlink("/dev/full", dir / "BIG.DAT");
     OUTPUT_FILES::OUTPUT_FILE big("BIG.DAT");
-    for (int i = 0; i < 100000; ++i) big << "0123456789";
-    EXPECT_TRUE(big.bad());
-    EXPECT_THROW(big.flush_checked(), CONSOLE::FatalStop);
+    {
+        const NoRoomForWrites full;
+        for (int i = 0; i < 100000; ++i) big << "0123456789";
+        EXPECT_TRUE(big.bad());
+        EXPECT_THROW(big.flush_checked(), CONSOLE::FatalStop);
+    }
 
     // A file that cannot be created.
     fs::create_directory(dir / "ET.TBL");
@@ -132,8 +162,10 @@ TEST_F(OutputFiles, WriteThatFailsStopsTheRun) {
 // A file left to close itself (a writer stopped by a fatal error elsewhere) is not
 // reported at once, but the end of the run still finds it.
 TEST_F(OutputFiles, FailureOfAFileClosedUncheckedIsFoundAtTheEnd) {
-    fs::create_symlink("/dev/full", dir / "PLAN.LAB");
-    { OUTPUT_FILES::OUTPUT_FILE("PLAN.LAB") << "CM\n"; }
+    {
+        const NoRoomForWrites full;
+        OUTPUT_FILES::OUTPUT_FILE("PLAN.LAB") << "CM\n";
+    }
     EXPECT_TRUE(out.str().empty());
     EXPECT_THROW(OUTPUT_FILES::CHECK_ALL_WRITTEN(), CONSOLE::FatalStop);
     EXPECT_EQ(out.str(), " Fatal error: cannot write the file PLAN.LAB\n");
