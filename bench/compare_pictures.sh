@@ -68,16 +68,20 @@ run_deck() {
   local wavix=$1 deck=$2 dir=$3
   mkdir -p "$dir"
   cp "$deck" examples/*.sol "$dir/"
-  (cd "$dir" && timeout 60 "$wavix" "$(basename "$deck")" </dev/null >console.txt 2>stderr.txt;
-   echo $? >status.txt)
+  local status=0
+  (cd "$dir" && timeout 60 "$wavix" "$(basename "$deck")" </dev/null >console.txt 2>stderr.txt) ||
+    status=$?
+  echo "$status" >"$dir/status.txt"
 }
 
 # Draws a copy of a run's folder; the tool's console and exit status land beside the folder.
 draw() {
   local plot=$1 run=$2 dir=$3
   shift 3
+  local status=0
   cp -r "$run" "$dir"
-  (cd "$dir" && "$plot" "$@" . >../"$(basename "$dir")".out 2>&1; echo $? >>../"$(basename "$dir")".out)
+  (cd "$dir" && "$plot" "$@" . >"$dir.out" 2>&1) || status=$?
+  echo "exit status $status" >>"$dir.out"
 }
 
 for deck in $(find examples -name '*.wvi' | sort); do
