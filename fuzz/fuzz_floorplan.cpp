@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "floorplan_command.h"
+#include "floorplan/command/floorplan_command.h"
 #include "fuzz_support.h"
 
 namespace {

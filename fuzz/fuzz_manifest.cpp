@@ -18,8 +18,8 @@
 
 #include "fuzz_pictures.h"
 #include "fuzz_support.h"
-#include "manifest_reader.h"
-#include "text_file.h"
+#include "plot/readers/manifest_reader.h"
+#include "plot/readers/text_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "plot_run.h"
+#include "plot/run/plot_run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "driver/wavix.h"
 #include "fuzz_support.h"
 #include "io/console.h"
-#include "pattern_command.h"
+#include "pattern/command/pattern_command.h"
 #include "sources/sources.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plot_run.h"
+#include "plot/run/plot_run.h"
 
 namespace FUZZ {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "floorplan_command.h"
+#include "floorplan/command/floorplan_command.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pattern_command.h"
+#include "pattern/command/pattern_command.h"
 
 int main(int argc, char** argv) {
     // A closed standard output fails the write (reported, exit status 1, no file left)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_run.h"
+#include "plot/run/plot_run.h"
 
 int main(int argc, char** argv) {
     // Under a file-size limit a write beyond it fails (EFBIG) instead of killing the process,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "floorplan_command.h"
+#include "floorplan/command/floorplan_command.h"
 #include "support/run_wavix.h"
 
 namespace floorplan_test {

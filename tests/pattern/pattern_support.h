@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pattern_command.h"
+#include "pattern/command/pattern_command.h"
 
 namespace pattern_test {
 

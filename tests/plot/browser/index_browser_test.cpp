@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "colour_map.h"
-#include "plot_run.h"
+#include "plot/drawing/colour_map.h"
+#include "plot/run/plot_run.h"
 #include "support/png_reader.h"
 #include "support/run_fixtures.h"
 #include "support/svg_areas.h"
