@@ -116,6 +116,10 @@ REFLECTION_BOUND REFLECTION_BOUND::SAMPLED(Reflection reflection, double phase_r
 // the source itself.
 struct WALL_BOUNDS {
     std::vector<REFLECTION_BOUND> DISTINCT;  // one per distinct construction
+    // max(|T_perp|, |T_par|) of the same constructions, bounded the same way: a slab's
+    // transmission shares the internal bounces of its reflection, so the same sampling
+    // density holds (and a passive slab between two air half-spaces has |T| <= 1).
+    std::vector<REFLECTION_BOUND> TRANSMISSION;
     std::vector<int> BOUND_OF;               // by wall number - 1: index in DISTINCT
     std::vector<int> AXIS_OF;                // by wall number - 1: the normal's axis
     double SOURCE_REACH = 0;                 // F_peak / E_p (m); infinite without a cutoff
