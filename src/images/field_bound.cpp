@@ -117,7 +117,7 @@ struct WALL_BOUND {
 // The bounds of one wall, or nothing when the wall is not passive.
 template <class Record>
 std::optional<WALL_BOUND> bound_of(const Record& wall, bool passive_material, bool slow,
-                                         double phase_rate) {
+                                   double phase_rate) {
     auto reflection = [&wall](REAL c) {
         if constexpr (std::is_same_v<Record, SOLID_WALL_RECORD>) {
             return THE_SOLID_WALLS::reflection_coefficients(wall, c);

@@ -82,6 +82,11 @@ class REFLECTION_BOUND {
     static REFLECTION_BOUND UNIT();
     // The largest |R| at cosines in [lo, hi] (taken within [0, 1]).
     REAL OVER(double lo, double hi) const;
+    // The largest |R| at the cosine c: OVER(c, c), one lookup.
+    REAL AT(REAL c) const {
+        const int bin = c > 0.0f ? std::min(COS_BINS - 1, int(double(c) * COS_BINS)) : 0;
+        return RANGE_MAX[std::size_t(bin)];
+    }
 
   private:
     static REFLECTION_BOUND FROM_SAMPLES(std::span<const double> magnitudes,

@@ -660,8 +660,7 @@ void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line) {
 
 void READ_WEAK_PATHS_GRID(const DeckLine& line) {
     REAL spacing = 0;
-    if (RECORDS::READ_LIST(line.view(), 17, 80, spacing) && spacing > 0 &&
-        std::isfinite(spacing)) {
+    if (RECORDS::READ_LIST(line.view(), 17, 80, spacing) && spacing > 0 && std::isfinite(spacing)) {
         state().WEAK_PATHS_SPACING_CM = spacing;
         return;
     }

@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <complex>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -633,8 +633,8 @@ struct ReceiverLoop {
             const TILE_GROUP& group = tiling.GROUPS[std::size_t(first + g)];
             std::int64_t in_group = 0;
             for (int t = 0; t < group.NUM_TILES; ++t) {
-                in_group += std::int64_t(
-                    tiling.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
+                in_group +=
+                    std::int64_t(tiling.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
             }
             group_cost[std::size_t(g)] =
                 in_group * std::int64_t(group_images[std::size_t(g)].kept.size());
@@ -738,15 +738,13 @@ WEAK_GRID_USED last_weak_grid;
 
 // Evaluates the receivers of the tiling into fields (and weak, when given) on the threads
 // and processes of the run; flag 1 writes one progress line per receiver.
-void run_loop(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
-              PATH_SINK* sink, const LOOP_TABLES& tables, const RECEIVER_TILING& tiling,
-              int threads, bool writes_at_once, const PATH_SPLIT* split,
-              std::span<WEAK_PART> weak) {
+void run_loop(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields, PATH_SINK* sink,
+              const LOOP_TABLES& tables, const RECEIVER_TILING& tiling, int threads,
+              bool writes_at_once, const PATH_SPLIT* split, std::span<WEAK_PART> weak) {
     CONSOLE::Console& console = CONSOLE::console();
     const int n = int(receivers.LOCATIONS.size());
-    ReceiverLoop loop{receivers, fields, sink,         tables, threads, tiling, split,
-                      weak,      {},     {0},          {},     {},      {},     {},
-                      {}};
+    ReceiverLoop loop{receivers, fields, sink, tables, threads, tiling, split, weak,
+                      {},        {0},    {},   {},     {},      {},     {}};
     if (sink) sink->loop_start();
     const std::vector<RECEIVER_BLOCK>& blocks = tiling.BLOCKS;
 
@@ -948,12 +946,12 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
     if (split) {
         // The coarse grid first, in full and silently (its receivers are no result of
         // their own), then the strong paths of every receiver.
-        const COARSE_GRID coarse =
-            make_coarse_grid(receivers, double(THE_IMAGE_TREE::state().WEAK_PATHS_SPACING_CM) / 100);
+        const COARSE_GRID coarse = make_coarse_grid(
+            receivers, double(THE_IMAGE_TREE::state().WEAK_PATHS_SPACING_CM) / 100);
         const RECEIVER_POINTS coarse_points{coarse.LOCATIONS, coarse.NUMU, coarse.NUMV};
-        const int coarse_block =
-            processes > 1 ? std::max(1, int(coarse.LOCATIONS.size()) / (4 * processes))
-                          : std::numeric_limits<int>::max();
+        const int coarse_block = processes > 1
+                                     ? std::max(1, int(coarse.LOCATIONS.size()) / (4 * processes))
+                                     : std::numeric_limits<int>::max();
         const RECEIVER_TILING coarse_tiling = MAKE_RECEIVER_TILING(coarse_points, coarse_block);
         std::vector<CVec3> coarse_strong(coarse.LOCATIONS.size());
         std::vector<WEAK_PART> weak(coarse.LOCATIONS.size());

@@ -137,10 +137,10 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
 // of its weak paths per component. That power, interpolated bilinearly to each receiver,
 // is added to the strong field: Et^2 = |E_strong|^2 + P_weak, every component scaled by
 // Et/|E_strong|; where E_strong is 0 each component is the square root of its own
-// interpolated weak power (phase 0). Other receivers ignore the line (with a warning). Receivers are evaluated on WAVIX_THREADS threads (default:
-// every core), a tile of receivers at a time; the sink, when given, is told of every
-// reported path, and everything written for the receivers comes out in receiver order,
-// as a one-thread run writes it.
+// interpolated weak power (phase 0). Other receivers ignore the line (with a warning). Receivers
+// are evaluated on WAVIX_THREADS threads (default: every core), a tile of receivers at a time; the
+// sink, when given, is told of every reported path, and everything written for the receivers comes
+// out in receiver order, as a one-thread run writes it.
 void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
                           PATH_SINK* sink);
 

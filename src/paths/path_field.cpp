@@ -29,17 +29,18 @@ double magnitude(const CVec3& e) {
                      std::norm(std::complex<double>(e.z)));
 }
 
-// The bound of PATH_SPLIT while a path is recorded: the product of the source's field and
-// the walls' factors so far, and the smallest bound met after a segment.
+// The bound of PATH_SPLIT while a path is recorded, per unit of the source's field |E_0|:
+// the product of the walls' factors so far, and the smallest product / length met after a
+// segment. The path's bound is |E_0| times that smallest one.
 struct PATH_BOUND {
     const PATH_SPLIT* split;
-    double product = 0;
+    double product = 1;
     double tightest = std::numeric_limits<double>::infinity();
 
     // The factor of wall iw met at cosine c: its construction's bound there, at most 1.
     static double factor(const std::vector<FIELD_BOUND::REFLECTION_BOUND>& bounds, int bound,
                          REAL c) {
-        return std::min(1.0, double(bounds[std::size_t(bound)].OVER(c, c)));
+        return std::min(1.0, double(bounds[std::size_t(bound)].AT(c)));
     }
     void transmission(int iw, const PANEL& panel, const Vec3& u) {
         if (!split) return;
@@ -53,11 +54,12 @@ struct PATH_BOUND {
         if (!WALL_FIELD::reflects(c)) return;
         product *= factor(split->REFLECTION, split->BOUND_OF[std::size_t(iw - 1)], c);
     }
-    // After a segment: the path is at least `length` long. Whether it is still strong.
-    bool strong_after(double length) {
+    // After a segment: the path is at least `length` long.
+    void segment_done(double length) {
         tightest = std::min(tightest, product * (1.0 + FIELD_BOUND::REACH_SLACK) / length);
-        return tightest >= split->LEVEL;
     }
+    // Whether a source field of at most source_field keeps the path at the level so far.
+    bool may_reach(double source_field) const { return source_field * tightest >= split->LEVEL; }
 };
 
 // The transmissions of every panel the segment p_from-p_to (direction u) crosses.
@@ -73,9 +75,11 @@ void record_crossings(const PANEL_TABLE& panels, const Vec3& p_from, const Vec3&
 }
 
 // Whether the path is strong: its walls met in the order FIND_PATH_FIELD records them, the
-// same bound after each segment, but nothing recorded, and left at the first segment
-// after which the bound falls below the level. A path with a segment of no length (which
-// brings no field) is taken as strong, to be recorded as the dead path it is.
+// same bound after each segment, but nothing recorded. The source's largest field stands
+// for the path's own until the end, so that most weak paths are left at the first segment
+// after which even that falls below the level, before the source's field is worked out.
+// A path with a segment of no length (which brings no field) is taken as strong, to be
+// recorded as the dead path it is.
 bool is_strong(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
                std::vector<int>& crossed, const PATH_SPLIT& split) {
     PATH_BOUND bound{&split};
@@ -89,43 +93,40 @@ bool is_strong(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
         for (const int iw : crossed) bound.transmission(iw, panels.PANELS[std::size_t(iw - 1)], u);
     };
     if (n == 0) {
-        ALL_SOURCES_CLASS::FIND_SOURCE_FIELD(r, field);
         REAL pathlen = 0.0f;
         UNIT_DIRECTION(s, r, u, pathlen, fail);
         if (fail == 1) return true;
-        bound.product = magnitude(field);
         crossings(s, r);
-        return bound.strong_after(1.0);
+        bound.segment_done(1.0);
+        ALL_SOURCES_CLASS::FIND_SOURCE_FIELD(r, field);
+        return bound.may_reach(magnitude(field));
     }
-    REAL pathlen = 0.0f;
     Vec3 p_from = s;
     Vec3 p_to = path.THE_PATH[n - 1].POINT;
-    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(p_to, field, pathlen);
-    bound.product = magnitude(field);
+    double length = 0;
     REAL segment = 0.0f;
     for (int k = n; k >= 0; --k) {
         p_to = k >= 1 ? path.THE_PATH[k - 1].POINT : r;
         UNIT_DIRECTION(p_from, p_to, u, segment, fail);
         if (fail == 1) return true;
-        if (k < n) pathlen = pathlen + segment;
+        length += double(segment);
         crossings(p_from, p_to);
         if (k >= 1) {
             const int iw = path.THE_PATH[k - 1].WALL_NUMBER;
             bound.reflection(iw, panels.PANELS[std::size_t(iw - 1)], u);
         }
-        if (!bound.strong_after(double(pathlen) + double(VECTOR_OPERATIONS::MAG(r - p_to)))) {
-            return false;
-        }
+        bound.segment_done(length + double(VECTOR_OPERATIONS::MAG(r - p_to)));
+        if (!bound.may_reach(split.SOURCE_PEAK)) return false;
         p_from = p_to;
     }
-    return true;
+    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(path.THE_PATH[n - 1].POINT, field, segment);
+    return bound.may_reach(magnitude(field));
 }
 
 // At the end of a split path: its bound and class.
-void mark(const PATH_BOUND& bound, PATH_BATCH& batch) {
-    if (bound.split) batch.set_bound(bound.tightest, bound.tightest < bound.split->LEVEL);
+void mark(const PATH_BOUND& bound, double source_field, PATH_BATCH& batch) {
+    batch.set_bound(source_field * bound.tightest, !bound.may_reach(source_field));
 }
-
 }  // namespace
 
 std::optional<PATH_SPLIT> PATH_SPLIT::MAKE(double level, bool drop_weak) {
@@ -133,6 +134,8 @@ std::optional<PATH_SPLIT> PATH_SPLIT::MAKE(double level, bool drop_weak) {
     if (!walls) return std::nullopt;
     PATH_SPLIT split;
     split.LEVEL = level;
+    // Widened a little, so that a source field rounded up to the peak stays below it.
+    split.SOURCE_PEAK = ALL_SOURCES_CLASS::PEAK_NORMED_SOURCE_FIELD() * (1.0 + 1e-6);
     split.REFLECTION = std::move(walls->DISTINCT);
     split.TRANSMISSION = std::move(walls->TRANSMISSION);
     split.BOUND_OF = std::move(walls->BOUND_OF);
@@ -163,11 +166,10 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             return true;
         }
         // The direct ray's field at the receiver already holds its spreading.
-        if (split) bound.product = magnitude(field);
         record_crossings(panels, s, r, u, crossed, batch, bound);
-        if (split) bound.strong_after(1.0);
+        if (split) bound.segment_done(1.0);
         batch.end_path(pathlen, false);
-        mark(bound, batch);
+        if (split) mark(bound, magnitude(field), batch);
         return true;
     }
 
@@ -177,7 +179,8 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
     Vec3 p_to = path.THE_PATH[n - 1].POINT;
     ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(p_to, field, pathlen);
     batch.start_path(field);
-    if (split) bound.product = magnitude(field);
+    const double source_field = split ? magnitude(field) : 0.0;
+    double length = 0;  // for the bound, summed as is_strong sums it
     REAL segment = 0.0f;
     // Each segment toward a reflection point ends with that reflection; the last one
     // reaches the receiver.
@@ -198,11 +201,14 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             bound.reflection(iw, panel, u);
         }
         // The rest of the path is no shorter than the straight line to the receiver.
-        if (split) bound.strong_after(double(pathlen) + double(VECTOR_OPERATIONS::MAG(r - p_to)));
+        if (split) {
+            length += double(segment);
+            bound.segment_done(length + double(VECTOR_OPERATIONS::MAG(r - p_to)));
+        }
         p_from = p_to;
     }
     batch.end_path(pathlen, true);
-    mark(bound, batch);
+    if (split) mark(bound, source_field, batch);
     return true;
 }
 

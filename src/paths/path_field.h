@@ -24,13 +24,17 @@ namespace PATH_AND_FIELD_CALCULATION {
 // bound (images/field_bound.h) at the cosine the path meets the wall at, taken no larger
 // than 1 (a passive slab between air half-spaces has |R| <= 1 and |T| <= 1, so the walls
 // not yet met can only lower the field), and L no shorter than the length so far plus the
-// straight distance from the last point to the receiver. Each wall changes the magnitude
+// straight distance from the last point to the receiver (the segments' lengths summed in
+// double). Each wall changes the magnitude
 // of the field by at most the larger of its two coefficients, so the bound after every
 // segment is an upper bound of the finished path's field; its relative slack REACH_SLACK
 // covers the rounding of the single-precision arithmetic. A path is strong while every
 // such bound stays at or above E_p, weak from the first one below it.
 struct PATH_SPLIT {
     double LEVEL = 0;  // E_p, V/m
+    // The source's largest normed field (V/m at 1 m), which no path's source field passes:
+    // it stands for it until the path's end.
+    double SOURCE_PEAK = 0;
     std::vector<FIELD_BOUND::REFLECTION_BOUND> REFLECTION, TRANSMISSION;  // per construction
     std::vector<int> BOUND_OF;  // by wall number - 1: the construction
     // A weak path is left as soon as its bound falls below the level, nothing of it

@@ -1,6 +1,7 @@
 // The deck line WEAK_PATHS_GRID end to end on a small office floor: the console and the
 // files keep their shapes, the local mean over 2 m blocks stays within 1 dB of the run
-// without the line, the manifest records the line, and a receiver line ignores it.
+// without the line, the manifest records the line, one thread writes what two write, and
+// a receiver line ignores the line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,9 +55,9 @@ std::string office_floor(const std::string& extra) {
 struct RUN {
     TemporaryDirectory dir;
     WavixRun result;
-    explicit RUN(const std::string& deck) {
+    explicit RUN(const std::string& deck, const std::string& threads = "2") {
         dir.write("deck.wvi", deck);
-        result = run_wavix(dir.path, "\n\n\n\n", "deck.wvi", "WAVIX_THREADS=2");
+        result = run_wavix(dir.path, "\n\n\n\n", "deck.wvi", "WAVIX_THREADS=" + threads);
     }
 };
 
@@ -133,11 +134,19 @@ TEST(WeakPathsGrid, TheLocalMeanStaysWithinOneDecibelOfTheRunWithoutTheLine) {
         EXPECT_LT(std::fabs(sum_db / blocks), 0.25);
         const std::string manifest = weak.dir.read("wavix-run.json");
         EXPECT_NE(manifest.find("\"weak_paths_grid_spacing_cm\": 200"), std::string::npos);
-        EXPECT_NE(manifest.find("\"weak_paths_grid_columns\": 7"), std::string::npos)
-            << manifest;
+        EXPECT_NE(manifest.find("\"weak_paths_grid_columns\": 7"), std::string::npos) << manifest;
         EXPECT_NE(manifest.find("\"weak_paths_grid_rows\": 7"), std::string::npos);
         EXPECT_EQ(plain.dir.read("wavix-run.json").find("weak_paths"), std::string::npos);
     }
+}
+
+TEST(WeakPathsGrid, OneThreadWritesWhatTwoWrite) {
+    const std::string deck = office_floor("PRUNE_BELOW_CUTOFF\nWEAK_PATHS_GRID 150\n");
+    const RUN one(deck, "1");
+    const RUN two(deck, "2");
+    ASSERT_EQ(one.result.status, 0) << one.result.output;
+    EXPECT_EQ(two.result.output, one.result.output);
+    EXPECT_EQ(run_files(two.dir.path), run_files(one.dir.path));
 }
 
 TEST(WeakPathsGrid, AReceiverLineIgnoresTheLineAndSaysSo) {
@@ -152,7 +161,8 @@ TEST(WeakPathsGrid, AReceiverLineIgnoresTheLineAndSaysSo) {
     ASSERT_EQ(weak.result.status, 0) << weak.result.output;
     EXPECT_EQ(weak.result.output, plain.result.output);
     EXPECT_EQ(weak.dir.read("RCVR.DAT"), plain.dir.read("RCVR.DAT"));
-    EXPECT_NE(weak.dir.read("console.err").find(
-                  "warning: WEAK_PATHS_GRID is ignored: the receivers are not a grid (RCVRGRID)"),
-              std::string::npos);
+    EXPECT_NE(
+        weak.dir.read("console.err")
+            .find("warning: WEAK_PATHS_GRID is ignored: the receivers are not a grid (RCVRGRID)"),
+        std::string::npos);
 }

@@ -59,8 +59,8 @@ TEST_F(WeakPathsTest, NoPathExceedsItsBoundSoNoPathAtTheLevelIsWeak) {
         const char* threshold;
         const char* prune;  // a PRUNE_BELOW_CUTOFF line, or none
     };
-    for (const Case c : {Case{"14", ""}, Case{"20", "PRUNE_BELOW_CUTOFF 6"},
-                         Case{"20", "PRUNE_BELOW_CUTOFF 0"}}) {
+    for (const Case c :
+         {Case{"14", ""}, Case{"20", "PRUNE_BELOW_CUTOFF 6"}, Case{"20", "PRUNE_BELOW_CUTOFF 0"}}) {
         SCOPED_TRACE(std::string(c.threshold) + " dB " + c.prune);
         room(c.threshold, std::string(c.prune).empty() ? std::vector<std::string>{}
                                                        : std::vector<std::string>{c.prune});
@@ -176,11 +176,13 @@ TEST_F(WeakPathsTest, AReceiverOnACoarsePointGetsItsStrongFieldWithItsOwnWeakPow
             report.weak = &weak;
             FIND_THE_FIELD(tables, tables.IMAGES_NEWEST_FIRST, locations[i], strong, scratch,
                            report);
-            const double expected = power_of(strong) + weak.POWER[0] + weak.POWER[1] + weak.POWER[2];
+            const double expected =
+                power_of(strong) + weak.POWER[0] + weak.POWER[1] + weak.POWER[2];
             EXPECT_NEAR(power_of(fields[i]), expected, 1e-5 * expected) << c << ", " << k;
             // The components keep the strong field's direction and phases.
             const double scale = std::sqrt(expected / power_of(strong));
-            EXPECT_LE(distance(fields[i], COMPLEX(REAL(scale)) * strong), 1e-5 * std::sqrt(expected));
+            EXPECT_LE(distance(fields[i], COMPLEX(REAL(scale)) * strong),
+                      1e-5 * std::sqrt(expected));
             ++checked;
         }
     }
