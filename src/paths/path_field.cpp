@@ -1,6 +1,7 @@
 #include "paths/path_field.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -29,13 +30,15 @@ double magnitude(const CVec3& e) {
                      std::norm(std::complex<double>(e.z)));
 }
 
-// The bound of PATH_SPLIT while a path is recorded, per unit of the source's field |E_0|:
-// the product of the walls' factors so far, and the smallest product / length met after a
-// segment. The path's bound is |E_0| times that smallest one.
+// The bound of PATH_SPLIT per unit of the source's field |E_0|: the products of the
+// reflections' and the transmissions' factors (each in the order the path meets its
+// walls) over the path's length, the segments' lengths summed in double. The path's bound
+// is |E_0| times that; the products only fall as walls are added, so with the whole length
+// known the bound after any wall is an upper bound of the finished path's.
 struct PATH_BOUND {
     const PATH_SPLIT* split;
-    double product = 1;
-    double tightest = std::numeric_limits<double>::infinity();
+    double reflections = 1, transmissions = 1;
+    double length = 0;
 
     // The factor of wall iw met at cosine c: its construction's bound there, at most 1.
     static double factor(const std::vector<FIELD_BOUND::REFLECTION_BOUND>& bounds, int bound,
@@ -45,21 +48,22 @@ struct PATH_BOUND {
     void transmission(int iw, const PANEL& panel, const Vec3& u) {
         if (!split) return;
         const REAL c = WALL_FIELD::cos_of_incidence(panel.normal(), u);
-        product *= factor(split->TRANSMISSION, split->BOUND_OF[std::size_t(iw - 1)], c);
+        transmissions *= factor(split->TRANSMISSION, split->BOUND_OF[std::size_t(iw - 1)], c);
     }
     void reflection(int iw, const PANEL& panel, const Vec3& u) {
         if (!split) return;
         const REAL c = WALL_FIELD::cos_of_incidence(panel.normal(), u);
         // A grazing ray passes the wall unchanged (PATH_BATCH::add_reflection).
         if (!WALL_FIELD::reflects(c)) return;
-        product *= factor(split->REFLECTION, split->BOUND_OF[std::size_t(iw - 1)], c);
+        reflections *= factor(split->REFLECTION, split->BOUND_OF[std::size_t(iw - 1)], c);
     }
-    // After a segment: the path is at least `length` long.
-    void segment_done(double length) {
-        tightest = std::min(tightest, product * (1.0 + FIELD_BOUND::REACH_SLACK) / length);
+    double per_source_field() const {
+        return reflections * transmissions * (1.0 + FIELD_BOUND::REACH_SLACK) / length;
     }
-    // Whether a source field of at most source_field keeps the path at the level so far.
-    bool may_reach(double source_field) const { return source_field * tightest >= split->LEVEL; }
+    // Whether a source field of at most source_field keeps the path at the level.
+    bool may_reach(double source_field) const {
+        return source_field * per_source_field() >= split->LEVEL;
+    }
 };
 
 // The transmissions of every panel the segment p_from-p_to (direction u) crosses.
@@ -74,59 +78,67 @@ void record_crossings(const PANEL_TABLE& panels, const Vec3& p_from, const Vec3&
     }
 }
 
-// Whether the path is strong: its walls met in the order FIND_PATH_FIELD records them, the
-// same bound after each segment, but nothing recorded. The source's largest field stands
-// for the path's own until the end, so that most weak paths are left at the first segment
-// after which even that falls below the level, before the source's field is worked out.
-// A path with a segment of no length (which brings no field) is taken as strong, to be
-// recorded as the dead path it is.
+// Whether the path is strong: the bound FIND_PATH_FIELD records, worked out with nothing
+// recorded. The source's largest field stands for the path's own until the end, so that
+// most weak paths are left early: after the reflections (whose points are known), or at
+// the first segment whose crossings take the bound below the level, before the source's
+// field is worked out. A path with a segment of no length (which brings no field) is taken
+// as strong, to be recorded as the dead path it is.
 bool is_strong(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3& r,
                std::vector<int>& crossed, const PATH_SPLIT& split) {
     PATH_BOUND bound{&split};
     const Vec3 s = SOURCE_BASE_CLASS::state().SOURCE_LOCATION;
     const int n = path.NUM_PATH_NODES;
     CVec3 field;
-    Vec3 u;
     int fail = 0;
-    auto crossings = [&](const Vec3& p_from, const Vec3& p_to) {
+    auto crossings = [&](const Vec3& p_from, const Vec3& p_to, const Vec3& u) {
         panels.crossed_panels(p_from, p_to, u, crossed);
         for (const int iw : crossed) bound.transmission(iw, panels.PANELS[std::size_t(iw - 1)], u);
     };
     if (n == 0) {
+        Vec3 u;
         REAL pathlen = 0.0f;
         UNIT_DIRECTION(s, r, u, pathlen, fail);
         if (fail == 1) return true;
-        crossings(s, r);
-        bound.segment_done(1.0);
+        crossings(s, r, u);
+        bound.length = 1.0;  // the field at the receiver holds the spreading
         ALL_SOURCES_CLASS::FIND_SOURCE_FIELD(r, field);
         return bound.may_reach(magnitude(field));
     }
+    // The segments from the source on (segment n first), their reflections and length.
+    std::array<Vec3, MAX_PATH_NODES + 1> direction;
+    auto point = [&](int k) { return k >= 1 ? path.THE_PATH[std::size_t(k - 1)].POINT : r; };
     Vec3 p_from = s;
-    Vec3 p_to = path.THE_PATH[n - 1].POINT;
-    double length = 0;
     REAL segment = 0.0f;
     for (int k = n; k >= 0; --k) {
-        p_to = k >= 1 ? path.THE_PATH[k - 1].POINT : r;
+        const Vec3 p_to = point(k);
+        Vec3& u = direction[std::size_t(k)];
         UNIT_DIRECTION(p_from, p_to, u, segment, fail);
         if (fail == 1) return true;
-        length += double(segment);
-        crossings(p_from, p_to);
+        bound.length += double(segment);
         if (k >= 1) {
-            const int iw = path.THE_PATH[k - 1].WALL_NUMBER;
+            const int iw = path.THE_PATH[std::size_t(k - 1)].WALL_NUMBER;
             bound.reflection(iw, panels.PANELS[std::size_t(iw - 1)], u);
         }
-        bound.segment_done(length + double(VECTOR_OPERATIONS::MAG(r - p_to)));
+        p_from = p_to;
+    }
+    if (!bound.may_reach(split.SOURCE_PEAK)) return false;
+    p_from = s;
+    for (int k = n; k >= 0; --k) {
+        const Vec3 p_to = point(k);
+        crossings(p_from, p_to, direction[std::size_t(k)]);
         if (!bound.may_reach(split.SOURCE_PEAK)) return false;
         p_from = p_to;
     }
-    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(path.THE_PATH[n - 1].POINT, field, segment);
+    ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(point(n), field, segment);
     return bound.may_reach(magnitude(field));
 }
 
 // At the end of a split path: its bound and class.
 void mark(const PATH_BOUND& bound, double source_field, PATH_BATCH& batch) {
-    batch.set_bound(source_field * bound.tightest, !bound.may_reach(source_field));
+    batch.set_bound(source_field * bound.per_source_field(), !bound.may_reach(source_field));
 }
+
 }  // namespace
 
 std::optional<PATH_SPLIT> PATH_SPLIT::MAKE(double level, bool drop_weak) {
@@ -167,7 +179,7 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
         }
         // The direct ray's field at the receiver already holds its spreading.
         record_crossings(panels, s, r, u, crossed, batch, bound);
-        if (split) bound.segment_done(1.0);
+        bound.length = 1.0;  // the field at the receiver holds the spreading
         batch.end_path(pathlen, false);
         if (split) mark(bound, magnitude(field), batch);
         return true;
@@ -180,7 +192,6 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
     ALL_SOURCES_CLASS::FIND_NORMED_SOURCE_FIELD(p_to, field, pathlen);
     batch.start_path(field);
     const double source_field = split ? magnitude(field) : 0.0;
-    double length = 0;  // for the bound, summed as is_strong sums it
     REAL segment = 0.0f;
     // Each segment toward a reflection point ends with that reflection; the last one
     // reaches the receiver.
@@ -201,10 +212,7 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             bound.reflection(iw, panel, u);
         }
         // The rest of the path is no shorter than the straight line to the receiver.
-        if (split) {
-            length += double(segment);
-            bound.segment_done(length + double(VECTOR_OPERATIONS::MAG(r - p_to)));
-        }
+        if (split) bound.length += double(segment);  // as is_strong sums it
         p_from = p_to;
     }
     batch.end_path(pathlen, true);

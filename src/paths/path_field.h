@@ -15,21 +15,20 @@
 namespace PATH_AND_FIELD_CALCULATION {
 
 // The split of the paths into strong and weak ones at a pruning level E_p (the deck line
-// WEAK_PATHS_GRID). While a path is recorded, an upper bound of its field is kept:
+// WEAK_PATHS_GRID). Each path's field has the upper bound
 //
 //   |E| <= |E_0| * prod_k max(|R_perp,k|, |R_par,k|) * prod_j max(|T_perp,j|, |T_par,j|) / L
 //
 // with |E_0| the source's field leaving along the path (normed to 1 m; for the direct ray
 // the field at the receiver, which holds 1/L), each factor the construction's sampled
 // bound (images/field_bound.h) at the cosine the path meets the wall at, taken no larger
-// than 1 (a passive slab between air half-spaces has |R| <= 1 and |T| <= 1, so the walls
-// not yet met can only lower the field), and L no shorter than the length so far plus the
-// straight distance from the last point to the receiver (the segments' lengths summed in
-// double). Each wall changes the magnitude
-// of the field by at most the larger of its two coefficients, so the bound after every
-// segment is an upper bound of the finished path's field; its relative slack REACH_SLACK
-// covers the rounding of the single-precision arithmetic. A path is strong while every
-// such bound stays at or above E_p, weak from the first one below it.
+// than 1 (a passive slab between air half-spaces has |R| <= 1 and |T| <= 1), and L the
+// sum of the segments' lengths. Each wall changes the magnitude of the field by at most
+// the larger of its two coefficients, hence the bound; its relative slack REACH_SLACK
+// covers the rounding of the single-precision arithmetic. Since no factor exceeds 1, the
+// bound with only some of the walls counted, and with the source's largest field for
+// |E_0|, is an upper bound too: a path can be told weak before all its walls are sought.
+// A path is strong when its bound is at or above E_p, weak otherwise.
 struct PATH_SPLIT {
     double LEVEL = 0;  // E_p, V/m
     // The source's largest normed field (V/m at 1 m), which no path's source field passes:
