@@ -897,7 +897,8 @@ CVec3 with_weak_power(const CVec3& strong, const std::array<double, 3>& p) {
 // nothing when the run does not split its paths; a line that cannot apply is warned of.
 std::optional<PATH_SPLIT> requested_split(const RECEIVER_POINTS& receivers) {
     if (!(THE_IMAGE_TREE::state().WEAK_PATHS_SPACING_CM > 0)) return std::nullopt;
-    if (receivers.NUMU <= 0 || receivers.NUMV <= 0) {
+    if (receivers.NUMU <= 0 || receivers.NUMV <= 0 ||
+        std::size_t(receivers.NUMU) * std::size_t(receivers.NUMV) != receivers.LOCATIONS.size()) {
         std::cerr << "warning: WEAK_PATHS_GRID is ignored: the receivers are not a grid "
                      "(RCVRGRID)\n";
         return std::nullopt;
