@@ -177,7 +177,6 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             batch.end_dead_path();
             return true;
         }
-        // The direct ray's field at the receiver already holds its spreading.
         record_crossings(panels, s, r, u, crossed, batch, bound);
         bound.length = 1.0;  // the field at the receiver holds the spreading
         batch.end_path(pathlen, false);
@@ -211,7 +210,6 @@ bool FIND_PATH_FIELD(const PANEL_TABLE& panels, const RAY_PATH& path, const Vec3
             batch.add_reflection(panel, u);
             bound.reflection(iw, panel, u);
         }
-        // The rest of the path is no shorter than the straight line to the receiver.
         if (split) bound.length += double(segment);  // as is_strong sums it
         p_from = p_to;
     }
