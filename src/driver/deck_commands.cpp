@@ -48,6 +48,9 @@ const std::array<Command, THE_INPUT_FILE::NUM_KEYWORDS> COMMANDS = {{
      "m from column 19, default 18)"},
     {"ITU_MATERIAL", {}, 13, 80, "NW",
      "ITU_MATERIAL name kind   (an ITU-R P.2040-3 material, e.g. concrete, after FREQUENCY)"},
+    {"WEAK_PATHS_GRID", {}, 17, 80, "R",
+     "WEAK_PATHS_GRID s   (the weak paths' power on a coarse grid s cm apart, from column 17; "
+     "receiver grids only)"},
 }};
 
 bool is_form_of(const Command& c, std::string_view word) {

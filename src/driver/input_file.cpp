@@ -93,6 +93,7 @@ const std::array<Keyword, NUM_KEYWORDS> KEYWORDS = {{
     // Commands beyond the specified deck: no specified keyword begins like them.
     {"PRUNE_BELOW_CUTOFF", THE_IMAGE_TREE::READ_PRUNE_BELOW_CUTOFF},
     {"ITU_MATERIAL", THE_MATERIALS::READ_ITU_MATERIAL},
+    {"WEAK_PATHS_GRID", THE_IMAGE_TREE::READ_WEAK_PATHS_GRID},
 }};
 
 void write_banner() {

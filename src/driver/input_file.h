@@ -36,7 +36,7 @@ void DISPATCH_DECK_LINE(const DeckLine& line);
 int MATCHING_KEYWORD(const DeckLine& line);
 // The characters compared for keyword number k (0-based).
 std::string_view KEYWORD_CHARACTERS(int k);
-inline constexpr int NUM_KEYWORDS = 30;
+inline constexpr int NUM_KEYWORDS = 31;
 
 void AFFIX_STANDARD_EXTENSION(Name14& name, const FixedText<3>& standard);
 void GET_EXTENSION(const Name14& name, FixedText<3>& found);

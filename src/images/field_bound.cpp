@@ -109,10 +109,15 @@ std::vector<float> construction_of(const THE_FLOOR_PLAN::WALL_ENTRY& entry) {
     return key;
 }
 
-// The bound of one wall, or nothing when the wall is not passive.
+// The reflection and transmission bounds of one wall.
+struct WALL_BOUND {
+    REFLECTION_BOUND reflection, transmission;
+};
+
+// The bounds of one wall, or nothing when the wall is not passive.
 template <class Record>
-std::optional<REFLECTION_BOUND> bound_of(const Record& wall, bool passive_material, bool slow,
-                                         double phase_rate) {
+std::optional<WALL_BOUND> bound_of(const Record& wall, bool passive_material, bool slow,
+                                   double phase_rate) {
     auto reflection = [&wall](REAL c) {
         if constexpr (std::is_same_v<Record, SOLID_WALL_RECORD>) {
             return THE_SOLID_WALLS::reflection_coefficients(wall, c);
@@ -131,11 +136,12 @@ std::optional<REFLECTION_BOUND> bound_of(const Record& wall, bool passive_materi
         !(largest_magnitude(transmission) <= PASSIVE_LIMIT)) {
         return std::nullopt;
     }
-    if (!slow) return REFLECTION_BOUND::UNIT();
-    return REFLECTION_BOUND::SAMPLED(reflection, phase_rate);
+    if (!slow) return WALL_BOUND{REFLECTION_BOUND::UNIT(), REFLECTION_BOUND::UNIT()};
+    return WALL_BOUND{REFLECTION_BOUND::SAMPLED(reflection, phase_rate),
+                      REFLECTION_BOUND::SAMPLED(transmission, phase_rate)};
 }
 
-std::optional<REFLECTION_BOUND> bound_of_wall(const THE_FLOOR_PLAN::WALL_ENTRY& entry) {
+std::optional<WALL_BOUND> bound_of_wall(const THE_FLOOR_PLAN::WALL_ENTRY& entry) {
     const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
     const double twice_beta0 = 2.0 * double(BASIC_PROBLEM_DATA::state().BETA0);
     if (entry.KIND == 'S') {
@@ -262,10 +268,11 @@ std::optional<WALL_BOUNDS> MAKE_WALL_BOUNDS(double margin_db) {
         const auto same = std::find(constructions.begin(), constructions.end(), construction);
         int index = int(same - constructions.begin());
         if (same == constructions.end()) {
-            std::optional<REFLECTION_BOUND> bound = bound_of_wall(entry);
+            std::optional<WALL_BOUND> bound = bound_of_wall(entry);
             if (!bound) return std::nullopt;
             constructions.push_back(construction);
-            bounds.DISTINCT.push_back(std::move(*bound));
+            bounds.DISTINCT.push_back(std::move(bound->reflection));
+            bounds.TRANSMISSION.push_back(std::move(bound->transmission));
         }
         bounds.BOUND_OF.push_back(index);
         bounds.AXIS_OF.push_back(std::max(0, WALL::NORMAL_AXIS(THE_FLOOR_PLAN::GEOM(iw))));

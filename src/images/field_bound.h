@@ -82,6 +82,11 @@ class REFLECTION_BOUND {
     static REFLECTION_BOUND UNIT();
     // The largest |R| at cosines in [lo, hi] (taken within [0, 1]).
     REAL OVER(double lo, double hi) const;
+    // The largest |R| at the cosine c: OVER(c, c), one lookup.
+    REAL AT(REAL c) const {
+        const int bin = c > 0.0f ? std::min(COS_BINS - 1, int(double(c) * COS_BINS)) : 0;
+        return RANGE_MAX[std::size_t(bin)];
+    }
 
   private:
     static REFLECTION_BOUND FROM_SAMPLES(std::span<const double> magnitudes,
@@ -116,6 +121,10 @@ REFLECTION_BOUND REFLECTION_BOUND::SAMPLED(Reflection reflection, double phase_r
 // the source itself.
 struct WALL_BOUNDS {
     std::vector<REFLECTION_BOUND> DISTINCT;  // one per distinct construction
+    // max(|T_perp|, |T_par|) of the same constructions, bounded the same way: a slab's
+    // transmission shares the internal bounces of its reflection, so the same sampling
+    // density holds (and a passive slab between two air half-spaces has |T| <= 1).
+    std::vector<REFLECTION_BOUND> TRANSMISSION;
     std::vector<int> BOUND_OF;               // by wall number - 1: index in DISTINCT
     std::vector<int> AXIS_OF;                // by wall number - 1: the normal's axis
     double SOURCE_REACH = 0;                 // F_peak / E_p (m); infinite without a cutoff

@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <span>
 #include <sstream>
@@ -654,6 +656,22 @@ void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line) {
     // Blank columns (or the words of a comment) do not read as a number: the default stays.
     REAL margin = s.PRUNE_MARGIN_DB;
     if (RECORDS::READ_LIST(line.view(), 19, 80, margin)) s.PRUNE_MARGIN_DB = margin;
+}
+
+void READ_WEAK_PATHS_GRID(const DeckLine& line) {
+    REAL spacing = 0;
+    if (RECORDS::READ_LIST(line.view(), 17, 80, spacing) && spacing > 0 && std::isfinite(spacing)) {
+        state().WEAK_PATHS_SPACING_CM = spacing;
+        return;
+    }
+    std::cerr << "warning: WEAK_PATHS_GRID needs a spacing above 0 cm from column 17; "
+                 "the line is ignored\n";
+}
+
+double PRUNING_LEVEL() {
+    const State& s = state();
+    const double margin_db = s.PRUNE_BELOW_CUTOFF ? double(s.PRUNE_MARGIN_DB) : 0.0;
+    return double(BASIC_PROBLEM_DATA::state().ECUTOFF) * std::pow(10.0, -margin_db / 20);
 }
 
 const std::vector<IMAGE_NODE>& IMAGES() {

@@ -69,6 +69,10 @@ struct State {
     bool PRUNE_BELOW_CUTOFF = false;
     REAL PRUNE_MARGIN_DB = DEFAULT_PRUNE_MARGIN_DB;
     std::vector<REAL> REACH;
+    // The weak paths' power on a coarse grid (the deck line WEAK_PATHS_GRID spacing): the
+    // spacing (cm) of that grid, 0 without the line. The paths of a receiver grid are split
+    // at PRUNING_LEVEL() (see paths/path_and_field.h).
+    REAL WEAK_PATHS_SPACING_CM = 0;
 };
 
 State& state();
@@ -82,6 +86,12 @@ void MAKE_IMAGE_TREE();
 // The PRUNE_BELOW_CUTOFF deck line: the margin (dB below the cutoff) from column 19 on,
 // optional; a line without a number there keeps the default margin.
 void READ_PRUNE_BELOW_CUTOFF(const DeckLine& line);
+// The WEAK_PATHS_GRID deck line: the coarse grid's spacing (cm) from column 17. A line
+// without a positive number there asks for nothing (a warning says so).
+void READ_WEAK_PATHS_GRID(const DeckLine& line);
+// The level (V/m) the paths are split at: with PRUNE_BELOW_CUTOFF its pruning level, the
+// cutoff lowered by the margin; without it the cutoff itself.
+double PRUNING_LEVEL();
 // The nodes of the tree last built, in creation order (walk it from the back for the
 // newest-first order of the image list).
 const std::vector<IMAGE_NODE>& IMAGES();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -175,7 +177,15 @@ void finish_batch(PATH_BATCH& batch, const std::vector<PATH_NODE>& nodes,
     batch.evaluate();
     for (int j = 0; j < batch.size(); ++j) {
         const CVec3& epath = batch.field(j);
-        field = field + epath;
+        if (report.weak && batch.weak(j)) {
+            WEAK_PART& weak = *report.weak;
+            weak.FIELD = weak.FIELD + epath;
+            weak.POWER[0] += std::norm(std::complex<double>(epath.x));
+            weak.POWER[1] += std::norm(std::complex<double>(epath.y));
+            weak.POWER[2] += std::norm(std::complex<double>(epath.z));
+        } else {
+            field = field + epath;
+        }
         if (!report.sink) continue;
         const REAL magnitude = FIELD_MAGNITUDE(epath);
         if (!(magnitude > REPORTED_FIELD)) continue;
@@ -213,7 +223,9 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
     // A valid path's field is recorded in the batch, its nodes kept for the sink.
     auto add_path = [&](const RAY_PATH& path) {
         if (report.valid_paths) ++*report.valid_paths;
-        FIND_PATH_FIELD(tables.PANELS, path, r, scratch.crossed, batch);
+        if (!FIND_PATH_FIELD(tables.PANELS, path, r, scratch.crossed, batch, report.split)) {
+            return;
+        }
         if (report.sink) {
             kept_nodes.insert(kept_nodes.end(), path.THE_PATH.begin(),
                               path.THE_PATH.begin() + path.NUM_PATH_NODES);
@@ -248,7 +260,8 @@ struct FOUR_FIELD_SCRATCH {
 // unfinished, when the walk of one of them would stop the run.
 bool FIND_FOUR_FIELDS(const LOOP_TABLES& tables, const std::vector<int>& images,
                       std::span<const Vec3, 4> r, std::span<CVec3, 4> fields,
-                      FOUR_FIELD_SCRATCH& four, FIELD_SCRATCH& scratch, std::int64_t& valid_paths) {
+                      FOUR_FIELD_SCRATCH& four, FIELD_SCRATCH& scratch, std::int64_t& valid_paths,
+                      const PATH_SPLIT* split) {
     // Without a sink, finish_batch only sums the fields.
     auto finish = [&](std::size_t l) {
         finish_batch(four.batches[l], scratch.nodes, scratch.first_node, r[l], fields[l],
@@ -267,7 +280,7 @@ bool FIND_FOUR_FIELDS(const LOOP_TABLES& tables, const std::vector<int>& images,
             const auto l = std::size_t(std::countr_zero(left));
             ++valid_paths;
             FIND_PATH_FIELD(tables.PANELS, walks.path(int(l)), r[l], scratch.crossed,
-                            four.batches[l]);
+                            four.batches[l], split);
             if (four.batches[l].full()) finish(l);
         }
     }
@@ -378,6 +391,11 @@ struct ReceiverLoop {
     PATH_SINK* sink;
     const LOOP_TABLES& tables;
     const int threads;  // at most
+    const RECEIVER_TILING& tiling;  // of these receivers
+    // The split of the paths (WEAK_PATHS_GRID), and each receiver's weak part when the
+    // weak paths are kept (empty otherwise).
+    const PATH_SPLIT* split;
+    std::span<WEAK_PART> weak;
     std::vector<RECEIVER_OUTPUT> outputs;
     std::atomic<int> first_failure{0};  // 1-based index of the first failed receiver, or 0
     // Groups culled together, and the images that may reach each one's box (in check
@@ -409,7 +427,11 @@ struct ReceiverLoop {
         out.fatal_lines.clear();
         out.failure = nullptr;
         const Vec3& r = receivers.LOCATIONS[i];
-        PATH_REPORT report{sink, &out.held, &scratch.counts.VALID_PATHS};
+        PATH_REPORT report{sink, &out.held, &scratch.counts.VALID_PATHS, split, nullptr};
+        if (!weak.empty()) {
+            report.weak = &weak[std::size_t(i)];
+            *report.weak = WEAK_PART{};
+        }
         CONSOLE::set_thread_console(&held);
         try {
             if (sink) sink->receiver_start(r, out.held);
@@ -444,7 +466,7 @@ struct ReceiverLoop {
             const SILENCED_CONSOLE silenced;
             try {
                 done = FIND_FOUR_FIELDS(tables, images, r, found, scratch.four, scratch.field,
-                                        valid_paths);
+                                        valid_paths, split);
             } catch (...) {
                 done = false;
             }
@@ -520,7 +542,7 @@ struct ReceiverLoop {
             for (GROUP_IMAGES& g : group_images) g.kept = tables.IMAGES_NEWEST_FIRST;
             return;
         }
-        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
+        const std::vector<TILE_GROUP>& groups = tiling.GROUPS;
         BOX_SET boxes;
         for (int g = 0; g < count; ++g) {
             const TILE_GROUP& group = groups[std::size_t(first + g)];
@@ -559,7 +581,7 @@ struct ReceiverLoop {
             tile.kept.clear();
             if (check) tile.culled = images.culled;
         }
-        const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+        const RECEIVER_TILE* tiles = &tiling.TILES[std::size_t(group.FIRST_TILE)];
         BOX_SET boxes;
         for (int t = 0; t < count; ++t) boxes.add(tiles[t].CENTER, tiles[t].HALF);
         const std::vector<int>& kept = images.kept;
@@ -586,8 +608,8 @@ struct ReceiverLoop {
 
     // Evaluates the groups of one block, GROUPS_AT_ONCE at a time.
     void evaluate_block(const RECEIVER_BLOCK& block) {
-        const std::vector<TILE_GROUP>& groups = tables.TILING.GROUPS;
-        const std::vector<RECEIVER_TILE>& tiles = tables.TILING.TILES;
+        const std::vector<TILE_GROUP>& groups = tiling.GROUPS;
+        const std::vector<RECEIVER_TILE>& tiles = tiling.TILES;
         for (int first = 0; first < block.NUM_GROUPS; first += GROUPS_AT_ONCE) {
             const int first_group = block.FIRST_GROUP + first;
             if (after_failure(tiles[std::size_t(groups[std::size_t(first_group)].FIRST_TILE)]
@@ -608,11 +630,11 @@ struct ReceiverLoop {
         group_order.resize(std::size_t(count));
         group_cost.resize(std::size_t(count));
         for (int g = 0; g < count; ++g) {
-            const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(first + g)];
+            const TILE_GROUP& group = tiling.GROUPS[std::size_t(first + g)];
             std::int64_t in_group = 0;
             for (int t = 0; t < group.NUM_TILES; ++t) {
-                in_group += std::int64_t(
-                    tables.TILING.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
+                in_group +=
+                    std::int64_t(tiling.TILES[std::size_t(group.FIRST_TILE + t)].RECEIVERS.size());
             }
             group_cost[std::size_t(g)] =
                 in_group * std::int64_t(group_images[std::size_t(g)].kept.size());
@@ -637,8 +659,8 @@ struct ReceiverLoop {
     // Evaluates the receivers of group g of the block, among the given images.
     void evaluate_group(const RECEIVER_BLOCK& block, int g, const GROUP_IMAGES& group_images,
                         WORKER_SCRATCH& scratch) {
-        const TILE_GROUP& group = tables.TILING.GROUPS[std::size_t(g)];
-        const RECEIVER_TILE* tiles = &tables.TILING.TILES[std::size_t(group.FIRST_TILE)];
+        const TILE_GROUP& group = tiling.GROUPS[std::size_t(g)];
+        const RECEIVER_TILE* tiles = &tiling.TILES[std::size_t(group.FIRST_TILE)];
         if (after_failure(tiles[0].RECEIVERS.front())) return;
         cull_tiles(group, group_images, scratch);
         for (int t = 0; t < group.NUM_TILES; ++t) {
@@ -648,7 +670,7 @@ struct ReceiverLoop {
             // The receivers of a tile walk the same images: four at a time when only
             // their fields are wanted; the rest, and any four that meet a stop of the
             // run, one by one.
-            for (; !sink && !check && j + 4 <= in_tile.size(); j += 4) {
+            for (; !sink && !check && weak.empty() && j + 4 <= in_tile.size(); j += 4) {
                 if (after_failure(in_tile[j]) || INTERRUPTS::REQUESTED()) break;
                 if (!evaluate_four(&in_tile[j], images.kept, scratch)) break;
             }
@@ -710,28 +732,21 @@ std::exception_ptr failure_of_kind(FAILURE kind) {
 
 }  // namespace
 
-void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
-                          PATH_SINK* sink) {
+namespace {
+
+WEAK_GRID_USED last_weak_grid;
+
+// Evaluates the receivers of the tiling into fields (and weak, when given) on the threads
+// and processes of the run; flag 1 writes one progress line per receiver.
+void run_loop(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields, PATH_SINK* sink,
+              const LOOP_TABLES& tables, const RECEIVER_TILING& tiling, int threads,
+              bool writes_at_once, const PATH_SPLIT* split, std::span<WEAK_PART> weak) {
     CONSOLE::Console& console = CONSOLE::console();
-    console.line(FREE("Calculating the field at the receivers..."));
     const int n = int(receivers.LOCATIONS.size());
-    // With a sink, small blocks keep the held-back text small; without, one block.
-    // Processes that share the receivers take a few blocks each.
-    int block_receivers = sink ? 1024 : std::numeric_limits<int>::max();
-    const int processes = WORK_SHARING::PROCESSES();
-    if (processes > 1) {
-        block_receivers = std::min(block_receivers, std::max(1, n / (4 * processes)));
-    }
-    // A sink that writes as it is called (the drawing of a single receiver) keeps every
-    // receiver on this thread and in this process.
-    const bool writes_at_once = sink && !sink->concurrent();
-    const int threads = writes_at_once ? 1 : std::max(1, RECEIVER_THREADS());
-    const LOOP_TABLES tables =
-        LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers, threads);
-    last_statistics = LOOP_STATISTICS{};
-    ReceiverLoop loop{receivers, fields, sink, tables, threads, {}, {0}, {}, {}, {}, {}, {}};
+    ReceiverLoop loop{receivers, fields, sink, tables, threads, tiling, split, weak,
+                      {},        {0},    {},   {},     {},      {},     {}};
     if (sink) sink->loop_start();
-    const std::vector<RECEIVER_BLOCK>& blocks = tables.TILING.BLOCKS;
+    const std::vector<RECEIVER_BLOCK>& blocks = tiling.BLOCKS;
 
     // Item b is block b - 1: its receivers' fields, held-back path text and any fatal stop.
     WORK_SHARING::ITEM_WORK work;
@@ -748,6 +763,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         for (int k = 0; k < block.COUNT; ++k) {
             const RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
             packed.put(fields[std::size_t(block.FIRST + k)]);
+            if (!weak.empty()) packed.put(weak[std::size_t(block.FIRST + k)]);
             packed.put(failure_kind(out.failure));
             packed.put_text(out.held);
             packed.put_text(out.fatal_lines);
@@ -761,6 +777,7 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         for (int k = 0; k < block.COUNT; ++k) {
             RECEIVER_OUTPUT& out = loop.outputs[std::size_t(k)];
             fields[std::size_t(block.FIRST + k)] = packed.get<CVec3>();
+            if (!weak.empty()) weak[std::size_t(block.FIRST + k)] = packed.get<WEAK_PART>();
             out.failure = failure_of_kind(packed.get<FAILURE>());
             out.held = packed.get_text();
             out.fatal_lines = packed.get_text();
@@ -787,6 +804,176 @@ void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<
         WORK_SHARING::RUN_ITEMS(int(blocks.size()), work);
     }
     if (sink) sink->loop_end();
+}
+
+// The coarse grid of WEAK_PATHS_GRID over the rectangle of a grid of receivers.
+struct COARSE_GRID {
+    int NUMU = 0, NUMV = 0;
+    std::vector<Vec3> LOCATIONS;  // column by column, as the receivers' grid
+};
+
+// Points on one side: as many as a spacing of at most `spacing` needs from the first
+// receiver to the last (both included); one for a side of one receiver.
+int coarse_count(int fine, double fine_step, double spacing) {
+    if (fine <= 1) return 1;
+    const double extent = double(fine - 1) * fine_step;
+    const double steps = std::ceil(extent / spacing * (1.0 - 1e-9));
+    return int(std::clamp(steps, 1.0, double(fine - 1))) + 1;
+}
+
+// Coarse point j of count, in receiver steps along a side of `fine` receivers.
+double fine_index(int j, int count, int fine) {
+    return count <= 1 ? 0.0 : double(j) * double(fine - 1) / double(count - 1);
+}
+
+COARSE_GRID make_coarse_grid(const RECEIVER_POINTS& fine, double spacing_m) {
+    const std::span<const Vec3> at = fine.LOCATIONS;
+    const int nu = fine.NUMU, nv = fine.NUMV;
+    const Vec3 origin = at[0];
+    const Vec3 du = nu > 1 ? at[std::size_t(nv)] - origin : Vec3{};
+    const Vec3 dv = nv > 1 ? at[1] - origin : Vec3{};
+    COARSE_GRID grid;
+    grid.NUMU = coarse_count(nu, double(VECTOR_OPERATIONS::MAG(du)), spacing_m);
+    grid.NUMV = coarse_count(nv, double(VECTOR_OPERATIONS::MAG(dv)), spacing_m);
+    for (int j = 0; j < grid.NUMU; ++j) {
+        const double fu = fine_index(j, grid.NUMU, nu);
+        for (int k = 0; k < grid.NUMV; ++k) {
+            const double fv = fine_index(k, grid.NUMV, nv);
+            // A coarse point on a receiver takes the receiver's own location.
+            if (fu == std::floor(fu) && fv == std::floor(fv)) {
+                grid.LOCATIONS.push_back(at[std::size_t(fu) * std::size_t(nv) + std::size_t(fv)]);
+                continue;
+            }
+            Vec3 p;
+            for (int a = 0; a < 3; ++a) {
+                p[a] = REAL(double(origin[a]) + fu * double(du[a]) + fv * double(dv[a]));
+            }
+            grid.LOCATIONS.push_back(p);
+        }
+    }
+    return grid;
+}
+
+// The weak power of the coarse grid, interpolated bilinearly to receiver (c, k) of a grid
+// of nu x nv receivers.
+std::array<double, 3> interpolated_power(const COARSE_GRID& grid, std::span<const WEAK_PART> weak,
+                                         int c, int k, int nu, int nv) {
+    auto cell = [](int i, int fine, int count, int& j0, double& t) {
+        const double x = fine <= 1 ? 0.0 : double(i) * double(count - 1) / double(fine - 1);
+        j0 = std::min(int(std::floor(x)), std::max(0, count - 2));
+        t = count <= 1 ? 0.0 : x - double(j0);
+    };
+    int j0 = 0, k0 = 0;
+    double tu = 0, tv = 0;
+    cell(c, nu, grid.NUMU, j0, tu);
+    cell(k, nv, grid.NUMV, k0, tv);
+    const int j1 = std::min(j0 + 1, grid.NUMU - 1), k1 = std::min(k0 + 1, grid.NUMV - 1);
+    auto power = [&](int j, int kk, std::size_t a) {
+        return weak[std::size_t(j) * std::size_t(grid.NUMV) + std::size_t(kk)].POWER[a];
+    };
+    std::array<double, 3> p{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        p[a] = (1 - tu) * ((1 - tv) * power(j0, k0, a) + tv * power(j0, k1, a)) +
+               tu * ((1 - tv) * power(j1, k0, a) + tv * power(j1, k1, a));
+    }
+    return p;
+}
+
+// The strong field with the weak power added: |E|^2 = |E_strong|^2 + P, the components
+// scaled alike; with no strong field, each component the root of its own weak power.
+CVec3 with_weak_power(const CVec3& strong, const std::array<double, 3>& p) {
+    const std::complex<double> e[3] = {strong.x, strong.y, strong.z};
+    const double strong2 = std::norm(e[0]) + std::norm(e[1]) + std::norm(e[2]);
+    const double weak2 = p[0] + p[1] + p[2];
+    if (strong2 > 0) {
+        const double scale = std::sqrt((strong2 + weak2) / strong2);
+        return {COMPLEX(e[0] * scale), COMPLEX(e[1] * scale), COMPLEX(e[2] * scale)};
+    }
+    return {COMPLEX(REAL(std::sqrt(p[0]))), COMPLEX(REAL(std::sqrt(p[1]))),
+            COMPLEX(REAL(std::sqrt(p[2])))};
+}
+
+// The split WEAK_PATHS_GRID asks for (strong paths only, the weak ones dropped), or
+// nothing when the run does not split its paths; a line that cannot apply is warned of.
+std::optional<PATH_SPLIT> requested_split(const RECEIVER_POINTS& receivers) {
+    if (!(THE_IMAGE_TREE::state().WEAK_PATHS_SPACING_CM > 0)) return std::nullopt;
+    if (receivers.NUMU <= 0 || receivers.NUMV <= 0 ||
+        std::size_t(receivers.NUMU) * std::size_t(receivers.NUMV) != receivers.LOCATIONS.size()) {
+        std::cerr << "warning: WEAK_PATHS_GRID is ignored: the receivers are not a grid "
+                     "(RCVRGRID)\n";
+        return std::nullopt;
+    }
+    const double level = THE_IMAGE_TREE::PRUNING_LEVEL();
+    if (!(level > 0)) {
+        std::cerr << "warning: WEAK_PATHS_GRID is ignored: the run has no cutoff field to split "
+                     "the paths at\n";
+        return std::nullopt;
+    }
+    std::optional<PATH_SPLIT> split = PATH_SPLIT::MAKE(level, true);
+    if (!split) {
+        std::cerr << "warning: WEAK_PATHS_GRID is ignored: a wall's material has sigma < 0 or "
+                     "mu_r <= 0, so no field bound holds\n";
+    }
+    return split;
+}
+
+}  // namespace
+
+const WEAK_GRID_USED& LAST_WEAK_GRID() {
+    return last_weak_grid;
+}
+
+void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
+                          PATH_SINK* sink) {
+    CONSOLE::Console& console = CONSOLE::console();
+    console.line(FREE("Calculating the field at the receivers..."));
+    const int n = int(receivers.LOCATIONS.size());
+    // With a sink, small blocks keep the held-back text small; without, one block.
+    // Processes that share the receivers take a few blocks each.
+    int block_receivers = sink ? 1024 : std::numeric_limits<int>::max();
+    const int processes = WORK_SHARING::PROCESSES();
+    if (processes > 1) {
+        block_receivers = std::min(block_receivers, std::max(1, n / (4 * processes)));
+    }
+    // A sink that writes as it is called (the drawing of a single receiver) keeps every
+    // receiver on this thread and in this process.
+    const bool writes_at_once = sink && !sink->concurrent();
+    const int threads = writes_at_once ? 1 : std::max(1, RECEIVER_THREADS());
+    const LOOP_TABLES tables =
+        LOOP_TABLES::build(CULLING_FROM_ENVIRONMENT(), receivers, block_receivers, threads);
+    last_statistics = LOOP_STATISTICS{};
+    last_weak_grid = WEAK_GRID_USED{};
+    const std::optional<PATH_SPLIT> split = requested_split(receivers);
+    if (split) {
+        // The coarse grid first, in full and silently (its receivers are no result of
+        // their own), then the strong paths of every receiver.
+        const COARSE_GRID coarse = make_coarse_grid(
+            receivers, double(THE_IMAGE_TREE::state().WEAK_PATHS_SPACING_CM) / 100);
+        const RECEIVER_POINTS coarse_points{coarse.LOCATIONS, coarse.NUMU, coarse.NUMV};
+        const int coarse_block = processes > 1
+                                     ? std::max(1, int(coarse.LOCATIONS.size()) / (4 * processes))
+                                     : std::numeric_limits<int>::max();
+        const RECEIVER_TILING coarse_tiling = MAKE_RECEIVER_TILING(coarse_points, coarse_block);
+        std::vector<CVec3> coarse_strong(coarse.LOCATIONS.size());
+        std::vector<WEAK_PART> weak(coarse.LOCATIONS.size());
+        PATH_SPLIT keep_weak = *split;
+        keep_weak.DROP_WEAK = false;
+        run_loop(0, coarse_points, coarse_strong, nullptr, tables, coarse_tiling, threads, false,
+                 &keep_weak, weak);
+        run_loop(flag, receivers, fields, sink, tables, tables.TILING, threads, writes_at_once,
+                 &*split, {});
+        for (int c = 0; c < receivers.NUMU; ++c) {
+            for (int k = 0; k < receivers.NUMV; ++k) {
+                CVec3& e = fields[std::size_t(c) * std::size_t(receivers.NUMV) + std::size_t(k)];
+                e = with_weak_power(
+                    e, interpolated_power(coarse, weak, c, k, receivers.NUMU, receivers.NUMV));
+            }
+        }
+        last_weak_grid = {coarse.NUMU, coarse.NUMV, split->LEVEL};
+    } else {
+        run_loop(flag, receivers, fields, sink, tables, tables.TILING, threads, writes_at_once,
+                 nullptr, {});
+    }
     if (tables.CULLING_MODE == CULLING::CHECK) {
         std::cerr << "culling check: " << last_statistics.CHECKED
                   << " culled candidates traced, " << last_statistics.CULLED_PATHS

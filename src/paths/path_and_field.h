@@ -66,11 +66,22 @@ class PATH_SINK {
     virtual void receiver_done(const std::string& held) = 0;
 };
 
+// The weak paths of one receiver (PATH_SPLIT): their coherent sum, and their incoherent
+// power per component, sum over the weak paths of |E_k|^2 (V^2/m^2).
+struct WEAK_PART {
+    CVec3 FIELD;
+    std::array<double, 3> POWER{};
+};
+
 // What is reported of the paths of one receiver besides its field.
 struct PATH_REPORT {
     PATH_SINK* sink = nullptr;            // told of every reported path, when given
     std::string* held = nullptr;          // the receiver's held-back text, with a sink
     std::int64_t* valid_paths = nullptr;  // counts the valid paths, when given
+    // With a split, the field is the sum of the strong paths only; the weak ones are
+    // dropped (DROP_WEAK) or summed into `weak`, which must then be given.
+    const PATH_SPLIT* split = nullptr;
+    WEAK_PART* weak = nullptr;
 };
 
 // Culling of receiver tiles by the beams of the images. Culling never changes a result;
@@ -116,10 +127,20 @@ void FIND_THE_FIELD(const LOOP_TABLES& tables, const std::vector<int>& images, c
                     CVec3& field, FIELD_SCRATCH& scratch, const PATH_REPORT& report);
 
 // The field of every receiver: fields[i] of receivers.LOCATIONS[i]; flag 1 writes one
-// progress line per receiver. Receivers are evaluated on WAVIX_THREADS threads (default:
-// every core), a tile of receivers at a time; the sink, when given, is told of every
-// reported path, and everything written for the receivers comes out in receiver order,
-// as a one-thread run writes it.
+// progress line per receiver.
+//
+// With the deck line WEAK_PATHS_GRID and a grid of receivers, the paths are split at the
+// pruning level (THE_IMAGE_TREE::PRUNING_LEVEL, PATH_SPLIT): each receiver of the grid sums
+// its strong paths coherently, and a coarse grid of the line's spacing over the same
+// rectangle (its corners included, as many points as that spacing needs on each side,
+// spread evenly) is evaluated in full, each coarse receiver keeping the incoherent power
+// of its weak paths per component. That power, interpolated bilinearly to each receiver,
+// is added to the strong field: Et^2 = |E_strong|^2 + P_weak, every component scaled by
+// Et/|E_strong|; where E_strong is 0 each component is the square root of its own
+// interpolated weak power (phase 0). Other receivers ignore the line (with a warning). Receivers
+// are evaluated on WAVIX_THREADS threads (default: every core), a tile of receivers at a time; the
+// sink, when given, is told of every reported path, and everything written for the receivers comes
+// out in receiver order, as a one-thread run writes it.
 void FIND_RECEIVER_FIELDS(int flag, const RECEIVER_POINTS& receivers, std::span<CVec3> fields,
                           PATH_SINK* sink);
 
@@ -136,5 +157,13 @@ struct LOOP_STATISTICS {
     void add(const LOOP_STATISTICS& other);
 };
 const LOOP_STATISTICS& LAST_LOOP_STATISTICS();
+
+// The coarse grid of the last FIND_RECEIVER_FIELDS (WEAK_PATHS_GRID): its size, 0 x 0
+// when the paths were not split, and the level they were split at (V/m).
+struct WEAK_GRID_USED {
+    int NUMU = 0, NUMV = 0;
+    double LEVEL = 0;
+};
+const WEAK_GRID_USED& LAST_WEAK_GRID();
 
 }  // namespace PATH_AND_FIELD_CALCULATION

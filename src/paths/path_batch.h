@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/vector_operations.h"
@@ -40,6 +41,11 @@ class PATH_BATCH {
     void end_path(REAL pathlen, bool spreading);
     // The path ends with a segment of no length: it brings no field.
     void end_dead_path();
+    // The last path's field bound (PATH_SPLIT) and whether it is weak.
+    void set_bound(double bound, bool weak) {
+        paths_.back().bound = bound;
+        paths_.back().weak = weak;
+    }
 
     int size() const { return int(paths_.size()); }
     bool full() const { return size() >= MAX_PATHS; }
@@ -49,6 +55,8 @@ class PATH_BATCH {
     // After evaluate: path j's field and length (j in recording order).
     const CVec3& field(int j) const { return paths_[std::size_t(j)].field; }
     REAL pathlen(int j) const { return paths_[std::size_t(j)].pathlen; }
+    double bound(int j) const { return paths_[std::size_t(j)].bound; }
+    bool weak(int j) const { return paths_[std::size_t(j)].weak; }
 
     // Forgets the paths, keeping the memory for the next batch.
     void clear();
@@ -64,6 +72,8 @@ class PATH_BATCH {
         int first_step = 0, num_steps = 0;
         // A dead path brings no field: it keeps a zero field, no steps and no spreading.
         bool spreading = false;
+        bool weak = false;  // below the level of a split (PATH_SPLIT)
+        double bound = std::numeric_limits<double>::infinity();
     };
     // The interactions of one panel class and kind: group 2 * CLASS + transmitted.
     struct GROUP {

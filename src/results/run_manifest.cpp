@@ -14,6 +14,7 @@
 #include "core/basic_problem_data.h"
 #include "images/image_tree.h"
 #include "io/output_files.h"
+#include "paths/path_and_field.h"
 #include "results/receivers.h"
 #include "results/transmitter_grid.h"
 #include "scene/floor_plan.h"
@@ -300,6 +301,16 @@ void write_pruning(Json& json) {
     json.text("pruning", tree.PRUNE_BELOW_CUTOFF ? "below cutoff" : "exact");
     if (tree.PRUNE_BELOW_CUTOFF) json.number("pruning_margin_db", tree.PRUNE_MARGIN_DB);
     json.number("receivers_above_cutoff", above);
+    // WEAK_PATHS_GRID: the coarse grid's spacing, the level the paths are split at, and the
+    // coarse grid's size (0 x 0 when the run did not split its paths: no receiver grid).
+    if (tree.WEAK_PATHS_SPACING_CM > 0) {
+        const PATH_AND_FIELD_CALCULATION::WEAK_GRID_USED& weak =
+            PATH_AND_FIELD_CALCULATION::LAST_WEAK_GRID();
+        json.number("weak_paths_grid_spacing_cm", tree.WEAK_PATHS_SPACING_CM);
+        json.number("weak_paths_level_v_per_m", THE_IMAGE_TREE::PRUNING_LEVEL());
+        json.number("weak_paths_grid_columns", weak.NUMU);
+        json.number("weak_paths_grid_rows", weak.NUMV);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,17 @@ class FieldBoundTest : public WavixTest {
         return std::max(std::abs(std::complex<double>(k.PERP)),
                         std::abs(std::complex<double>(k.PAR)));
     }
+    // max(|T_perp|, |T_par|) of wall iw at cosine c.
+    static double transmission(int iw, REAL c) {
+        const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
+        const THE_FLOOR_PLAN::WALL_ENTRY& e = plan.WALLS[std::size_t(iw - 1)];
+        const WALL_FIELD::COEFFICIENTS k =
+            e.KIND == 'S'
+                ? THE_SOLID_WALLS::transmission_coefficients(plan.SOLID_WALLS[e.INDEX - 1], c)
+                : THE_LAYERED_WALLS::transmission_coefficients(plan.LAYERED_WALLS[e.INDEX - 1], c);
+        return std::max(std::abs(std::complex<double>(k.PERP)),
+                        std::abs(std::complex<double>(k.PAR)));
+    }
 };
 
 TEST_F(FieldBoundTest, LargestReflectionBoundsEveryCosineOfSolidAndLayeredWalls) {
@@ -104,6 +115,45 @@ TEST_F(FieldBoundTest, LargestReflectionBoundsEveryCosineOfSolidAndLayeredWalls)
         for (int j = 0; j <= 1000; ++j) sampled = std::max(sampled, reflection(1, REAL(0.8 + 0.2 * j / 1000)));
         EXPECT_LT(concrete.OVER(0.8, 1.0), sampled + 0.02);
         EXPECT_LT(sampled, 0.6);
+    }
+}
+
+TEST_F(FieldBoundTest, LargestTransmissionBoundsEveryCosineOfSolidAndLayeredWalls) {
+    const std::vector<std::string> walls = {
+        "SOLID_WALL A B CONCRETE 25",
+        "SOLID_WALL A B GLASS 1",
+        "SOLID_WALL A B BRICK 60",
+        "SOLID_WALL A B WATER 3",
+        "LAYERED_WALL A B 3 GYPSUM 1.25 AIR 9 GYPSUM 1.25",
+        "LAYERED_WALL A B 7 GLASS 1 AIR 2 FERRITE 3 BRICK 10 AIR 5 GYPSUM 2 CONCRETE 20"};
+    for (const char* frequency : {"2400", "5800"}) {
+        SCOPED_TRACE(frequency);
+        WAVIX::RESET_ALL_MODULES();
+        scene(frequency, walls);
+        const std::optional<FIELD_BOUND::WALL_BOUNDS> bounds = FIELD_BOUND::MAKE_WALL_BOUNDS(0);
+        ASSERT_TRUE(bounds);
+        ASSERT_EQ(bounds->TRANSMISSION.size(), bounds->DISTINCT.size());
+        for (int iw = 1; iw <= int(walls.size()); ++iw) {
+            SCOPED_TRACE(walls[std::size_t(iw - 1)]);
+            const std::size_t construction = std::size_t(bounds->BOUND_OF[iw - 1]);
+            const REFLECTION_BOUND& t = bounds->TRANSMISSION[construction];
+            const REFLECTION_BOUND& r = bounds->DISTINCT[construction];
+            double worst = 0;  // largest |T| / bound at one cosine
+            for (int j = 0; j <= 400000; ++j) {
+                const REAL c = std::max(WALL_FIELD::GRAZING_COS, REAL(j / 400000.0));
+                worst = std::max(worst, transmission(iw, c) / double(t.AT(c)));
+                // One lookup gives what the range of one cosine gives.
+                ASSERT_EQ(t.AT(c), t.OVER(c, c));
+                ASSERT_EQ(r.AT(c), r.OVER(c, c));
+            }
+            EXPECT_LE(worst, 1.0);
+            EXPECT_LE(t.OVER(0.0, 1.0), 1.0001f);
+        }
+        // Tight where it matters: at normal incidence 25 cm of concrete lets through about
+        // a third of the field (10 dB), and the bound is close to that.
+        const REFLECTION_BOUND& concrete = bounds->TRANSMISSION[std::size_t(bounds->BOUND_OF[0])];
+        EXPECT_LT(concrete.AT(1.0f), transmission(1, 1.0f) + 0.02);
+        EXPECT_LT(transmission(1, 1.0f), 0.4);
     }
 }
 
