@@ -94,12 +94,13 @@ struct BEAM_TABLE {
                             int threads = 1);
 
     // Asks the processor to bring the first planes of the image into cache ahead of
-    // their use (images culled in turn are far apart in the table).
+    // their use (images culled in turn are far apart in the table). Only addresses within
+    // the table: an image may have no planes, and a table cut short by the memory budget
+    // none at all. A plane is 16 bytes, so the second line starts four planes on.
     void prefetch(int image) const {
-        const char* at =
-            reinterpret_cast<const char*>(PLANES.data() + FIRST[std::size_t(image)]);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
+        const std::size_t first = std::size_t(FIRST[std::size_t(image)]);
+        if (first < PLANES.size()) __builtin_prefetch(PLANES.data() + first);
+        if (first + 4 < PLANES.size()) __builtin_prefetch(PLANES.data() + first + 4);
     }
 
     // Whether the whole box (centre, half extent) lies outside one plane of the image's
