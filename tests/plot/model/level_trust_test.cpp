@@ -120,27 +120,6 @@ TEST(LevelTrust, TheOfficeFloorAtFiveAndAHalfGigahertzNeedsFiftyFiveDecibelsForM
     EXPECT_FALSE(judge_level(run, FieldConversion{FieldUnit::Dbm, run.wavelength_m, kEta0}, -67));
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun plot(const fs::path& dir, std::vector<std::string> arguments) {
-    arguments.push_back(dir.string());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status = run_wavix_plot(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-XmlDocument parsed(const fs::path& path) {
-    XmlDocument doc = parse_xml(read_file(path));
-    EXPECT_TRUE(doc.well_formed) << path << ": " << doc.error;
-    return doc;
-}
-
 // The lines of the warning drawn on a map, joined.
 std::string drawn_warning(const fs::path& picture) {
     std::string joined;

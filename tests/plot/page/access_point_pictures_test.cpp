@@ -18,28 +18,6 @@ namespace {
 using namespace plot_test;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun plot(const fs::path& dir, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = arguments;
-    all.push_back(dir.string());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status = wavix_plot::run_wavix_plot(all, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-XmlDocument parsed(const fs::path& path) {
-    XmlDocument doc = parse_xml(read_file(path));
-    EXPECT_TRUE(doc.well_formed) << path << ": " << doc.error;
-    return doc;
-}
-
 std::vector<std::string> texts_of(const std::vector<const XmlElement*>& elements) {
     std::vector<std::string> texts;
     for (const XmlElement* element : elements) texts.push_back(element->text);

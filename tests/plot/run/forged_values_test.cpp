@@ -16,21 +16,6 @@ namespace {
 using namespace plot_test;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun plot(const fs::path& dir, std::vector<std::string> arguments = {}) {
-    arguments.push_back(dir.string());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status = wavix_plot::run_wavix_plot(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
 // `text` written over columns [first, first + text's length) of line `number` (from 1).
 void overwrite(const fs::path& path, int number, std::size_t first, const std::string& text) {
     std::string content = read_file(path);

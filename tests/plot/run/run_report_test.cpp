@@ -19,27 +19,6 @@ using namespace plot_test;
 namespace fs = std::filesystem;
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun plot(const fs::path& dir, std::vector<std::string> arguments = {}) {
-    arguments.push_back(dir.string());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status = wavix_plot::run_wavix_plot(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-XmlDocument parsed(const fs::path& path) {
-    XmlDocument doc = parse_xml(read_file(path));
-    EXPECT_TRUE(doc.well_formed) << path << ": " << doc.error;
-    return doc;
-}
-
 // The first rows of the facts table, label and value, up to the image count.
 Rows first_facts(const fs::path& page) {
     const XmlDocument doc = parsed(page);

@@ -11,6 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "plot/run/plot_run.h"
+
 namespace plot_test {
 
 namespace fs = std::filesystem;
@@ -596,6 +600,22 @@ void write_sample_run_with_manifest(const fs::path& directory) {
     write_file(directory / "wavix-run.json",
                manifest_text({"PLAN.LAB", "AllWalls.dat", "RCVR.DAT", "EX.TBL", "EY.TBL", "EZ.TBL",
                               "ET.TBL"}));
+}
+
+ToolRun plot(const std::filesystem::path& dir, std::vector<std::string> arguments) {
+    arguments.push_back(dir.string());
+    std::ostringstream out, err;
+    ToolRun run;
+    run.status = wavix_plot::run_wavix_plot(arguments, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+XmlDocument parsed(const std::filesystem::path& path) {
+    XmlDocument doc = parse_xml(read_file(path));
+    EXPECT_TRUE(doc.well_formed) << path << ": " << doc.error;
+    return doc;
 }
 
 }  // namespace plot_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/xml_checker.h"
+
 namespace plot_test {
 
 // Fixed-column fields: Ew.d ("0.1250000E+02"), Fw.d, Iw, and the free-format real (15 columns).
@@ -164,5 +166,17 @@ void write_hand_run(const std::filesystem::path& dir, const HandRun& run);
 // The grid of the sample run and its field (V/m), for checks.
 GridLayout sample_grid();
 double sample_field(double x, double y);
+
+// A run of wavix-plot in-process on dir with the given options (dir last): its exit status
+// and what it wrote to standard output and standard error.
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+ToolRun plot(const std::filesystem::path& dir, std::vector<std::string> arguments = {});
+
+// The XML document of a picture or page the tool wrote; a test fails when it is not
+// well-formed.
+XmlDocument parsed(const std::filesystem::path& path);
 
 }  // namespace plot_test
