@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "driver/command_line.h"
@@ -44,23 +45,28 @@ class DeckCheck : public WavixTest {
         DECK_DIAGNOSTICS::set_stream(nullptr);
         WavixTest::TearDown();
     }
+    // wavix --check of the box deck with an 8 MB budget, with or without a planning level:
+    // the exit status; the console in out, standard error in err.
+    int check_box(std::optional<double> level = std::nullopt) {
+        std::ofstream("box.wvi") << BOX_AT_500_DB;
+        DECK_DIAGNOSTICS::set_stream(&err);
+        THE_IMAGE_TREE::state().MEMORY_BUDGET = std::size_t(8) << 20;
+        COMMAND_LINE::Options options;
+        options.deck = "box.wvi";
+        options.check = true;
+        options.level = level;
+        std::istringstream in;
+        CONSOLE::Console console(in, out);
+        return WAVIX::RUN(console, options);
+    }
+    std::ostringstream out, err;
 };
 
 }  // namespace
 
 TEST_F(DeckCheck, TreeThatPassesTheBudgetStopsTheCheckWithAnEstimate) {
-    std::ofstream("box.wvi") << BOX_AT_500_DB;
-    std::ostringstream err;
-    DECK_DIAGNOSTICS::set_stream(&err);
-    THE_IMAGE_TREE::state().MEMORY_BUDGET = std::size_t(8) << 20;
-    COMMAND_LINE::Options options;
-    options.deck = "box.wvi";
-    options.check = true;
-    std::istringstream in;
-    std::ostringstream out;
-    CONSOLE::Console console(in, out);
     const auto start = std::chrono::steady_clock::now();
-    const int status = WAVIX::RUN(console, options);
+    const int status = check_box();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(status, 1);
@@ -84,18 +90,8 @@ TEST_F(DeckCheck, TreeThatPassesTheBudgetStopsTheCheckWithAnEstimate) {
 // A planning level is still sized when the deck's own tree passes the budget: the planner
 // asked for the level's threshold, which is usually far smaller than a runaway deck's.
 TEST_F(DeckCheck, LevelIsSizedEvenWhenTheDecksTreePassesTheBudget) {
-    std::ofstream("box.wvi") << BOX_AT_500_DB;
-    std::ostringstream err;
-    DECK_DIAGNOSTICS::set_stream(&err);
-    THE_IMAGE_TREE::state().MEMORY_BUDGET = std::size_t(8) << 20;
-    COMMAND_LINE::Options options;
-    options.deck = "box.wvi";
-    options.check = true;
-    options.level = -25.0;  // 100 mW at 2400 MHz: -20.1 dBm at 1 m, so 20 dB is needed
-    std::istringstream in;
-    std::ostringstream out;
-    CONSOLE::Console console(in, out);
-    EXPECT_EQ(WAVIX::RUN(console, options), 1);
+    // 100 mW at 2400 MHz: -20.1 dBm at 1 m, so a level of -25 dBm needs 20 dB.
+    EXPECT_EQ(check_box(-25.0), 1);
     EXPECT_TRUE(out.str().ends_with(" Fatal error: the image tree passed the memory budget of "
                                     "the check.\n Stop - Program terminated.\n"))
         << out.str();
