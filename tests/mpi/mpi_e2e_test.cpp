@@ -98,53 +98,18 @@ pid_t process_of_rank(int rank, const std::string& tmpdir) {
     return 0;
 }
 
-}  // namespace
-
-// A process of the job that dies takes the job down: the first process records that the
-// run was stopped, and no scratch directory is left behind, not even the dead one's.
-TEST(Mpi, ProcessThatDiesLeavesAnInterruptedManifestAndNoScratch) {
-    TemporaryDirectory dir;
-    std::string grid = example("xmitgrid");
-    grid.replace(grid.find("XMITGRID T1 T2 100"), 18, "XMITGRID T1 T2 10");  // many positions
-    dir.write("grid.wvi", grid);
-    const std::string tmpdir = (dir.path / "tmp").string();
-    std::filesystem::create_directory(tmpdir);
-    // mpirun stops the others with SIGTERM and kills them a grace time later (1 s by
-    // default): a loaded machine gets a longer one.
-    std::thread job([&] {
-        run_wavix(dir.path, "", "--batch grid.wvi",
-                  "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 3 " +
-                      MPIRUN.substr(7) + "3");
-    });
-    pid_t worker = 0;
-    for (int tries = 0; tries < 600 && worker == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (dir.read("console.out").find("Transmitter #") != std::string::npos) {
-            worker = process_of_rank(1, tmpdir);
-        }
-    }
-    ASSERT_NE(worker, 0) << dir.read("console.out");
-    kill(worker, SIGKILL);
-    job.join();
-    const std::string manifest = dir.read("wavix-run.json");
-    EXPECT_NE(manifest.find("\"status\": \"interrupted\""), std::string::npos)
-        << manifest.substr(0, 40) << "\n" << dir.read("console.err");
-    EXPECT_TRUE(dir.read("console.out").ends_with(" Stop - Program terminated.\n"));
-    for (const auto& entry : std::filesystem::directory_iterator(tmpdir)) {
-        EXPECT_NE(entry.path().filename().string().rfind("wavix-rank-", 0), 0u) << entry.path();
-    }
-}
-
-// A worker stopped by SIGTERM (and only it) stops the job as the signal stops one process:
-// the manifest says "interrupted", the console names the signal, the status is 128 + 15.
-TEST(Mpi, WorkerStoppedBySigtermLeavesAnInterruptedRun) {
-    TemporaryDirectory dir;
+// Runs the transmitter-grid example with many positions as a job of three processes in
+// dir, and sends the signal to the process of the given rank once the positions are under
+// way. The job's outcome; its scratch directories are made in dir/tmp.
+WavixRun signal_a_rank_of_a_grid_job(const TemporaryDirectory& dir, int rank, int signal) {
     std::string grid = example("xmitgrid");
     grid.replace(grid.find("XMITGRID T1 T2 100"), 18, "XMITGRID T1 T2 10");  // many positions
     dir.write("grid.wvi", grid);
     const std::string tmpdir = (dir.path / "tmp").string();
     std::filesystem::create_directory(tmpdir);
     WavixRun run;
+    // mpirun stops the others with SIGTERM and kills them a grace time later (1 s by
+    // default): a loaded machine gets a longer one.
     std::thread job([&] {
         run = run_wavix(dir.path, "", "--batch grid.wvi",
                         "TMPDIR='" + tmpdir + "' mpirun --mca odls_base_sigkill_timeout 3 " +
@@ -154,12 +119,36 @@ TEST(Mpi, WorkerStoppedBySigtermLeavesAnInterruptedRun) {
     for (int tries = 0; tries < 600 && worker == 0; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (dir.read("console.out").find("Transmitter #") != std::string::npos) {
-            worker = process_of_rank(2, tmpdir);
+            worker = process_of_rank(rank, tmpdir);
         }
     }
-    ASSERT_NE(worker, 0) << dir.read("console.out");
-    kill(worker, SIGTERM);
+    EXPECT_NE(worker, 0) << dir.read("console.out");
+    if (worker != 0) kill(worker, signal);
     job.join();
+    return run;
+}
+
+}  // namespace
+
+// A process of the job that dies takes the job down: the first process records that the
+// run was stopped, and no scratch directory is left behind, not even the dead one's.
+TEST(Mpi, ProcessThatDiesLeavesAnInterruptedManifestAndNoScratch) {
+    TemporaryDirectory dir;
+    signal_a_rank_of_a_grid_job(dir, 1, SIGKILL);
+    const std::string manifest = dir.read("wavix-run.json");
+    EXPECT_NE(manifest.find("\"status\": \"interrupted\""), std::string::npos)
+        << manifest.substr(0, 40) << "\n" << dir.read("console.err");
+    EXPECT_TRUE(dir.read("console.out").ends_with(" Stop - Program terminated.\n"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path / "tmp")) {
+        EXPECT_NE(entry.path().filename().string().rfind("wavix-rank-", 0), 0u) << entry.path();
+    }
+}
+
+// A worker stopped by SIGTERM (and only it) stops the job as the signal stops one process:
+// the manifest says "interrupted", the console names the signal, the status is 128 + 15.
+TEST(Mpi, WorkerStoppedBySigtermLeavesAnInterruptedRun) {
+    TemporaryDirectory dir;
+    const WavixRun run = signal_a_rank_of_a_grid_job(dir, 2, SIGTERM);
     const std::string manifest = dir.read("wavix-run.json");
     EXPECT_NE(manifest.find("\"status\": \"interrupted\""), std::string::npos)
         << manifest.substr(0, 40) << "\n" << dir.read("console.err");
