@@ -40,27 +40,25 @@ class FieldBoundTest : public WavixTest {
         THE_FLOOR_PLAN::INITIALIZE_ALL_WALL_PARAMETERS();
     }
 
-    // max(|R_perp|, |R_par|) of wall iw at cosine c, as the path code applies it.
-    static double reflection(int iw, REAL c) {
+    // max(|K_perp|, |K_par|) of the coefficients K of wall iw at cosine c, with K the
+    // reflection or the transmission as the path code applies it.
+    template <class SolidCoefficients, class LayeredCoefficients>
+    static double largest(int iw, REAL c, SolidCoefficients solid, LayeredCoefficients layered) {
         const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
         const THE_FLOOR_PLAN::WALL_ENTRY& e = plan.WALLS[std::size_t(iw - 1)];
-        const WALL_FIELD::COEFFICIENTS k =
-            e.KIND == 'S'
-                ? THE_SOLID_WALLS::reflection_coefficients(plan.SOLID_WALLS[e.INDEX - 1], c)
-                : THE_LAYERED_WALLS::reflection_coefficients(plan.LAYERED_WALLS[e.INDEX - 1], c);
+        const WALL_FIELD::COEFFICIENTS k = e.KIND == 'S'
+                                               ? solid(plan.SOLID_WALLS[e.INDEX - 1], c)
+                                               : layered(plan.LAYERED_WALLS[e.INDEX - 1], c);
         return std::max(std::abs(std::complex<double>(k.PERP)),
                         std::abs(std::complex<double>(k.PAR)));
     }
-    // max(|T_perp|, |T_par|) of wall iw at cosine c.
+    static double reflection(int iw, REAL c) {
+        return largest(iw, c, THE_SOLID_WALLS::reflection_coefficients,
+                       THE_LAYERED_WALLS::reflection_coefficients);
+    }
     static double transmission(int iw, REAL c) {
-        const THE_FLOOR_PLAN::State& plan = THE_FLOOR_PLAN::state();
-        const THE_FLOOR_PLAN::WALL_ENTRY& e = plan.WALLS[std::size_t(iw - 1)];
-        const WALL_FIELD::COEFFICIENTS k =
-            e.KIND == 'S'
-                ? THE_SOLID_WALLS::transmission_coefficients(plan.SOLID_WALLS[e.INDEX - 1], c)
-                : THE_LAYERED_WALLS::transmission_coefficients(plan.LAYERED_WALLS[e.INDEX - 1], c);
-        return std::max(std::abs(std::complex<double>(k.PERP)),
-                        std::abs(std::complex<double>(k.PAR)));
+        return largest(iw, c, THE_SOLID_WALLS::transmission_coefficients,
+                       THE_LAYERED_WALLS::transmission_coefficients);
     }
 };
 
